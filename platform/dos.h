@@ -1,0 +1,154 @@
+// The host layer: the DOS services the programs call, built on POSIX.
+//
+// Every text that crosses this interface is code page 866, one byte a
+// character. Names use "\" (or "/") between directories; "C:" is the host's
+// root and the only drive. Lookups of existing names are case-insensitive
+// (exact spelling preferred); new files get the name given. "CON" opens the
+// console, "NUL" the null device. Failures are reported by the return value;
+// the callers raise their own RunError. Reads, writes, directory searches and
+// key waits end the run with RunError 255 when a break signal has arrived.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kelvo::dos {
+
+// ---- Attribute bits of the directory entry --------------------------------
+constexpr uint8_t AttrReadOnly = 0x01;
+constexpr uint8_t AttrHidden = 0x02;
+constexpr uint8_t AttrSystem = 0x04;
+constexpr uint8_t AttrVolume = 0x08;
+constexpr uint8_t AttrDirectory = 0x10;
+constexpr uint8_t AttrArchive = 0x20;
+
+// ---- File services ---------------------------------------------------------
+using Handle = int;
+constexpr Handle NoHandle = -1;
+
+// Regular files only (or CON and NUL). As on DOS, a read-only file (0x01)
+// cannot be opened for writing, truncated or deleted.
+Handle OpenRead(std::string_view name);       // existing file, read only
+Handle OpenReadWrite(std::string_view name);  // existing file, read and write
+Handle Create(std::string_view name);         // create or truncate, read and write
+// Bytes read (0 at end of file), or -1 on an error.
+long Read(Handle h, void* buffer, size_t n);
+// Bytes written; fewer than n when the disk is full; -1 on another error.
+long Write(Handle h, const void* buffer, size_t n);
+bool Seek(Handle h, int64_t position);  // absolute position
+int64_t Position(Handle h);             // -1 on an error
+int64_t Size(Handle h);                 // -1 on an error
+bool Close(Handle h);
+bool Delete(std::string_view name);
+// Renames, also into another directory; copies and deletes across file
+// systems. Fails when `to` exists.
+bool Rename(std::string_view from, std::string_view to);
+// Renames `from` over `to` in one step, replacing `to` when it exists (a
+// file of the same name in any case is the one replaced). Both names are in
+// one directory; fails when either is a device or a directory.
+bool Replace(std::string_view from, std::string_view to);
+bool MakeDir(std::string_view name);
+bool GetAttributes(std::string_view name, uint8_t& attributes);
+bool SetAttributes(std::string_view name, uint8_t attributes);
+// The DOS packed date/time (date in the high word) of an open file.
+bool GetFileTime(Handle h, uint32_t& packed);
+bool SetFileTime(Handle h, uint32_t packed);
+// Makes an open file runnable as a program: read and execute permission for
+// everyone the user's umask allows, as a DOS program file can be run by
+// whoever can read it. Used for self-extracting archives.
+bool MakeRunnable(Handle h);
+
+// ---- Directory search ------------------------------------------------------
+// One directory, DOS wildcards, attribute mask as in DOS: plain files always,
+// hidden/system/directory entries only with their bit in the mask. A pattern
+// without wildcards finds that one entry. "." and ".." are found in every
+// directory but the root. A regular file of 2 GiB or more is never found;
+// the first search that meets it hands its name (the pattern's directory
+// part and the file name) to the reporter set below, once per run.
+struct SearchRec {
+  std::string name;  // CP866, as the host spells it (missing characters "?")
+  uint8_t attributes = 0;
+  uint32_t fileTime = 0;  // DOS packed date/time
+  int64_t size = 0;
+  void* state = nullptr;  // owned by the search
+  SearchRec() = default;
+  SearchRec(const SearchRec&) = delete;
+  SearchRec& operator=(const SearchRec&) = delete;
+  ~SearchRec();
+};
+bool FindFirst(std::string_view pattern, uint8_t mask, SearchRec& found);
+// Who tells the user about files left out for their size (nullptr: nobody).
+using TooLargeReporter = void (*)(std::string_view name);
+void SetTooLargeReporter(TooLargeReporter reporter);
+bool FindNext(SearchRec& found);
+
+// "C:" plus the absolute path with "\" separators, "." and ".." resolved,
+// upper-cased, as DOS file name expansion gives it. A trailing "\" stays.
+std::string FullPath(std::string_view path);
+// The current directory, "C:\..." upper-cased ("C:\" at the root).
+std::string CurrentDir();
+
+// ---- Clock ------------------------------------------------------------------
+struct TimeOfDay {
+  uint8_t hours, minutes, seconds, hundredths;
+};
+struct Date {
+  uint16_t year;
+  uint8_t month, day, dayOfWeek;  // dayOfWeek 0 = Sunday
+};
+TimeOfDay GetTime();
+Date GetDate();
+// Local time <-> DOS packed date/time, clamped to 1980-01-01 .. 2107-12-31.
+uint32_t PackTime(int64_t unixSeconds);
+int64_t UnpackTime(uint32_t packed);
+
+// ---- Program ------------------------------------------------------------------
+// Keeps argv; must be called first by every main.
+void SetCommandLine(int argc, char** argv);
+// The command-line words in CP866; in words not starting with "/" or "-",
+// "/" is turned into "\".
+int WordCount();
+std::string Word(int i);  // 0-based
+// The program's own file, as a name the file services accept.
+std::string ProgramPath();
+
+// ---- Console ----------------------------------------------------------------
+// Standard output, buffered; CP866 converted to UTF-8. "\n" ends a line.
+void WriteOut(std::string_view text);
+void FlushOut();
+// The console device CON (/dev/tty, else standard error), unbuffered.
+void WriteConsole(std::string_view text);
+// The console is a terminal someone looks at (not standard error redirected).
+bool ConsoleIsTerminal();
+// One key: /dev/tty raw, no echo; CP866 code; 0 for function/cursor keys;
+// 0x1B for Esc. With no terminal, one character of standard input; at end
+// of input 0x1B.
+uint8_t ReadKey();
+// One line of standard input without its end (a CR before LF dropped); empty
+// at end of input.
+std::string ReadLine();
+
+// ---- Ending and break ---------------------------------------------------------
+// Installs the handlers of SIGINT, SIGTERM and SIGHUP (they note the break).
+void InstallBreakHandlers();
+// RunError 255 when a break has been noted and breaks are enabled.
+void CheckBreak();
+// The exit handler turns break checks off so nothing interrupts it.
+void DisableBreak();
+// Forgets a noted break and turns the checks back on (for tests).
+void EnableBreak();
+// Puts the terminal back as it was before the first key read.
+void RestoreTerminal();
+
+// ---- Processor --------------------------------------------------------------
+// The FLAGS test of the processor check: true on an 80286 or later (always
+// true where the host is not x86).
+bool ProcessorIs286OrLater();
+
+// ---- Memory -------------------------------------------------------------------
+// n bytes aligned to 16 bytes, zero-filled; RunError 203 when out of memory.
+uint8_t* AllocAligned(size_t n);
+void FreeAligned(uint8_t* p);
+
+}  // namespace kelvo::dos

@@ -1,0 +1,285 @@
+// File services: open, create, read, write, seek, close, delete, rename,
+// make a directory, and the packed date/time of an open file. Handles are
+// host file descriptors; the devices CON and NUL get handles too.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+#include <vector>
+
+#include "platform/console_device.h"
+#include "platform/cp866.h"
+#include "platform/dos.h"
+#include "platform/host_names.h"
+
+namespace kelvo::dos {
+namespace {
+
+struct HandleInfo {
+  host::Device device = host::Device::None;
+  bool timePending = false;  // a date/time to stamp when the file is closed
+  uint32_t packedTime = 0;
+};
+
+std::map<int, HandleInfo>& Handles() {
+  static auto* handles = new std::map<int, HandleInfo>;
+  return *handles;
+}
+
+HandleInfo* Find(Handle h) {
+  auto it = Handles().find(h);
+  return it == Handles().end() ? nullptr : &it->second;
+}
+
+Handle Register(int fd, host::Device device) {
+  if (fd < 0) return NoHandle;
+  Handles()[fd] = HandleInfo{device};
+  return fd;
+}
+
+Handle OpenDevice(host::Device device) {
+  if (device == host::Device::Console)
+    return Register(fcntl(host::ConsoleFd(), F_DUPFD_CLOEXEC, 3), device);
+  return Register(open("/dev/null", O_RDWR | O_CLOEXEC), device);
+}
+
+// A regular file whose owner lacks write permission: DOS refuses to write,
+// truncate or delete a read-only file (also for a privileged user).
+bool IsReadOnlyFile(const struct stat& st) {
+  return S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR);
+}
+
+// Opens `path` and keeps the descriptor only when it is a regular file
+// (O_NONBLOCK so that a FIFO cannot hang the open).
+Handle OpenRegular(const std::string& path, int flags, mode_t mode = 0) {
+  int fd = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
+  if (fd < 0) return NoHandle;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return NoHandle;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return Register(fd, host::Device::None);
+}
+
+Handle OpenExisting(std::string_view name, bool writable) {
+  host::Device device = host::DeviceOf(name);
+  if (device != host::Device::None) return OpenDevice(device);
+  std::string path;
+  if (!host::HostPath(name, path)) return NoHandle;
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return NoHandle;
+  if (writable && IsReadOnlyFile(st)) return NoHandle;
+  return OpenRegular(path, writable ? O_RDWR : O_RDONLY);
+}
+
+bool ApplyTime(int fd, uint32_t packed) {
+  struct timespec times[2];
+  times[0].tv_sec = times[1].tv_sec = UnpackTime(packed);
+  times[0].tv_nsec = times[1].tv_nsec = 0;
+  return futimens(fd, times) == 0;
+}
+
+// Copies a regular file to a new file on another file system, keeping its
+// permissions and modification time; then removes the original.
+bool MoveAcross(const std::string& from, const std::string& to) {
+  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  struct stat st;
+  if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(in);
+    return false;
+  }
+  int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
+  if (out < 0) {
+    close(in);
+    return false;
+  }
+  std::vector<char> buffer(65536);
+  bool ok = true;
+  for (;;) {
+    ssize_t got = read(in, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    for (ssize_t done = 0; done < got && ok;) {
+      ssize_t put = write(out, buffer.data() + done, static_cast<size_t>(got - done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) ok = false;
+      else done += put;
+    }
+    if (!ok) break;
+  }
+  close(in);
+  if (ok) {
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    futimens(out, times);
+  }
+  if (close(out) != 0) ok = false;
+  if (ok && unlink(from.c_str()) != 0) ok = false;
+  if (!ok) unlink(to.c_str());
+  return ok;
+}
+
+}  // namespace
+
+Handle OpenRead(std::string_view name) { return OpenExisting(name, false); }
+
+Handle OpenReadWrite(std::string_view name) { return OpenExisting(name, true); }
+
+Handle Create(std::string_view name) {
+  host::Device device = host::DeviceOf(name);
+  if (device != host::Device::None) return OpenDevice(device);
+  std::string path;
+  if (!host::HostPath(name, path)) return NoHandle;
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || IsReadOnlyFile(st)))
+    return NoHandle;
+  return OpenRegular(path, O_RDWR | O_CREAT | O_TRUNC, 0666);
+}
+
+long Read(Handle h, void* buffer, size_t n) {
+  CheckBreak();
+  HandleInfo* info = Find(h);
+  if (!info) return -1;
+  if (info->device == host::Device::Console) return 0;
+  char* p = static_cast<char*>(buffer);
+  size_t done = 0;
+  while (done < n) {
+    ssize_t got = read(h, p + done, n - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return done > 0 ? static_cast<long>(done) : -1;
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return static_cast<long>(done);
+}
+
+long Write(Handle h, const void* buffer, size_t n) {
+  CheckBreak();
+  HandleInfo* info = Find(h);
+  if (!info) return -1;
+  const char* p = static_cast<const char*>(buffer);
+  if (info->device == host::Device::Console) {
+    WriteConsole(std::string_view(p, n));
+    return static_cast<long>(n);
+  }
+  size_t done = 0;
+  while (done < n) {
+    ssize_t put = write(h, p + done, n - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) {
+      // A full disk (or a file grown past its limit) stores fewer bytes.
+      if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG || done > 0)
+        return static_cast<long>(done);
+      return -1;
+    }
+    if (put == 0) break;
+    done += static_cast<size_t>(put);
+  }
+  return static_cast<long>(done);
+}
+
+bool Seek(Handle h, int64_t position) {
+  HandleInfo* info = Find(h);
+  if (!info || position < 0) return false;
+  if (info->device != host::Device::None) return true;
+  return lseek(h, static_cast<off_t>(position), SEEK_SET) == static_cast<off_t>(position);
+}
+
+int64_t Position(Handle h) {
+  HandleInfo* info = Find(h);
+  if (!info) return -1;
+  if (info->device != host::Device::None) return 0;
+  return lseek(h, 0, SEEK_CUR);
+}
+
+int64_t Size(Handle h) {
+  HandleInfo* info = Find(h);
+  if (!info) return -1;
+  if (info->device != host::Device::None) return 0;
+  struct stat st;
+  if (fstat(h, &st) != 0) return -1;
+  return st.st_size;
+}
+
+bool Close(Handle h) {
+  HandleInfo* info = Find(h);
+  if (!info) return false;
+  bool ok = true;
+  // Writes after SetFileTime moved the modification time; stamp it again.
+  if (info->timePending) ok = ApplyTime(h, info->packedTime);
+  Handles().erase(h);
+  if (close(h) != 0) ok = false;
+  return ok;
+}
+
+bool GetFileTime(Handle h, uint32_t& packed) {
+  HandleInfo* info = Find(h);
+  if (!info) return false;
+  if (info->timePending) {
+    packed = info->packedTime;
+    return true;
+  }
+  struct stat st;
+  if (fstat(h, &st) != 0) return false;
+  packed = PackTime(st.st_mtime);
+  return true;
+}
+
+bool SetFileTime(Handle h, uint32_t packed) {
+  HandleInfo* info = Find(h);
+  if (!info) return false;
+  if (info->device != host::Device::None) return true;
+  if (!ApplyTime(h, packed)) return false;
+  info->timePending = true;
+  info->packedTime = packed;
+  return true;
+}
+
+bool Delete(std::string_view name) {
+  if (host::DeviceOf(name) != host::Device::None) return false;
+  std::string path;
+  if (!host::HostPath(name, path)) return false;
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode) || IsReadOnlyFile(st)) return false;
+  return unlink(path.c_str()) == 0;
+}
+
+bool Rename(std::string_view from, std::string_view to) {
+  if (host::DeviceOf(from) != host::Device::None || host::DeviceOf(to) != host::Device::None)
+    return false;
+  std::string source, target;
+  if (!host::HostPath(from, source) || !host::HostPath(to, target)) return false;
+  struct stat sourceStat, targetStat;
+  if (lstat(source.c_str(), &sourceStat) != 0) return false;
+  if (lstat(target.c_str(), &targetStat) == 0) {
+    // Only a change of spelling of the same entry may "replace" it.
+    if (sourceStat.st_dev != targetStat.st_dev || sourceStat.st_ino != targetStat.st_ino)
+      return false;
+    size_t cut = target.find_last_of('/');
+    std::string_view given = to;
+    size_t givenCut = given.find_last_of("\\/:");
+    given = givenCut == std::string_view::npos ? given : given.substr(givenCut + 1);
+    std::string leaf = Cp866ToUtf8(given);
+    target = cut == std::string::npos ? leaf : target.substr(0, cut + 1) + leaf;
+    if (target == source) return true;
+  }
+  if (rename(source.c_str(), target.c_str()) == 0) return true;
+  if (errno == EXDEV && S_ISREG(sourceStat.st_mode)) return MoveAcross(source, target);
+  return false;
+}
+
+bool MakeDir(std::string_view name) {
+  if (host::DeviceOf(name) != host::Device::None) return false;
+  std::string path;
+  if (!host::HostPath(name, path)) return false;
+  return mkdir(path.c_str(), 0777) == 0;
+}
+
+}  // namespace kelvo::dos

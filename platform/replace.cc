@@ -1,0 +1,22 @@
+// Replace: a new file takes the place of an old one in a single rename, so
+// that a file of that name exists at every moment.
+#include <cstdio>
+#include <string>
+
+#include "platform/dos.h"
+#include "platform/host_names.h"
+
+namespace kelvo::dos {
+
+bool Replace(std::string_view from, std::string_view to) {
+  if (host::DeviceOf(from) != host::Device::None || host::DeviceOf(to) != host::Device::None)
+    return false;
+  std::string fromPath, toPath;
+  if (!host::HostPath(from, fromPath) || !host::HostPath(to, toPath)) return false;
+  host::EntryInfo info;
+  if (!host::Inspect(fromPath, fromPath, info) || !info.regular) return false;
+  if (host::Inspect(toPath, toPath, info) && (info.attributes & AttrDirectory)) return false;
+  return std::rename(fromPath.c_str(), toPath.c_str()) == 0;
+}
+
+}  // namespace kelvo::dos

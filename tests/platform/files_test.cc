@@ -1,0 +1,179 @@
+// File services: reading and writing through handles, the read-only
+// attribute, the date/time of an open file, delete and rename.
+#include <sys/stat.h>
+
+#include "platform/dos.h"
+#include "platform/run_error.h"
+#include "scratch.h"
+
+namespace kelvo::dos {
+namespace {
+
+using Files = test::ScratchDir;
+
+TEST_F(Files, ReadWriteSeekPositionSize) {
+  Handle h = Create("DATA.BIN");
+  ASSERT_NE(h, NoHandle);
+  EXPECT_EQ(Write(h, "hello world", 11), 11);
+  EXPECT_EQ(Position(h), 11);
+  EXPECT_EQ(Size(h), 11);
+  EXPECT_TRUE(Seek(h, 6));
+  EXPECT_EQ(Write(h, "W", 1), 1);
+  EXPECT_TRUE(Seek(h, 0));
+  char buffer[32];
+  EXPECT_EQ(Read(h, buffer, sizeof buffer), 11);
+  EXPECT_EQ(std::string(buffer, 11), "hello World");
+  EXPECT_EQ(Read(h, buffer, sizeof buffer), 0);
+  EXPECT_FALSE(Seek(h, -1));
+  EXPECT_TRUE(Close(h));
+  EXPECT_FALSE(Close(h));
+  EXPECT_EQ(Read(h, buffer, 1), -1);
+  EXPECT_EQ(Write(h, buffer, 1), -1);
+  EXPECT_EQ(Size(h), -1);
+  EXPECT_EQ(test::ReadFile("DATA.BIN"), "hello World");
+  // Handles the layer did not open are not its to close.
+  EXPECT_FALSE(Close(1));
+}
+
+TEST_F(Files, ReadOnlyAttributeSetAndCleared) {
+  test::WriteFile("ro.txt", "keep");
+  uint8_t attributes = 0;
+  ASSERT_TRUE(GetAttributes("RO.TXT", attributes));
+  EXPECT_EQ(attributes, AttrArchive);
+  ASSERT_TRUE(SetAttributes("RO.TXT", AttrReadOnly | AttrArchive));
+  ASSERT_TRUE(GetAttributes("ro.txt", attributes));
+  EXPECT_EQ(attributes, AttrReadOnly | AttrArchive);
+  struct stat st;
+  stat("ro.txt", &st);
+  EXPECT_EQ(st.st_mode & 0222, 0u);
+  // DOS refuses to change a read-only file, whoever runs the program.
+  EXPECT_EQ(OpenReadWrite("RO.TXT"), NoHandle);
+  EXPECT_EQ(Create("RO.TXT"), NoHandle);
+  EXPECT_FALSE(Delete("RO.TXT"));
+  Handle h = OpenRead("RO.TXT");
+  EXPECT_NE(h, NoHandle);
+  Close(h);
+  EXPECT_EQ(test::ReadFile("ro.txt"), "keep");
+  ASSERT_TRUE(SetAttributes("RO.TXT", AttrArchive));
+  ASSERT_TRUE(GetAttributes("RO.TXT", attributes));
+  EXPECT_EQ(attributes, AttrArchive);
+  stat("ro.txt", &st);
+  EXPECT_NE(st.st_mode & S_IWUSR, 0u);
+  EXPECT_TRUE(Delete("RO.TXT"));
+  EXPECT_FALSE(SetAttributes("RO.TXT", 0));
+}
+
+TEST_F(Files, SetFileTimeSurvivesLaterWrites) {
+  uint32_t packed = ((1999u - 1980u) << 25) | (12u << 21) | (31u << 16) | (23u << 11) |
+                    (59u << 5) | 29u;
+  Handle h = Create("STAMP.TXT");
+  ASSERT_NE(h, NoHandle);
+  ASSERT_TRUE(SetFileTime(h, packed));
+  uint32_t read = 0;
+  ASSERT_TRUE(GetFileTime(h, read));
+  EXPECT_EQ(read, packed);
+  EXPECT_EQ(Write(h, "later", 5), 5);
+  ASSERT_TRUE(Close(h));
+  struct stat st;
+  ASSERT_EQ(stat("STAMP.TXT", &st), 0);
+  EXPECT_EQ(st.st_mtime, UnpackTime(packed));
+  h = OpenRead("stamp.txt");
+  ASSERT_TRUE(GetFileTime(h, read));
+  EXPECT_EQ(read, packed);
+  Close(h);
+}
+
+TEST_F(Files, DeleteAndMakeDir) {
+  test::WriteFile("gone.txt", "x");
+  EXPECT_TRUE(Delete("GONE.TXT"));
+  EXPECT_FALSE(Delete("GONE.TXT"));
+  EXPECT_TRUE(MakeDir("NEWDIR"));
+  EXPECT_FALSE(MakeDir("newdir"));  // exists under another case
+  EXPECT_FALSE(Delete("NEWDIR"));   // a directory is not a file
+  EXPECT_FALSE(Delete("NUL"));
+}
+
+TEST_F(Files, RenameMovesBetweenDirectoriesAndNeverReplaces) {
+  mkdir("Sub", 0755);
+  test::WriteFile("a.txt", "moved");
+  test::WriteFile("keep.txt", "kept");
+  ASSERT_TRUE(Rename("A.TXT", "SUB\\B.TXT"));
+  EXPECT_EQ(test::ReadFile("Sub/B.TXT"), "moved");
+  struct stat st;
+  EXPECT_NE(stat("a.txt", &st), 0);
+  // The target exists (under another case): nothing changes.
+  EXPECT_FALSE(Rename("KEEP.TXT", "sub\\b.txt"));
+  EXPECT_EQ(test::ReadFile("keep.txt"), "kept");
+  EXPECT_EQ(test::ReadFile("Sub/B.TXT"), "moved");
+  EXPECT_FALSE(Rename("MISSING", "OTHER"));
+  // A new spelling of the same name is allowed.
+  ASSERT_TRUE(Rename("KEEP.TXT", "Keep.Txt"));
+  EXPECT_EQ(test::ReadFile("Keep.Txt"), "kept");
+  // Temporary-archive names with the byte 0xFB work like any other.
+  test::WriteFile("ARC.\xE2\x88\x9A" "CA", "new");
+  ASSERT_TRUE(Rename("ARC.\xFB" "CA", "ARC.KLV"));
+  EXPECT_EQ(test::ReadFile("ARC.KLV"), "new");
+}
+
+TEST_F(Files, RenameAcrossFileSystemsCopies) {
+  struct stat here, shm;
+  if (stat("/dev/shm", &shm) != 0 || stat(".", &here) != 0 || shm.st_dev == here.st_dev)
+    GTEST_SKIP() << "no second file system";
+  std::string other = "/dev/shm/kelvo-rename-" + std::to_string(getpid());
+  ASSERT_EQ(mkdir(other.c_str(), 0755), 0);
+  test::WriteFile(other + "/src.bin", std::string(100000, 'q'));
+  uint32_t packed = ((2005u - 1980u) << 25) | (6u << 21) | (7u << 16);
+  Handle h = OpenReadWrite(other + "/src.bin");
+  SetFileTime(h, packed);
+  Close(h);
+  EXPECT_TRUE(Rename(other + "/SRC.BIN", "DEST.BIN"));
+  EXPECT_EQ(test::ReadFile("DEST.BIN"), std::string(100000, 'q'));
+  struct stat st;
+  EXPECT_NE(stat((other + "/src.bin").c_str(), &st), 0);
+  ASSERT_EQ(stat("DEST.BIN", &st), 0);
+  EXPECT_EQ(st.st_mtime, UnpackTime(packed));
+  std::filesystem::remove_all(other);
+}
+
+TEST_F(Files, BreakEndsReadsAndWritesOnce) {
+  test::WriteFile("x.txt", "x");
+  // In a child, so that the handlers stay out of the test runner.
+  test::ChildResult child = test::RunChild(
+      [] {
+        Handle h = OpenRead("X.TXT");
+        InstallBreakHandlers();
+        raise(SIGINT);
+        char c;
+        try {
+          Read(h, &c, 1);
+          return 1;
+        } catch (const RunErrorSignal& e) {
+          if (e.code != 255) return 2;
+        }
+        if (Read(h, &c, 1) != 1) return 3;  // once only
+        EnableBreak();
+        raise(SIGTERM);
+        try {
+          Write(h, &c, 1);
+          return 4;
+        } catch (const RunErrorSignal&) {
+        }
+        EnableBreak();
+        DisableBreak();
+        raise(SIGHUP);
+        CheckBreak();  // checks are off: nothing happens
+        EnableBreak();
+        raise(SIGHUP);
+        try {
+          CheckBreak();
+          return 5;
+        } catch (const RunErrorSignal&) {
+        }
+        return 0;
+      },
+      "");
+  EXPECT_EQ(child.status, 0) << child.output;
+}
+
+}  // namespace
+}  // namespace kelvo::dos

@@ -1,0 +1,210 @@
+// Directory search: DOS wildcards, the attribute mask, the attributes
+// given to host entries, "." and "..", and files too large to hold.
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <map>
+#include <set>
+
+#include "platform/dos.h"
+#include "scratch.h"
+
+namespace kelvo::dos {
+namespace {
+
+using Search = test::ScratchDir;
+
+// name -> attributes of every entry found.
+std::map<std::string, int> FindAll(std::string_view pattern, uint8_t mask) {
+  std::map<std::string, int> all;
+  SearchRec found;
+  for (bool ok = FindFirst(pattern, mask, found); ok; ok = FindNext(found))
+    all[found.name] = found.attributes;
+  return all;
+}
+
+std::set<std::string> Names(std::string_view pattern, uint8_t mask) {
+  std::set<std::string> names;
+  for (const auto& [name, attributes] : FindAll(pattern, mask)) names.insert(name);
+  return names;
+}
+
+void MakeTree() {
+  test::WriteFile("a.txt", "aaa");
+  test::WriteFile("B.TXT", "b");
+  test::WriteFile("c.doc", "c");
+  test::WriteFile("noext", "n");
+  test::WriteFile("ab.t", "t");
+  test::WriteFile("long.html", "h");
+  test::WriteFile(".hidden", "h");
+  test::WriteFile("ro.txt", "r");
+  chmod("ro.txt", 0444);
+  mkdir("Sub", 0755);
+  test::WriteFile("Sub/inner.txt", "i");
+  symlink("Sub", "link");
+  symlink("nowhere", "dead");
+  symlink("a.txt", "alias.txt");
+  mkfifo("pipe", 0644);
+}
+
+TEST_F(Search, AttributesOfHostEntries) {
+  MakeTree();
+  std::map<std::string, int> expected = {
+      {".", 0x10},         {"..", 0x10},      {"a.txt", 0x20},  {"B.TXT", 0x20},
+      {"c.doc", 0x20},     {"noext", 0x20},   {"ab.t", 0x20},   {"long.html", 0x20},
+      {".hidden", 0x22},   {"ro.txt", 0x21},  {"Sub", 0x10},    {"link", 0x14},
+      {"dead", 0x04},      {"alias.txt", 0x20}, {"pipe", 0x04},
+  };
+  EXPECT_EQ(FindAll("*.*", 0x3F), expected);
+  uint8_t attributes = 0;
+  ASSERT_TRUE(GetAttributes("LINK", attributes));
+  EXPECT_EQ(attributes, 0x14);
+  ASSERT_TRUE(GetAttributes("link\\", attributes));
+  EXPECT_EQ(attributes, 0x14);
+  ASSERT_TRUE(GetAttributes("sub", attributes));
+  EXPECT_EQ(attributes, 0x10);
+  ASSERT_TRUE(GetAttributes("sub\\", attributes));
+  EXPECT_EQ(attributes, 0x10);
+  ASSERT_TRUE(GetAttributes(".HIDDEN", attributes));
+  EXPECT_EQ(attributes, 0x22);
+  EXPECT_FALSE(GetAttributes("MISSING", attributes));
+}
+
+TEST_F(Search, MaskSelectsSpecialEntries) {
+  MakeTree();
+  std::set<std::string> plain = {"a.txt", "B.TXT", "c.doc", "noext",
+                                 "ab.t",  "long.html", "ro.txt", "alias.txt"};
+  EXPECT_EQ(Names("*.*", 0x00), plain);
+  EXPECT_EQ(Names("*.*", 0x21), plain);
+  std::set<std::string> withDirs = plain;
+  withDirs.insert({".", "..", "Sub"});
+  EXPECT_EQ(Names("*.*", 0x10), withDirs);
+  std::set<std::string> withHidden = plain;
+  withHidden.insert(".hidden");
+  EXPECT_EQ(Names("*.*", 0x02), withHidden);
+  std::set<std::string> withSystem = plain;
+  withSystem.insert({"dead", "pipe"});
+  EXPECT_EQ(Names("*.*", 0x04), withSystem);
+  // A link to a directory needs both bits.
+  EXPECT_EQ(Names("link", 0x10), std::set<std::string>{});
+  EXPECT_EQ(Names("link", 0x14), std::set<std::string>{"link"});
+}
+
+TEST_F(Search, WildcardPatterns) {
+  MakeTree();
+  struct Case {
+    const char* pattern;
+    std::set<std::string> names;
+  } cases[] = {
+      {"*.TXT", {"a.txt", "B.TXT", "ro.txt", "alias.txt"}},
+      {"*.txt", {"a.txt", "B.TXT", "ro.txt", "alias.txt"}},
+      {"?.TXT", {"a.txt", "B.TXT"}},
+      {"*", {"noext"}},
+      {"N*", {"noext"}},
+      {"*.T", {"ab.t"}},
+      {"*.T*", {"a.txt", "B.TXT", "ro.txt", "alias.txt", "ab.t"}},
+      {"*.HTM", {"long.html"}},
+      {"A?", {}},
+      {"A?.*", {"ab.t", "a.txt"}},  // "?" also matches the padding
+      {"??.*", {"a.txt", "B.TXT", "c.doc", "ab.t", "ro.txt"}},
+      {"*ZZZ.DOC", {"c.doc"}},
+      {"SUB\\*.*", {"inner.txt"}},
+      {"sub/*.TXT", {"inner.txt"}},
+      {"C:*.DOC", {"c.doc"}},
+      {"NOSUCHDIR\\*.*", {}},
+      {"SUB\\", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Names(c.pattern, 0x00), c.names) << c.pattern;
+  // "." and ".." match the patterns that match them, with the directory bit.
+  EXPECT_EQ(Names("*", 0x10), (std::set<std::string>{".", "..", "noext", "Sub"}));
+  EXPECT_EQ(Names("SUB\\*.*", 0x10), (std::set<std::string>{".", "..", "inner.txt"}));
+}
+
+TEST_F(Search, NameWithoutWildcardsFindsThatEntry) {
+  MakeTree();
+  SearchRec found;
+  ASSERT_TRUE(FindFirst("SUB", 0x10, found));
+  EXPECT_EQ(found.name, "Sub");
+  EXPECT_EQ(found.attributes, 0x10);
+  EXPECT_FALSE(FindNext(found));
+  EXPECT_FALSE(FindFirst("SUB", 0x00, found));
+  ASSERT_TRUE(FindFirst("A.TXT", 0x00, found));
+  EXPECT_EQ(found.name, "a.txt");
+  EXPECT_EQ(found.size, 3);
+  EXPECT_FALSE(FindNext(found));
+  ASSERT_TRUE(FindFirst("sub\\INNER.TXT", 0x3F, found));
+  EXPECT_EQ(found.name, "inner.txt");
+  ASSERT_TRUE(FindFirst("..", 0x10, found));
+  EXPECT_EQ(found.name, "..");
+  EXPECT_EQ(found.attributes, 0x10);
+  EXPECT_FALSE(FindFirst("MISSING.TXT", 0x3F, found));
+}
+
+TEST_F(Search, RootHasNoDotEntries) {
+  std::set<std::string> root = Names("\\*.*", 0x10);
+  EXPECT_FALSE(root.empty());
+  EXPECT_EQ(root.count("."), 0u);
+  EXPECT_EQ(root.count(".."), 0u);
+  EXPECT_EQ(Names("C:\\..", 0x10), std::set<std::string>{});
+  EXPECT_EQ(Names("\\.", 0x10), std::set<std::string>{});
+}
+
+TEST_F(Search, SizeAndDateOfAnEntry) {
+  test::WriteFile("dated.bin", std::string(1000, 'x'));
+  struct tm when {};
+  when.tm_year = 2001 - 1900;
+  when.tm_mon = 8;
+  when.tm_mday = 9;
+  when.tm_hour = 10;
+  when.tm_min = 11;
+  when.tm_sec = 12;
+  when.tm_isdst = -1;
+  struct utimbuf times;
+  times.actime = times.modtime = mktime(&when);
+  utime("dated.bin", &times);
+  SearchRec found;
+  ASSERT_TRUE(FindFirst("DATED.BIN", 0x00, found));
+  EXPECT_EQ(found.size, 1000);
+  uint32_t expected = ((2001u - 1980u) << 25) | (9u << 21) | (9u << 16) | (10u << 11) |
+                      (11u << 5) | 6u;
+  EXPECT_EQ(found.fileTime, expected);
+}
+
+TEST_F(Search, HostNamesAreShownInCp866) {
+  test::WriteFile("Файл.txt", "x");
+  test::WriteFile("café.txt", "x");
+  test::WriteFile("back\\slash", "x");
+  std::set<std::string> expected = {"\x94\xA0\xA9\xAB.txt", "caf?.txt"};
+  EXPECT_EQ(Names("*.*", 0x00), expected);
+  // A name with "?" in place of a missing character still opens.
+  Handle h = OpenRead("CAF?.TXT");
+  EXPECT_NE(h, NoHandle);
+  Close(h);
+}
+
+TEST_F(Search, FilesOfTwoGigabytesAreSkippedWithALine) {
+  int fd = open("huge.bin", O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, int64_t{1} << 31), 0);  // sparse
+  close(fd);
+  fd = open("under.bin", O_WRONLY | O_CREAT, 0644);
+  ASSERT_EQ(ftruncate(fd, (int64_t{1} << 31) - 1), 0);
+  close(fd);
+  test::ChildResult child = test::RunChild(
+      [] {
+        SetTooLargeReporter([](std::string_view name) {
+          WriteOut("File [" + std::string(name) + "] is too large, skipped.\n");
+        });
+        std::set<std::string> first = Names("*.BIN", 0x00);
+        std::set<std::string> again = Names("HUGE.BIN", 0x00);
+        FlushOut();
+        return first == std::set<std::string>{"under.bin"} && again.empty() ? 0 : 1;
+      },
+      "");
+  EXPECT_EQ(child.status, 0);
+  // Named once, however often it is met.
+  EXPECT_EQ(child.output, "File [huge.bin] is too large, skipped.\n");
+}
+
+}  // namespace
+}  // namespace kelvo::dos

@@ -1,0 +1,39 @@
+// The run's shared state and its initial values.
+#include "select/run_state.h"
+
+namespace kelvo {
+
+Command TheCommand = Command::Usage;
+Options TheOptions;
+ArgList Args;
+int32_t VolumeFree = NoVolumeSize;
+uint16_t GarbleKey = 0;
+ShortString ArchiveName = "NUL";
+ShortString TempArchiveName = "NUL";
+BoundFile ArchiveFile;
+BoundFile TempArchiveFile;
+uint32_t StartTime = 0;
+bool BuildingArchive = false;
+uint8_t* WorkBuffer = nullptr;
+uint8_t* CodeBuffer = nullptr;
+
+bool ArgList::Add(std::string_view word) {
+  if (count_ >= MaxWords) return false;
+  words_[count_++] = ShortString(word);
+  return true;
+}
+
+void ResetRunState() {
+  TheCommand = Command::Usage;
+  TheOptions = Options();
+  Args.Clear();
+  VolumeFree = NoVolumeSize;
+  GarbleKey = 0;
+  ArchiveName = "NUL";
+  TempArchiveName = "NUL";
+  ArchiveFile = BoundFile();
+  TempArchiveFile = BoundFile();
+  BuildingArchive = false;
+}
+
+}  // namespace kelvo

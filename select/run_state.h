@@ -1,0 +1,74 @@
+// The run's shared state: the command, its options, the words of the command
+// line, the archive names and files, and the two start-up buffers. The driver
+// sets them; every subsystem reads them (and a few change them, as noted).
+#pragma once
+#include <cstdint>
+
+#include "platform/dos.h"
+#include "select/short_string.h"
+
+namespace kelvo {
+
+enum class Command : uint8_t { Usage = 0, Add = 1, Delete = 2, Extract = 3, List = 4 };
+
+// Nine one-byte flags; switches toggle them, command letters set them.
+struct Options {
+  bool deleting = false;
+  bool freshen = false;
+  bool comment = false;
+  bool newOnly = false;
+  bool recursive = false;
+  bool alwaysYes = false;
+  bool testMode = false;
+  bool sfx = false;
+  bool progressBar = true;
+};
+
+// An untyped file of bytes bound to a name; handle is dos::NoHandle while
+// closed.
+struct BoundFile {
+  ShortString name = "NUL";
+  dos::Handle handle = dos::NoHandle;
+  bool IsOpen() const { return handle != dos::NoHandle; }
+};
+
+// The non-switch words of the command line, in order: word 1 the command,
+// word 2 the archive, words 3 and later the patterns. At most 64 words.
+class ArgList {
+ public:
+  static constexpr int MaxWords = 64;
+  bool Add(std::string_view word);  // false when full (the word is dropped)
+  const ShortString& Get(int i) const { return words_[i - 1]; }  // 1-based
+  int Count() const { return count_; }
+  void Clear() { count_ = 0; }
+
+ private:
+  ShortString words_[MaxWords];
+  int count_ = 0;
+};
+
+constexpr int32_t NoVolumeSize = 2147483647;
+// The scratch file entries are extracted into before they get their name:
+// VERDAN, a dot, 0xFB, C and F, in the current directory.
+constexpr const char* ExtractTempName = "VERDAN.\xFB" "CF";
+// The extension of a new archive until it is committed: 0xFB, C and A.
+constexpr const char* TempArchiveExt = "\xFB" "CA";
+
+extern Command TheCommand;
+extern Options TheOptions;
+extern ArgList Args;
+extern int32_t VolumeFree;       // NoVolumeSize when no /v was given
+extern uint16_t GarbleKey;       // 0: no scrambling
+extern ShortString ArchiveName;  // "NUL" until the command line sets it
+extern ShortString TempArchiveName;
+extern BoundFile ArchiveFile;      // the existing archive (read)
+extern BoundFile TempArchiveFile;  // the new archive (written)
+extern uint32_t StartTime;         // ClockMs at start-up
+extern bool BuildingArchive;       // a new archive is being written
+extern uint8_t* WorkBuffer;        // 65504 bytes (+ room), upper half at 32752
+extern uint8_t* CodeBuffer;        // 35200 bytes (+ room)
+
+// Puts every global back to its initial value (used by tests between runs).
+void ResetRunState();
+
+}  // namespace kelvo

@@ -1,0 +1,138 @@
+// Selecting disk files by pattern into TheFileList, and matching entry
+// names against the patterns.
+#include "select/selection.h"
+
+#include <cstdint>
+
+#include "editions/select_texts.h"
+#include "platform/dos.h"
+#include "platform/run_error.h"
+#include "select/case_tables.h"
+#include "select/decimal.h"
+#include "select/file_list.h"
+#include "select/match.h"
+#include "select/names.h"
+#include "select/run_state.h"
+#include "select/strings.h"
+
+namespace kelvo {
+namespace {
+
+constexpr uint8_t FilesMask = 0x21;      // plain and read-only files
+constexpr uint8_t DirectoryMask = 0x10;  // directories and plain files
+constexpr uint8_t AnyEntry = 0x3F;
+constexpr size_t ProgressWidth = 32;
+// Files of 2 GiB and more do not fit the 32-bit sizes of the archive.
+// The search leaves out files of 2 GiB or more; the selection names them.
+void ReportTooLarge(std::string_view name) {
+  dos::WriteOut(std::string(SelectText.tooLarge) + std::string(name) + SelectText.tooLargeEnd +
+                "\n");
+}
+
+struct TooLargeReport {
+  TooLargeReport() { dos::SetTooLargeReporter(ReportTooLarge); }
+  ~TooLargeReport() { dos::SetTooLargeReporter(nullptr); }
+};
+
+bool IsDotName(const std::string& name) { return name == "." || name == ".."; }
+
+// The found name against an archive name as the command line gave it; both
+// are DOS names, so letter case does not distinguish them.
+bool SameName(const std::string& found, const ShortString& archive) {
+  ShortString f(found);
+  ShortString a = archive;
+  UpperString(f);
+  UpperString(a);
+  return f == a;
+}
+
+}  // namespace
+
+void SelectInDir(const ShortString& directory, const ShortString& mask) {
+  const ShortString& searchMask = mask.empty() ? ShortString("*.*") : mask;
+  // A search pattern cut to fit a string would name other files.
+  if (directory.size() + searchMask.size() > ShortString::Capacity) return;
+  ShortString pattern = directory + searchMask.view();
+  dos::SearchRec found;
+  for (bool ok = dos::FindFirst(pattern.view(), FilesMask, found); ok; ok = dos::FindNext(found)) {
+    if (SameName(found.name, ArchiveName) || SameName(found.name, TempArchiveName)) continue;
+    // Names starting with a dot are the host's hidden files.
+    if (!found.name.empty() && found.name[0] == '.') continue;
+    // A name that would not fit a ShortString could not be opened again.
+    if (directory.size() + found.name.size() > ShortString::Capacity) continue;
+    TheFileList.Insert(TheFileList.MakeItem(directory + found.name, found.fileTime));
+    ++SelectedCount;
+  }
+}
+
+void SelectTree(const ShortString& directory, const ShortString& mask) {
+  if (directory.size() + mask.size() < ProgressWidth) {
+    ShortString field = PadRight(directory + mask.view(), ' ', ProgressWidth);
+    dos::WriteConsole((field + Fill('\b', ProgressWidth).view()).view());
+  }
+  SelectInDir(directory, mask);
+  dos::SearchRec found;
+  ShortString pattern = directory + "*.*";
+  for (bool ok = dos::FindFirst(pattern.view(), AnyEntry, found); ok; ok = dos::FindNext(found)) {
+    if (IsDotName(found.name) || found.attributes != dos::AttrDirectory) continue;
+    // A path too long for a ShortString would be cut and could name the
+    // same directory again; such a subdirectory is not entered.
+    if (directory.size() + found.name.size() + 1 + 3 > ShortString::Capacity) continue;
+    SelectTree(directory + found.name + '\\', mask);
+  }
+}
+
+void SelectFiles() {
+  TooLargeReport report;
+  if (TheOptions.recursive) dos::WriteConsole(SelectText.selecting);
+  TheFileList.Init();
+  for (int i = 3; i <= Args.Count(); ++i) {
+    ShortString p = Args.Get(i);
+    if (Contains(p, '\\')) {
+      // A full path too long for a string names nothing that could be
+      // opened again: the pattern finds nothing.
+      std::string full = dos::FullPath(p.view());
+      if (full.size() > ShortString::Capacity) continue;
+      p = ShortString(full);
+    }
+    if (!Contains(p, '*') && !Contains(p, '?')) {
+      dos::SearchRec found;
+      if (dos::FindFirst(p.view(), DirectoryMask, found) &&
+          found.attributes == dos::AttrDirectory && found.name != ".")
+        p += '\\';
+    }
+    ShortString directory, mask;
+    if (!p.empty() && p[p.size() - 1] == ':') {
+      directory = p;
+    } else {
+      int k = LastPos(Contains(p, '\\') ? '\\' : ':', p);
+      directory = p.Left(static_cast<size_t>(k));
+      mask = p.Mid(static_cast<size_t>(k));
+    }
+    // Both parts are kept whole: host paths and names are longer than DOS
+    // ones, and a part cut short names other files (a directory "\SUB\"
+    // cut to "\SU" selects SU*.* of its parent; a long name cut before its
+    // extension finds nothing).
+    if (TheOptions.recursive)
+      SelectTree(directory, mask);
+    else
+      SelectInDir(directory, mask);
+  }
+  if (SelectedCount == 0) RunError(186);
+  if (TheOptions.recursive) {
+    ShortString line = ShortString("\r") + SelectText.selected;
+    line += DecimalString(SelectedCount).view();
+    line += SelectText.selectedFiles;
+    line += Fill(' ', 25).view();
+    line += '\n';
+    dos::WriteConsole(line.view());
+  }
+}
+
+bool MatchesAny(const ShortString& name) {
+  for (int i = 3; i <= Args.Count(); ++i)
+    if (MatchName(Args.Get(i), name)) return true;
+  return false;
+}
+
+}  // namespace kelvo

@@ -1,0 +1,29 @@
+// Small string operations on ShortStrings: filling, padding, centring,
+// searching, and the short numeric forms used in names and listings.
+// Positions count from 1; 0 means "not found".
+#pragma once
+#include <cstdint>
+
+#include "select/short_string.h"
+
+namespace kelvo {
+
+// n (0 to 255) copies of c.
+ShortString Fill(char c, int n);
+// s followed by copies of c up to a length of n; s when already that long.
+ShortString PadRight(const ShortString& s, char c, int n);
+// s written into n copies of c from position ((n - length) div 2) + 1, when
+// shorter than n; otherwise s.
+ShortString Center(const ShortString& s, char c, int n);
+// The 1-based position of the last c in s, 0 when there is none.
+int LastPos(char c, const ShortString& s);
+// True when s holds c.
+inline bool Contains(const ShortString& s, char c) { return LastPos(c, s) != 0; }
+// Four upper-case hexadecimal digits, most significant first.
+ShortString Hex4(uint16_t w);
+// n in decimal in at least two characters ("07", "12", "123").
+ShortString TwoDigits(int n);
+// The extension of the n-th further volume of a set: 01A, 02A and so on.
+ShortString VolumeExtension(int n);
+
+}  // namespace kelvo

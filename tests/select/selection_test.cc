@@ -1,0 +1,290 @@
+// Selecting files on disk into the FileList: flat and recursive searches,
+// directory names, hidden files, the archive itself, and nothing found.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/run_error.h"
+#include "select/file_list.h"
+#include "select/names.h"
+#include "select/run_state.h"
+#include "select/selection.h"
+#include "temp_dir.h"
+
+namespace kelvo {
+namespace {
+
+using testing::MakeFile;
+using testing::TempCwd;
+
+// The state of a run of the command a with the archive ARC and patterns.
+void SetUpRun(std::initializer_list<const char*> patterns, bool recursive = false,
+              const char* archive = "ARC.KLV") {
+  ResetRunState();
+  Args.Add("A");
+  Args.Add(archive);
+  for (const char* p : patterns) Args.Add(p);
+  ArchiveName = archive;
+  TempArchiveName = ForceExt(ArchiveName, TempArchiveExt);
+  TheOptions.recursive = recursive;
+  SelectedCount = 0;
+}
+
+std::vector<std::string> Selected() {
+  std::vector<std::string> names;
+  for (int i = 0; i < TheFileList.Count(); ++i) names.emplace_back(TheFileList.At(i)->Name());
+  return names;
+}
+
+uint16_t SelectCode() {
+  try {
+    SelectFiles();
+  } catch (const RunErrorSignal& e) {
+    return e.code;
+  }
+  return 0;
+}
+
+using Names = std::vector<std::string>;
+
+TEST(Selection, FlatSearchSkipsHiddenFilesAndTheArchive) {
+  TempCwd cwd;
+  for (const char* f : {"B.TXT", "A.TXT", "C.DOC", ".HID.TXT", "ARC.KLV", "SUB/X.TXT"}) MakeFile(f);
+  // The new archive as the add family names it (code page 866 0xFB, C, A).
+  dos::Close(dos::Create("ARC.\xFB" "CA"));
+  MakeFile("RO.TXT");
+  std::filesystem::permissions("RO.TXT", std::filesystem::perms::owner_read);
+  ASSERT_EQ(mkfifo("PIPE.TXT", 0600), 0);  // not a plain file: the host's system entry
+  SetUpRun({"*.*"});
+  SelectFiles();
+  EXPECT_EQ(Selected(), (Names{"A.TXT", "B.TXT", "C.DOC", "RO.TXT"}));
+  EXPECT_EQ(SelectedCount, 4);
+}
+
+TEST(Selection, TwoPatternsNamingOneFileListItOnceAndCountItTwice) {
+  TempCwd cwd;
+  for (const char* f : {"A.C", "B.C", "D.H"}) MakeFile(f);
+  SetUpRun({"*.C", "A.C"});
+  SelectFiles();
+  EXPECT_EQ(Selected(), (Names{"A.C", "B.C"}));
+  EXPECT_EQ(SelectedCount, 3);
+}
+
+TEST(Selection, ABareDirectoryNameStandsForItsFiles) {
+  TempCwd cwd;
+  for (const char* f : {"SUB/X.TXT", "SUB/Y.DOC", "SUB/DEEP/Z.TXT", "TOP.TXT"}) MakeFile(f);
+  const std::string full = dos::FullPath("SUB\\");  // C:\...\SUB\ .
+
+  SetUpRun({"SUB"});
+  SelectFiles();
+  EXPECT_EQ(Selected(), (Names{"SUB\\X.TXT", "SUB\\Y.DOC"}));
+
+  // With a backslash the pattern is expanded to its full path first.
+  for (const char* pattern : {"SUB\\", "SUB\\*.*"}) {
+    SetUpRun({pattern});
+    SelectFiles();
+    EXPECT_EQ(Selected(), (Names{full + "X.TXT", full + "Y.DOC"})) << pattern;
+  }
+  EXPECT_EQ(full.substr(0, 3), "C:\\");
+  // The key drops the drive and the root's backslash.
+  EXPECT_EQ(KeyOf(Selected()[0]), full.substr(3) + "X.TXT");
+}
+
+TEST(Selection, ADriveSelectsItsCurrentDirectory) {
+  TempCwd cwd;  // on the host, C: is the only drive
+  for (const char* f : {"A.TXT", "B.DOC", "SUB/C.TXT"}) MakeFile(f);
+  SetUpRun({"C:"});
+  SelectFiles();
+  EXPECT_EQ(Selected(), (Names{"C:A.TXT", "C:B.DOC"}));
+  EXPECT_EQ(KeyOf(Selected()[0]), "A.TXT");
+  SetUpRun({"C:*.TXT"});
+  SelectFiles();
+  EXPECT_EQ(Selected(), (Names{"C:A.TXT"}));
+  SetUpRun({"C:"}, true);
+  ::testing::internal::CaptureStderr();
+  SelectFiles();
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Selected(), (Names{"C:A.TXT", "C:B.DOC", "C:SUB\\C.TXT"}));
+}
+
+TEST(Selection, ParentPatternIsExpandedToTheFullPath) {
+  TempCwd cwd;
+  MakeFile("R.C");
+  MakeFile("SUB/S.C");
+  std::filesystem::current_path("SUB");
+  SetUpRun({"..\\*.C"});
+  SelectFiles();
+  std::filesystem::current_path(cwd.path());
+  ASSERT_EQ(TheFileList.Count(), 1);
+  std::string name = Selected()[0];
+  EXPECT_EQ(name.substr(0, 3), "C:\\");
+  EXPECT_EQ(name.substr(name.size() - 4), "\\R.C");
+  EXPECT_EQ(name.find(".."), std::string::npos);
+}
+
+TEST(Selection, LongExpandedPathsAreNotCut) {
+  // The full path of SUB\*.TXT is longer than 79 characters. Cut there, its
+  // directory part would end in "\SU" and name the files SU*.TXT of the
+  // current directory instead of the files of SUB.
+  TempCwd cwd;
+  std::string base = dos::FullPath("X");
+  base.pop_back();  // C:\...\ of the temporary directory
+  std::string pad(76 - base.size(), 'P');
+  MakeFile(pad + "/SUB/X.TXT");
+  MakeFile(pad + "/SU1.TXT");
+  std::filesystem::current_path(pad);
+  const std::string dir = dos::FullPath("SUB\\");
+  ASSERT_EQ(dir.size(), 81u) << dir;
+  SetUpRun({"SUB\\*.TXT"});
+  SelectFiles();
+  Names selected = Selected();
+  std::filesystem::current_path(cwd.path());
+  EXPECT_EQ(selected, (Names{dir + "X.TXT"}));
+}
+
+TEST(Selection, LongFileNamesAreFoundByTheirWholeName) {
+  // A host name of more than 64 characters: cut there, the pattern would
+  // lose its extension and find nothing.
+  TempCwd cwd;
+  const std::string name = std::string(66, 'L') + ".TXT";
+  MakeFile(name);
+  MakeFile(std::string(66, 'L'));  // the same name without the extension
+  SetUpRun({name.c_str()});
+  SelectFiles();
+  EXPECT_EQ(Selected(), (Names{name}));
+  SetUpRun({("SUB\\..\\" + name).c_str()});
+  SelectFiles();
+  ASSERT_EQ(TheFileList.Count(), 1);
+  EXPECT_EQ(Selected()[0], dos::FullPath(name));
+}
+
+TEST(Selection, DeepSearchNeverCutsItsPattern) {
+  // With /r a long mask meets a deep directory: directory and mask together
+  // pass 255 characters. Cut to fit, the pattern would end inside the mask,
+  // without its extension, and name other files.
+  TempCwd cwd;
+  const std::string mask = std::string(66, 'L') + ".TXT";
+  std::string deep;
+  while (deep.size() < 200) deep += std::string(39, 'D') + "/";
+  MakeFile(mask);
+  MakeFile(deep + std::string(255 - deep.size(), 'L'));  // what the cut pattern names
+  SetUpRun({mask.c_str()}, true);
+  ::testing::internal::CaptureStderr();
+  SelectFiles();
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Selected(), (Names{mask}));
+}
+
+TEST(Selection, TheArchiveGivenWithADirectoryIsSelected) {
+  TempCwd cwd;
+  MakeFile("SUB/ARC.KLV");
+  MakeFile("SUB/B.KLV");
+  SetUpRun({"*.KLV"}, false, "SUB\\ARC.KLV");
+  std::filesystem::current_path("SUB");
+  SelectFiles();  // ARC.KLV found bare is not the name SUB\ARC.KLV
+  std::filesystem::current_path(cwd.path());
+  EXPECT_EQ(Selected(), (Names{"ARC.KLV", "B.KLV"}));
+
+  SetUpRun({"*.KLV"}, false, "ARC.KLV");
+  std::filesystem::current_path("SUB");
+  SelectFiles();
+  std::filesystem::current_path(cwd.path());
+  EXPECT_EQ(Selected(), (Names{"B.KLV"}));
+}
+
+TEST(Selection, NothingFoundIs186) {
+  TempCwd cwd;
+  MakeFile("A.TXT");
+  MakeFile(".HIDDEN");
+  for (const char* pattern : {"*.DOC", "NODIR\\*.*", "NODIR", ".HIDDEN", "ARC.KLV"}) {
+    SetUpRun({pattern});
+    EXPECT_EQ(SelectCode(), 186) << pattern;
+  }
+  // A pattern that finds nothing is no error when another finds a file.
+  SetUpRun({"*.DOC", "NODIR\\*.*", "A.TXT"});
+  EXPECT_EQ(SelectCode(), 0);
+  EXPECT_EQ(Selected(), (Names{"A.TXT"}));
+}
+
+TEST(Selection, RecursiveSearchCollectsFilesBeforeSubdirectoriesDepthFirst) {
+  TempCwd cwd;
+  for (const char* f : {"R1.TXT", "R2.TXT", "ONE/A.TXT", "ONE/DEEP/B.TXT", "ONE/DEEP/C.DOC",
+                        "TWO/C.TXT", ".HIDDIR/D.TXT", "TWO/.E.TXT"})
+    MakeFile(f);
+  std::filesystem::create_directory_symlink(cwd.path() / "ONE", "LINK");
+  SetUpRun({"*.TXT"}, true);
+  ::testing::internal::CaptureStderr();  // the console lines, when not on a terminal
+  SelectFiles();
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Selected(), (Names{"ONE\\A.TXT", "ONE\\DEEP\\B.TXT", "R1.TXT", "R2.TXT",
+                               "TWO\\C.TXT"}));
+  // Items are made in the order of the search: the pool offsets show it.
+  auto offset = [](const char* name) {
+    int index = -1;
+    EXPECT_TRUE(TheFileList.SearchName(name, index)) << name;
+    return reinterpret_cast<uintptr_t>(TheFileList.At(index));
+  };
+  EXPECT_LT(std::max(offset("R1.TXT"), offset("R2.TXT")), offset("ONE\\A.TXT"));
+  EXPECT_LT(std::max(offset("R1.TXT"), offset("R2.TXT")), offset("TWO\\C.TXT"));
+  EXPECT_LT(offset("ONE\\A.TXT"), offset("ONE\\DEEP\\B.TXT"));
+  // Depth first: TWO's file is not between ONE's two.
+  bool twoFirst = offset("TWO\\C.TXT") < offset("ONE\\A.TXT");
+  bool twoLast = offset("TWO\\C.TXT") > offset("ONE\\DEEP\\B.TXT");
+  EXPECT_TRUE(twoFirst || twoLast);
+}
+
+TEST(Selection, RecursiveSearchConsoleLines) {
+  if (testing::ConsoleIsTerminal()) GTEST_SKIP() << "console output goes to the terminal";
+  TempCwd cwd;
+  MakeFile("ONE/A.TXT");
+  MakeFile("ONE/" + std::string(40, 'L') + "/B.TXT");
+  SetUpRun({"*.TXT"}, true);
+  ::testing::internal::CaptureStderr();
+  SelectFiles();
+  std::string console = ::testing::internal::GetCapturedStderr();
+  const std::string bs(32, '\b');
+  auto field = [&](const std::string& s) { return s + std::string(32 - s.size(), ' ') + bs; };
+  // The 40-letter directory's text is longer than 32 characters: not shown.
+  EXPECT_EQ(console, "Selecting file(s): " + field("*.TXT") + field("ONE\\*.TXT") +
+                         "\rSelected 2 file(s)." + std::string(25, ' ') + "\n");
+
+  // Without /r nothing is written to the console.
+  SetUpRun({"*.TXT", "ONE"});
+  ::testing::internal::CaptureStderr();
+  SelectFiles();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(Selection, FilesOf2GiBAreLeftOutWithALine) {
+  TempCwd cwd;
+  MakeFile("SMALL.BIN");
+  {
+    MakeFile("HUGE.BIN", 0);
+    std::filesystem::resize_file("HUGE.BIN", uintmax_t{1} << 31);  // sparse
+  }
+  SetUpRun({"*.BIN"});
+  dos::FlushOut();
+  ::testing::internal::CaptureStdout();
+  SelectFiles();
+  dos::FlushOut();
+  std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(Selected(), (Names{"SMALL.BIN"}));
+  EXPECT_EQ(SelectedCount, 1);
+  EXPECT_NE(out.find("HUGE.BIN"), std::string::npos) << out;
+}
+
+TEST(Selection, MatchesAnyTriesEveryPattern) {
+  SetUpRun({"*.TXT", "SUB\\A.*"});
+  EXPECT_TRUE(MatchesAny("X.TXT"));
+  EXPECT_TRUE(MatchesAny("OTHER\\A.DOC"));  // only the file-name parts are compared
+  EXPECT_FALSE(MatchesAny("B.DOC"));
+}
+
+}  // namespace
+}  // namespace kelvo

@@ -1,0 +1,308 @@
+// Block decoder: StoredBlock, GroupedBlock and DynamicBlock headers and the
+// symbol loop with its match copies.
+#include "densed/block_decoder.h"
+
+#include <bit>
+#include <cstring>
+
+#include "densed/block_encoder.h"
+#include "densed/densed.h"
+#include "densed/rotate_sum.h"
+#include "platform/run_error.h"
+
+namespace kelvo {
+namespace {
+
+constexpr uint16_t BadHuffmanCode = 199;
+
+void ReadGroupFlags(BitReader& in, RangeTable& lengths, RangeTable& distances) {
+  for (unsigned g = 0; g <= 284; g += 4) {
+    if (in.GetBit()) {
+      for (unsigned k = 0; k < 4; ++k) lengths.slots[g + k].weightOrCode = 100;
+    }
+  }
+  for (unsigned g = 0; g <= 32; g += 4) {
+    // Flag 8 stands for codes 32..35, beyond the table's count: no effect.
+    if (in.GetBit()) {
+      for (unsigned k = 0; k < 4; ++k) distances.slots[g + k].weightOrCode = 100;
+    }
+  }
+  lengths.slots[EndOfBlock].weightOrCode = 10;
+  lengths.BuildCodes(true, false);
+  lengths.BuildDecoder();
+  distances.BuildCodes(true, false);
+  distances.BuildDecoder();
+}
+
+// Reads `count` code lengths of table. Returns true when damaged: a run past
+// the count, a repeat before any length, or a header running past the code.
+bool ReadLengths(CodeTable& table, const CodeTable& codeLengths, BitReader& in, size_t limitBits) {
+  unsigned i = 0;
+  int previous = -1;
+  const unsigned count = table.count;
+  while (i < count) {
+    if (in.Position() > limitBits) return true;
+    int s = codeLengths.Decode(in);
+    if (s < 0) RunError(BadHuffmanCode);
+    if (s < 16) {
+      table.slots[i++].length = uint16_t(s);
+      previous = s;
+      continue;
+    }
+    unsigned run;
+    unsigned value = 0;
+    if (s == 16) {
+      if (previous < 0) return true;
+      run = in.Get(2) + 3;
+      value = unsigned(previous);
+    } else if (s == 17) {
+      run = in.Get(3) + 3;
+    } else {
+      run = in.Get(7) + 11;
+    }
+    if (run > count - i) return true;
+    for (unsigned k = 0; k < run; ++k) table.slots[i++].length = uint16_t(value);
+  }
+  return in.Position() > limitBits;
+}
+
+bool ReadLengthTables(BitReader& in, size_t limitBits, RangeTable& lengths,
+                      RangeTable& distances) {
+  lengths.count = uint16_t(in.Get(5) + FirstLengthSymbol);
+  distances.count = uint16_t(in.Get(5));
+  unsigned n = in.Get(4) + 4;
+  CodeTable codeLengths;
+  codeLengths.Init(CodeLengthSymbolCount);
+  for (unsigned k = 0; k < n; ++k) codeLengths.slots[CodeLengthOrder[k]].length = uint16_t(in.Get(4));
+  codeLengths.BuildDecoder();  // with no code at all, the first symbol is 199
+  if (ReadLengths(distances, codeLengths, in, limitBits)) return true;
+  if (ReadLengths(lengths, codeLengths, in, limitBits)) return true;
+  codeLengths.Done();
+  if (distances.count == 0) return true;
+  if (!distances.BuildDecoder()) return true;
+  if (!lengths.BuildDecoder()) return true;
+  return false;
+}
+
+// Copies length bytes from out - distance to out, byte by byte in effect:
+// a source byte may be one this copy has just written. Never writes past
+// out + length.
+inline void CopyMatch(uint8_t* out, size_t distance, size_t length) {
+  const uint8_t* from = out - distance;
+  if (distance >= 8) {
+    if (length <= 8) {
+      // Source and destination do not overlap here.
+      if (length >= 4) {
+        uint32_t head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + length - 4, 4);
+        std::memcpy(out, &head, 4);
+        std::memcpy(out + length - 4, &tail, 4);
+      } else {
+        out[0] = from[0];
+        out[1] = from[1];
+        out[2] = from[2];
+      }
+      return;
+    }
+    {
+      size_t k = 0;
+      for (; k + 8 <= length; k += 8) std::memcpy(out + k, from + k, 8);
+      std::memcpy(out + length - 8, from + length - 8, 8);
+      return;
+    }
+  } else if (distance == 1) {
+    std::memset(out, *from, length);
+    return;
+  }
+  // A short period: lay down the first eight bytes one at a time, then copy
+  // whole words from a whole number of periods back (at least eight bytes).
+  if (length <= 16) {
+    for (size_t k = 0; k < length; ++k) out[k] = from[k];
+    return;
+  }
+  for (size_t k = 0; k < 8; ++k) out[k] = from[k];
+  size_t step = distance * ((8 + distance - 1) / distance);
+  size_t k = 8;
+  for (; k + 8 <= length; k += 8) std::memcpy(out + k, out + k - step, 8);
+  for (; k < length; ++k) out[k] = out[k - step];
+}
+
+}  // namespace
+
+bool ReadBlockHeader(const uint8_t* code, size_t codeLength, BitReader& in, RangeTable& lengths,
+                     RangeTable& distances) {
+  (void)code;
+  unsigned type = in.Get(2);
+  lengths.InitLengths();
+  distances.InitDistances();
+  const size_t limitBits = codeLength * 8;
+  switch (type) {
+    case StoredBlock:
+      lengths.count = 0;
+      distances.count = 0;
+      return false;
+    case GroupedBlock:
+      ReadGroupFlags(in, lengths, distances);
+      return in.Position() > limitBits;
+    case DynamicBlock:
+      return ReadLengthTables(in, limitBits, lengths, distances);
+    default:
+      return true;
+  }
+}
+
+namespace {
+
+// The symbol loop. With Sum, the bytes already decoded are summed sixteen at a
+// time between symbols: the sum is one serial chain of its own, which then
+// runs beside the decoding instead of after it.
+template <bool Sum>
+bool DecodeSymbols(size_t codeLength, BitReader& in, size_t& outPos, const uint8_t* code,
+                   uint8_t* work, const RangeTable& distances, const RangeTable& lengths,
+                   uint16_t* blockCheck) {
+  // The symbol loop keeps the stream in a 64-bit register, refilled a word
+  // at a time: after a refill at least 56 bits are counted, enough for three
+  // literals or for one half of a match (a code and its extra bits).
+  const size_t start = in.Position();
+  const uint8_t* next = code + (start >> 3);
+  // A valid code ends with EndOfBlock inside its length: reads never need to
+  // go further than eight bytes past it, and the tail room holds zeros.
+  const uint8_t* const nextLimit = code + codeLength + 8;
+  uint64_t bits = 0;
+  unsigned count = 0;
+  auto refill = [&]() {
+    uint64_t word;
+    std::memcpy(&word, next, 8);
+    bits |= word << count;
+    next += (63 - count) >> 3;
+    count |= 56;
+  };
+  auto consume = [&](unsigned n) {
+    bits >>= n;
+    count -= n;
+  };
+  refill();
+  consume(unsigned(start & 7));
+
+  const DecodeEntry* lt = lengths.LookupTable();
+  const uint64_t lMask = lengths.PrimaryMask();
+  const unsigned lBits = lengths.PrimaryBits();
+  const uint64_t lMask2 = lengths.SecondaryMask();
+  const DecodeEntry* dt = distances.LookupTable();
+  const uint64_t dMask = distances.PrimaryMask();
+  const unsigned dBits = distances.PrimaryBits();
+  const uint64_t dMask2 = distances.SecondaryMask();
+  constexpr DecodeEntry Flags = CodeTable::EntryLink | CodeTable::EntryNone;
+  // The entry for the next bits, or EntryNone.
+  auto lookup = [&](const DecodeEntry* table, uint64_t mask, unsigned primary, uint64_t mask2) {
+    DecodeEntry e = table[bits & mask];
+    if (e & Flags) {
+      if (e & CodeTable::EntryNone) return e;
+      e = table[(e >> 16) + ((bits >> primary) & mask2)];
+    }
+    return e;
+  };
+
+  uint8_t* const base = work;
+  uint8_t* out = work + outPos;
+  uint8_t* const outEnd = work + WorkBufferSize;
+  constexpr DecodeEntry NotLiteral = CodeTable::EntryNone | CodeTable::EntryEnd |
+                                     CodeTable::EntryRange;
+  auto extraBits = [](DecodeEntry e) { return unsigned(e >> 12) & 15; };
+  auto low = [&](unsigned n) { return size_t(bits & ((uint64_t(1) << n) - 1)); };
+  bool damaged = true;
+  const uint8_t* summed = out;
+  uint16_t sum = 0;
+  for (;;) {
+    if constexpr (Sum) {
+      if (out - summed >= 16) {
+        const uint8_t* q = summed;
+        for (int k = 0; k < 16; ++k) sum = std::rotl(uint16_t(sum + q[k]), 1);
+        summed += 16;
+      }
+    }
+    if (next > nextLimit) break;
+    refill();
+    DecodeEntry e = lookup(lt, lMask, lBits, lMask2);
+    if (!(e & NotLiteral)) {
+      if (outEnd - out >= 3) {
+        // Room for all three: no bound checks needed between them.
+        consume(e & 0xFF);
+        *out++ = uint8_t(e >> 16);
+        e = lookup(lt, lMask, lBits, lMask2);
+        if (e & NotLiteral) continue;
+        consume(e & 0xFF);
+        *out++ = uint8_t(e >> 16);
+        e = lookup(lt, lMask, lBits, lMask2);
+        if (e & NotLiteral) continue;
+        consume(e & 0xFF);
+        *out++ = uint8_t(e >> 16);
+        continue;
+      }
+      if (out >= outEnd) break;
+      consume(e & 0xFF);
+      *out++ = uint8_t(e >> 16);
+      e = lookup(lt, lMask, lBits, lMask2);
+      if ((e & NotLiteral) || out >= outEnd) continue;
+      consume(e & 0xFF);
+      *out++ = uint8_t(e >> 16);
+      // A third literal still fits: the refill left 56 bits or more.
+      e = lookup(lt, lMask, lBits, lMask2);
+      if ((e & NotLiteral) || out >= outEnd) continue;
+      consume(e & 0xFF);
+      *out++ = uint8_t(e >> 16);
+      continue;
+    }
+    if (e & CodeTable::EntryNone) break;
+    consume(e & 0xFF);
+    if (e & CodeTable::EntryEnd) {
+      damaged = size_t(next - code) * 8 - count > codeLength * 8;
+      break;
+    }
+    // A match: its length range, then its distance range (code 31 has no
+    // entry), each a base plus extra bits.
+    size_t length = (e >> 16) + low(extraBits(e));
+    consume(extraBits(e));
+    refill();
+    e = lookup(dt, dMask, dBits, dMask2);
+    if (e & CodeTable::EntryNone) break;
+    consume(e & 0xFF);
+    size_t distance = (e >> 16) + low(extraBits(e));
+    consume(extraBits(e));
+    if (distance > size_t(out - base) || length > size_t(outEnd - out)) break;
+    CopyMatch(out, distance, length);
+    out += length;
+  }
+  if constexpr (Sum) {
+    if (!damaged) {
+      sum = RotateSum(sum, summed, out);
+      *blockCheck = uint16_t(sum + size_t(out - (work + outPos)));
+    }
+  }
+  outPos = size_t(out - work);
+  return damaged;
+}
+
+}  // namespace
+
+bool DecodeBlock(size_t codeLength, BitReader& in, size_t& outPos, const uint8_t* code,
+                 uint8_t* work, const RangeTable& distances, const RangeTable& lengths,
+                 uint16_t* blockCheck) {
+  if (lengths.count == 0 && distances.count == 0) {
+    if (codeLength < 2) return true;
+    size_t n = codeLength - 2;
+    if (n > WorkBufferSize - outPos) return true;
+    std::memcpy(work + outPos, code + 2, n);
+    if (blockCheck != nullptr) {
+      *blockCheck = uint16_t(RotateSum(0, work + outPos, work + outPos + n) + n);
+    }
+    outPos += n;
+    return false;
+  }
+  if (blockCheck != nullptr)
+    return DecodeSymbols<true>(codeLength, in, outPos, code, work, distances, lengths, blockCheck);
+  return DecodeSymbols<false>(codeLength, in, outPos, code, work, distances, lengths, nullptr);
+}
+
+}  // namespace kelvo

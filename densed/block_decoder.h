@@ -1,0 +1,31 @@
+// The block decoder: reads a block's header into its two code tables and
+// decodes its symbols into the block half of the WorkBuffer. Every kind of
+// damage is reported as a damaged block; nothing reads or writes outside the
+// buffers, whatever the code holds.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "densed/code_table.h"
+
+namespace kelvo {
+
+// Bytes past a block's code that the decoder clears before reading it, so
+// that a damaged code reads zeros there and never leaves the CodeBuffer.
+constexpr size_t CodeTailRoom = 40;
+
+// Reads the block type and builds both tables (left with count 0 for a
+// StoredBlock). codeLength bounds the header. Returns true when damaged.
+// A CodeLengthTable code that matches no symbol is RunError 199.
+bool ReadBlockHeader(const uint8_t* code, size_t codeLength, BitReader& in, RangeTable& lengths,
+                     RangeTable& distances);
+
+// Decodes the block's symbols (or copies a StoredBlock's bytes) into work
+// from outPos on, which ends after the last byte. Returns true when damaged.
+// With blockCheck given, it also receives the BlockCheck of the bytes
+// decoded (the rotate-and-add sum plus their count), summed along the way.
+bool DecodeBlock(size_t codeLength, BitReader& in, size_t& outPos, const uint8_t* code,
+                 uint8_t* work, const RangeTable& distances, const RangeTable& lengths,
+                 uint16_t* blockCheck = nullptr);
+
+}  // namespace kelvo

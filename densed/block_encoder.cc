@@ -1,0 +1,218 @@
+// Block encoder: weighing, table headers, the symbol walk and the fallback
+// to a StoredBlock.
+#include "densed/block_encoder.h"
+
+#include <cstring>
+
+#include "densed/densed.h"
+
+namespace kelvo {
+
+const uint8_t CodeLengthOrder[CodeLengthSymbolCount] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                                        11, 4,  12, 3, 13, 2, 14, 1, 15};
+
+namespace {
+
+enum class RunMode { Counting, Writing };
+
+// Sends the CodeLengthTable symbols of one run of equal lengths: weighs them
+// when counting, codes them (with their extra bits) when writing.
+void EmitLengthRun(unsigned v, unsigned run, RunMode mode, CodeTable& codeLengths,
+                   BitWriter& out) {
+  auto send = [&](unsigned symbol) {
+    if (mode == RunMode::Counting) {
+      ++codeLengths.slots[symbol].weightOrCode;
+    } else {
+      codeLengths.EncodeSymbol(out, symbol);
+    }
+  };
+  auto extra = [&](unsigned value, unsigned bits) {
+    if (mode == RunMode::Writing) out.Put(value, bits);
+  };
+  if (v == 0) {
+    if (run <= 2) {
+      for (unsigned k = 0; k < run; ++k) send(0);
+    } else if (run <= 10) {
+      send(17);
+      extra(run - 3, 3);
+    } else {
+      send(18);
+      extra(run - 11, 7);
+    }
+  } else if (run <= 3) {
+    for (unsigned k = 0; k < run; ++k) send(v);
+  } else {
+    send(v);
+    send(16);
+    extra(run - 4, 2);
+  }
+  if (mode == RunMode::Writing) out.Flush();
+}
+
+void ScanLengthRuns(const CodeTable& table, RunMode mode, CodeTable& codeLengths,
+                    BitWriter& out) {
+  unsigned i = 0;
+  while (i < table.count) {
+    unsigned v = table.slots[i].length;
+    unsigned limit = v != 0 ? 7 : 138;
+    unsigned run = 0;
+    while (i < table.count && table.slots[i].length == v && run < limit) {
+      ++run;
+      ++i;
+    }
+    EmitLengthRun(v, run, mode, codeLengths, out);
+  }
+}
+
+// One flag per group of four symbols of a table, from symbol 0 to lastGroup:
+// set when any of the four was used, and then all four weigh 100.
+void WriteTableGroupFlags(BitWriter& out, RangeTable& table, unsigned lastGroup) {
+  for (unsigned g = 0; g <= lastGroup; g += 4) {
+    CodeSlot* s = table.slots + g;
+    bool used = unsigned(s[0].weightOrCode) + s[1].weightOrCode + s[2].weightOrCode +
+                    s[3].weightOrCode >
+                0;
+    if (used) s[0].weightOrCode = s[1].weightOrCode = s[2].weightOrCode = s[3].weightOrCode = 100;
+    out.Put(used ? 1 : 0, 1);
+    out.Flush();
+  }
+}
+
+void WriteGroupFlags(BitWriter& out, RangeTable& lengths, RangeTable& distances) {
+  WriteTableGroupFlags(out, lengths, 284);
+  WriteTableGroupFlags(out, distances, 32);
+  lengths.slots[EndOfBlock].weightOrCode = 10;
+  lengths.BuildCodes(true, true);
+  distances.BuildCodes(true, true);
+}
+
+void WriteLengthTables(BitWriter& out, const RangeTable& lengths, const RangeTable& distances) {
+  CodeTable codeLengths;
+  codeLengths.Init(CodeLengthSymbolCount);
+  ScanLengthRuns(distances, RunMode::Counting, codeLengths, out);
+  ScanLengthRuns(lengths, RunMode::Counting, codeLengths, out);
+  codeLengths.BuildCodes(true, true);
+  unsigned k = CodeLengthSymbolCount;
+  while (k > 3 && codeLengths.slots[CodeLengthOrder[k - 1]].length == 0) --k;
+  out.Put(lengths.count - FirstLengthSymbol, 5);
+  out.Put(distances.count, 5);
+  out.Put(k - 4, 4);
+  out.Flush();
+  for (unsigned i = 0; i < k; ++i) {
+    out.Put(codeLengths.slots[CodeLengthOrder[i]].length, 4);
+    out.Flush();
+  }
+  ScanLengthRuns(distances, RunMode::Writing, codeLengths, out);
+  ScanLengthRuns(lengths, RunMode::Writing, codeLengths, out);
+  codeLengths.Done();
+}
+
+uint16_t StoreBlock(const uint8_t* block, uint16_t n, uint8_t* code) {
+  code[0] = 0;  // block type 0 in bits 0 and 1, every other bit 0
+  code[1] = 0;
+  std::memcpy(code + 2, block, n);
+  return uint16_t(n + 2);
+}
+
+}  // namespace
+
+void CountLengthRuns(const CodeTable& table, CodeTable& codeLengths) {
+  BitWriter unused(nullptr);
+  ScanLengthRuns(table, RunMode::Counting, codeLengths, unused);
+}
+
+unsigned CountSymbols(const uint8_t* block, uint16_t* tokens, uint16_t n, RangeTable& lengths,
+                      RangeTable& distances) {
+  lengths.InitLengths();
+  distances.InitDistances();
+  CodeSlot* ls = lengths.slots;
+  CodeSlot* ds = distances.slots;
+  unsigned matches = 0;
+  unsigned i = 0;
+  while (i < n) {
+    unsigned t = tokens[i];
+    if (t < 3) {
+      ++ls[block[i]].weightOrCode;
+      ++i;
+      continue;
+    }
+    ++matches;
+    unsigned c = t > 450 ? 30 : LengthCodeCache[t];
+    unsigned distance = tokens[i + 1];
+    unsigned d = distance < 1024 ? DistanceCodeCache[distance]
+                                 : distances.FindCode(uint16_t(distance));
+    ++ls[FirstLengthSymbol + c].weightOrCode;
+    ++ds[d].weightOrCode;
+    tokens[i + 2] = uint16_t(c | (d << 8));
+    i += t;
+  }
+  ls[EndOfBlock].weightOrCode = 1;
+  return matches;
+}
+
+uint16_t EncodeBlock(const uint8_t* block, uint16_t* tokens, uint16_t n, uint8_t* code) {
+  RangeTable lengths;
+  RangeTable distances;
+  unsigned matches = CountSymbols(block, tokens, n, lengths, distances);
+  if (matches == 0) return StoreBlock(block, n, code);
+
+  BitWriter out(code);
+  if (n < SmallBlockLimit) {
+    out.Put(GroupedBlock, 2);
+    WriteGroupFlags(out, lengths, distances);
+  } else {
+    out.Put(DynamicBlock, 2);
+    bool distancesFit = distances.BuildCodes(true, true);
+    bool lengthsFit = lengths.BuildCodes(true, true);
+    if (!distancesFit || !lengthsFit) return StoreBlock(block, n, code);
+    WriteLengthTables(out, lengths, distances);
+  }
+
+  // The codes in compact arrays for the walk.
+  uint32_t symbolCode[LengthSymbolCount];
+  uint8_t symbolLength[LengthSymbolCount];
+  for (unsigned s = 0; s < LengthSymbolCount; ++s) {
+    symbolCode[s] = lengths.Code(s);
+    symbolLength[s] = uint8_t(lengths.Length(s));
+  }
+  uint32_t distanceCode[DistanceSymbolCount];
+  uint8_t distanceLength[DistanceSymbolCount];
+  for (unsigned s = 0; s < DistanceSymbolCount; ++s) {
+    distanceCode[s] = distances.Code(s);
+    distanceLength[s] = uint8_t(distances.Length(s));
+  }
+  const RangeEntry* lengthRanges = lengths.ranges;
+  const RangeEntry* distanceRanges = distances.ranges;
+
+  unsigned i = 0;
+  while (i < n) {
+    unsigned t = tokens[i];
+    if (t < 3) {
+      unsigned b = block[i];
+      out.Put(symbolCode[b], symbolLength[b]);
+      out.Flush();
+      ++i;
+    } else {
+      unsigned cd = tokens[i + 2];
+      unsigned c = cd & 0xFF;
+      unsigned d = cd >> 8;
+      unsigned distance = tokens[i + 1];
+      out.Put(symbolCode[FirstLengthSymbol + c], symbolLength[FirstLengthSymbol + c]);
+      out.Put(t - lengthRanges[c].base, lengthRanges[c].extraBits);
+      out.Flush();
+      out.Put(distanceCode[d], distanceLength[d]);
+      out.Put(distance - distanceRanges[d].base, distanceRanges[d].extraBits);
+      out.Flush();
+      i += t;
+    }
+    // A code already longer than the block can only end as a StoredBlock;
+    // stopping here also keeps every write inside the CodeBuffer.
+    if (out.FlushedBytes() > n) return StoreBlock(block, n, code);
+  }
+  out.Put(symbolCode[EndOfBlock], symbolLength[EndOfBlock]);
+  size_t size = out.Finish();
+  if (size <= n) return uint16_t(size);
+  return StoreBlock(block, n, code);
+}
+
+}  // namespace kelvo

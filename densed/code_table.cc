@@ -1,0 +1,287 @@
+// Code lengths from weights and canonical codes from lengths. The merging
+// order and the sort are part of the format: encoder and decoder must derive
+// the same codes, so both follow one fixed procedure.
+#include "densed/code_table.h"
+
+#include <cstring>
+#include <utility>
+
+#include "densed/densed.h"
+
+namespace kelvo {
+
+uint8_t LengthCodeCache[451];
+uint8_t DistanceCodeCache[1025];
+bool CodeCachesBuilt = false;
+
+namespace {
+
+struct ReversedBytes {
+  uint8_t table[256];
+  constexpr ReversedBytes() : table() {
+    for (unsigned v = 0; v < 256; ++v) {
+      unsigned r = 0;
+      for (unsigned b = 0; b < 8; ++b) r |= ((v >> b) & 1) << (7 - b);
+      table[v] = uint8_t(r);
+    }
+  }
+  constexpr uint8_t operator[](unsigned v) const { return table[v]; }
+};
+constexpr ReversedBytes ReversedByte;
+
+}  // namespace
+
+void CodeTable::Init(uint16_t symbolCount) {
+  std::memset(slots, 0, sizeof(slots));
+  count = symbolCount;
+  last = -1;
+  minLength = 0;
+  maxLength = 0;
+  decodeSize = 0;
+  primaryBits_ = 0;
+  primaryMask_ = 0;
+  secondaryMask_ = 0;
+  lookup_.assign(1, EntryNone);  // no decoder yet: every lookup fails
+}
+
+void CodeTable::Done() {
+  // The decoding storage is kept for the next block; it holds no meaning
+  // until BuildDecoder fills it again.
+  decodeSize = 0;
+}
+
+void CodeTable::EncodeSymbol(BitWriter& out, unsigned symbol) const {
+  out.Put(slots[symbol].weightOrCode, slots[symbol].length);
+}
+
+int CodeTable::DecodeSymbol(BitReader& in) const { return Decode(in); }
+
+bool CodeTable::BuildCodes(bool buildTree, bool assignCodes) {
+  if (buildTree) {
+    while (count > 0 && slots[count - 1].weightOrCode == 0) --count;
+    if (count == 0) {
+      count = 1;
+      slots[0].weightOrCode = 1;
+    }
+    for (int i = 0; i < count; ++i) slots[i].length = 0;
+
+    // Working list of the weighted symbols in symbol order; slot `count` is
+    // the anchor in front of its head. Each element heads a group of leaves
+    // chained through `symbol`.
+    const uint16_t anchor = count;
+    uint16_t tail = anchor;
+    int elements = 0;
+    for (uint16_t i = 0; i < count; ++i) {
+      if (slots[i].weightOrCode == 0) continue;
+      slots[tail].next = i;
+      slots[i].symbol = -1;
+      tail = i;
+      ++elements;
+    }
+    slots[tail].next = 0xFFFF;
+    const uint16_t none = 0xFFFF;
+    if (elements == 1) {
+      slots[slots[anchor].next].length = 1;
+    }
+    // Sums stay below 65534 (at most 32753 tokens), but add in 32 bits.
+    while (elements > 1) {
+      uint16_t m1 = none, m2 = none, m1Prev = none;
+      uint32_t w1 = 0x10000, w2 = 0x10000;  // empty: heavier than any element
+      uint16_t prev = anchor;
+      for (uint16_t e = slots[anchor].next; e != none; prev = e, e = slots[e].next) {
+        uint32_t w = slots[e].weightOrCode;
+        if (w < w2) {
+          if (w < w1) {
+            m2 = m1;
+            w2 = w1;
+            m1 = e;
+            w1 = w;
+            m1Prev = prev;
+          } else {
+            m2 = e;
+            w2 = w;
+          }
+        }
+      }
+      slots[m2].weightOrCode = uint16_t(w1 + w2);
+      slots[m1Prev].next = slots[m1].next;  // m1 leaves the list
+      // Every leaf of both groups goes one level deeper; m1's leaves join
+      // m2's group.
+      uint16_t leaf = m2;
+      for (;;) {
+        ++slots[leaf].length;
+        if (slots[leaf].symbol < 0) break;
+        leaf = uint16_t(slots[leaf].symbol);
+      }
+      slots[leaf].symbol = int16_t(m1);
+      for (int16_t l = int16_t(m1); l >= 0; l = slots[l].symbol) ++slots[l].length;
+      --elements;
+    }
+  }
+  if (!assignCodes) return true;
+  AssignCodes();
+  bool fits = maxLength <= MaxCodeLength;
+  // Back to symbol order: each slot moves to the index its symbol names.
+  CodeSlot sorted[CodeSlotCount];
+  std::memcpy(sorted, slots, sizeof(CodeSlot) * count);
+  for (int k = 0; k < count; ++k) slots[sorted[k].symbol] = sorted[k];
+  return fits;
+}
+
+void CodeTable::SortByLength(int lastSlot) {
+  // Quicksort, longest first, with an explicit stack of ranges. The order it
+  // leaves among equal lengths decides the codes, so it is kept exactly.
+  struct Range {
+    int l, r;
+  };
+  Range stack[CodeSlotCount];
+  int top = 0;
+  stack[top++] = {0, lastSlot};
+  while (top > 0) {
+    Range range = stack[--top];
+    int l = range.l, r = range.r;
+    while (l < r) {
+      int i = l, j = r;
+      uint16_t pivot = slots[(l + r) / 2].length;
+      do {
+        while (slots[i].length > pivot) ++i;
+        while (slots[j].length < pivot) --j;
+        if (i <= j) {
+          std::swap(slots[i], slots[j]);
+          ++i;
+          --j;
+        }
+      } while (i <= j);
+      if (j - l < r - i) {
+        if (i < r) stack[top++] = {i, r};
+        r = j;
+      } else {
+        if (l < j) stack[top++] = {l, j};
+        l = i;
+      }
+    }
+  }
+}
+
+void CodeTable::AssignCodes() {
+  for (int i = 0; i < count; ++i) slots[i].symbol = int16_t(i);
+  int i = 0;
+  int lastSlot = count - 1;
+  while (i <= lastSlot) {
+    if (slots[i].length == 0) {
+      std::swap(slots[i], slots[lastSlot]);
+      --lastSlot;
+    } else {
+      ++i;
+    }
+  }
+  last = int16_t(lastSlot);
+  if (lastSlot < 0) {
+    minLength = maxLength = 0;
+    return;
+  }
+  SortByLength(lastSlot);
+  // Lengths above 255 only occur in trees that are refused for being too
+  // deep; keep them from wrapping into a small value.
+  maxLength = uint8_t(slots[0].length > 255 ? 255 : slots[0].length);
+  minLength = uint8_t(slots[lastSlot].length > 255 ? 255 : slots[lastSlot].length);
+
+  uint16_t acc = 0, step = 0, previous = 0;
+  for (int k = 0; k <= lastSlot; ++k) {
+    acc = uint16_t(acc + step);
+    unsigned length = slots[k].length;
+    if (length != previous) step = length <= 16 ? uint16_t(1u << (16 - length)) : 0;
+    previous = uint16_t(length);
+    if (length > 16) {
+      slots[k].weightOrCode = 0;  // refused anyway (too long)
+      continue;
+    }
+    // The top `length` bits of acc, reversed: reverse all 16, keep the low.
+    unsigned reversed = (unsigned(ReversedByte[acc & 0xFF]) << 8) | ReversedByte[acc >> 8];
+    slots[k].weightOrCode = uint16_t(reversed & ((1u << length) - 1));
+  }
+}
+
+void RangeTable::EncodeSymbol(BitWriter& out, unsigned symbol) const {
+  CodeTable::EncodeSymbol(out, symbol);
+}
+
+int RangeTable::DecodeSymbol(BitReader& in) const { return Decode(in); }
+
+int RangeTable::Decode(BitReader& in) const {
+  DecodeEntry e = Lookup(in.Peek());
+  if (e & EntryNone) return -1;
+  in.Skip(e & 0xFF);
+  if (e & EntryRange) return int(firstRangeSymbol + FindCode(uint16_t(e >> 16)));
+  return int(e >> 16);
+}
+
+DecodeEntry RangeTable::EntryValue(unsigned symbol) const {
+  if (firstRangeSymbol != 0 && symbol == EndOfBlock) return (DecodeEntry(symbol) << 16) | EntryEnd;
+  if (symbol < firstRangeSymbol) return DecodeEntry(symbol) << 16;  // a literal
+  unsigned code = symbol - firstRangeSymbol;
+  if (code >= 31) return EntryNone;  // range 31 covers no value
+  return (DecodeEntry(ranges[code].base) << 16) | (DecodeEntry(ranges[code].extraBits) << 12) |
+         EntryRange;
+}
+
+unsigned RangeTable::FindCode(uint16_t value) const {
+  unsigned lo = 0, hi = 31;
+  while (lo < hi) {
+    unsigned mid = (lo + hi) / 2;
+    if (ranges[mid].base > value) {
+      hi = mid;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  return hi - 1;
+}
+
+void RangeTable::InitRanges() {
+  for (int c = 0; c < 32; ++c) ranges[c] = {uint8_t(c), 0, 0xFFFF};
+}
+
+void RangeTable::InitLengths() {
+  InitRanges();
+  uint16_t base = 3;
+  for (int c = 0; c < 28; ++c) {
+    uint8_t extra = uint8_t(c < 8 ? 0 : (c - 4) / 4);
+    ranges[c].extraBits = extra;
+    ranges[c].base = base;
+    base = uint16_t(base + (1u << extra));
+  }
+  ranges[28] = {28, 6, 259};
+  ranges[29] = {29, 6, 323};
+  ranges[30] = {30, 15, 387};
+  firstRangeSymbol = FirstLengthSymbol;
+  Init(LengthSymbolCount);
+}
+
+void RangeTable::InitDistances() {
+  InitRanges();
+  uint32_t base = 1;
+  for (int c = 0; c < 30; ++c) {
+    uint8_t extra = uint8_t(c < 4 ? 0 : c / 2 - 1);
+    ranges[c].extraBits = extra;
+    ranges[c].base = uint16_t(base);
+    base += 1u << extra;
+  }
+  ranges[30] = {30, 15, 32769};
+  firstRangeSymbol = 0;
+  Init(DistanceSymbolCount);
+}
+
+void BuildCodeCaches() {
+  RangeTable lengths;
+  lengths.InitLengths();
+  for (unsigned v = 3; v <= 450; ++v) LengthCodeCache[v] = uint8_t(lengths.FindCode(uint16_t(v)));
+  lengths.Done();
+  RangeTable distances;
+  distances.InitDistances();
+  for (unsigned v = 1; v <= 1024; ++v) DistanceCodeCache[v] = uint8_t(distances.FindCode(uint16_t(v)));
+  distances.Done();
+  CodeCachesBuilt = true;
+}
+
+}  // namespace kelvo

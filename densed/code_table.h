@@ -1,0 +1,152 @@
+// Huffman code tables: symbol weights to code lengths (with the format's
+// exact merging order), code lengths to canonical codes (with the format's
+// exact sort), and code lengths to a decoding table. RangeTable adds the
+// ranges that map a match length or distance to its code and extra bits.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "densed/bit_stream.h"
+
+namespace kelvo {
+
+constexpr int CodeSlotCount = 290;  // symbols 0..289; at most 288 are used
+constexpr int MaxCodeLength = 15;
+constexpr uint16_t EndOfBlock = 256;
+constexpr uint16_t LengthSymbolCount = 288;
+constexpr uint16_t DistanceSymbolCount = 32;
+constexpr uint16_t CodeLengthSymbolCount = 19;
+constexpr uint16_t FirstLengthSymbol = 257;
+
+struct CodeSlot {
+  uint16_t weightOrCode;  // weight while building, then the reversed code
+  uint16_t length;        // code length in bits, 0 = no code
+  int16_t symbol;         // next leaf of the group, then the slot's symbol
+  uint16_t next;          // next element of the working list
+};
+
+// One entry of the decoding table: a symbol with its code length, a link to
+// a second-level table, or no code.
+using DecodeEntry = uint32_t;
+
+class CodeTable {
+ public:
+  CodeTable() = default;
+  virtual ~CodeTable() = default;
+  CodeTable(const CodeTable&) = delete;
+  CodeTable& operator=(const CodeTable&) = delete;
+
+  void Init(uint16_t symbolCount);
+  void Done();
+
+  virtual void EncodeSymbol(BitWriter& out, unsigned symbol) const;
+  // The symbol whose code starts at the reader's position, consuming it, or
+  // -1 (nothing consumed) when the bits start no code.
+  virtual int DecodeSymbol(BitReader& in) const;
+
+  // Code lengths from the weights, then (assignCodes) canonical codes in
+  // symbol order. False when a code would be longer than 15 bits.
+  bool BuildCodes(bool buildTree, bool assignCodes);
+  // Sorts the slots longest code first and gives them canonical codes.
+  void AssignCodes();
+  // Decoding table from the slots' lengths. False when no symbol has a code
+  // (the table is unusable; the caller treats that as damage).
+  bool BuildDecoder();
+
+  // Inline forms for the hot loops (same results as the virtual ones).
+  uint16_t Code(unsigned symbol) const { return slots[symbol].weightOrCode; }
+  uint16_t Length(unsigned symbol) const { return slots[symbol].length; }
+  int Decode(BitReader& in) const {
+    uint64_t bits = in.Peek();
+    DecodeEntry e = lookup_[bits & primaryMask_];
+    if (e & (EntryLink | EntryNone)) {
+      if (e & EntryNone) return -1;
+      e = lookup_[(e >> 16) + ((bits >> primaryBits_) & secondaryMask_)];
+      if (e & EntryNone) return -1;
+    }
+    in.Skip(e & 0xFF);
+    return int(e >> 16);
+  }
+  // Raw lookup for decoders that keep the bits themselves: entry for bits.
+  DecodeEntry Lookup(uint64_t bits) const {
+    DecodeEntry e = lookup_[bits & primaryMask_];
+    if ((e & (EntryLink | EntryNone)) == EntryLink) {
+      e = lookup_[(e >> 16) + ((bits >> primaryBits_) & secondaryMask_)];
+    }
+    return e;
+  }
+  // The table for decoders that keep the bits themselves.
+  const DecodeEntry* LookupTable() const { return lookup_.data(); }
+  unsigned PrimaryBits() const { return primaryBits_; }
+  uint64_t PrimaryMask() const { return primaryMask_; }
+  uint64_t SecondaryMask() const { return secondaryMask_; }
+
+  // Entry layout: bits 0..7 the code length, bits 16..31 the symbol (or
+  // the second-level offset of a link, or the base of a resolved range).
+  static constexpr DecodeEntry EntryLink = 0x100;
+  static constexpr DecodeEntry EntryNone = 0x200;
+  // Set by RangeTable::BuildDecoder: EndOfBlock, and a match length or
+  // distance range whose base is in bits 16..31 and extra bits in 12..15.
+  static constexpr DecodeEntry EntryEnd = 0x400;
+  static constexpr DecodeEntry EntryRange = 0x800;
+
+  CodeSlot slots[CodeSlotCount];
+  uint16_t count = 0;
+  int16_t last = -1;
+  uint8_t minLength = 0;
+  uint8_t maxLength = 0;
+  uint16_t decodeSize = 0;
+
+ protected:
+  // What the decoding table holds for a symbol (without its code length):
+  // the symbol in bits 16..31 here.
+  virtual DecodeEntry EntryValue(unsigned symbol) const { return DecodeEntry(symbol) << 16; }
+
+  std::vector<DecodeEntry> lookup_;
+
+ private:
+  void SortByLength(int lastSlot);
+  bool FillDecoder();
+
+  unsigned primaryBits_ = 0;
+  uint64_t primaryMask_ = 0;
+  uint64_t secondaryMask_ = 0;
+};
+
+struct RangeEntry {
+  uint8_t code;
+  uint8_t extraBits;
+  uint16_t base;
+};
+
+class RangeTable final : public CodeTable {
+ public:
+  void EncodeSymbol(BitWriter& out, unsigned symbol) const override;
+  int DecodeSymbol(BitReader& in) const override;
+  virtual unsigned FindCode(uint16_t value) const;
+
+  void InitRanges();
+  void InitLengths();
+  void InitDistances();
+
+  // The symbol (not the resolved range) at the reader, or -1.
+  int Decode(BitReader& in) const;
+
+  RangeEntry ranges[32];
+  uint16_t firstRangeSymbol = 0;  // 257 for lengths, 0 for distances
+
+ protected:
+  // Every range symbol resolved to its base and extra bits (and the never
+  // valid distance code 31 to no code), so the block decoder needs no second
+  // look-up.
+  DecodeEntry EntryValue(unsigned symbol) const override;
+};
+
+// The encoder's caches: length code of each length 3..450, distance code of
+// each distance 1..1024. Filled by BuildCodeCaches (declared in densed.h).
+extern uint8_t LengthCodeCache[451];
+extern uint8_t DistanceCodeCache[1025];
+extern bool CodeCachesBuilt;
+
+}  // namespace kelvo

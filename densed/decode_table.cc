@@ -1,0 +1,111 @@
+// The decoding table of a code table. A symbol is identified by the next
+// stream bits exactly as a probe of the code lengths from the shortest
+// upward would identify it: the shortest code whose bits match wins, and
+// bits that match no code give -1. The table has a first level indexed by
+// up to FirstLevelBits bits and second-level tables for longer codes.
+#include <cstring>
+
+#include "densed/code_table.h"
+
+namespace kelvo {
+namespace {
+
+constexpr unsigned FirstLevelBits = 10;
+
+struct CodeEntry {
+  uint16_t index;  // the code's bits in stream order, first bit lowest
+  uint8_t length;
+  uint16_t symbol;
+};
+
+}  // namespace
+
+// A failed allocation of the tables is RunError 203: the archiver's driver
+// turns std::bad_alloc into it, and the self-extractor's operator new raises
+// it itself.
+bool CodeTable::BuildDecoder() { return FillDecoder(); }
+
+bool CodeTable::FillDecoder() {
+  while (count > 0 && slots[count - 1].length == 0) --count;
+  if (count == 0) {
+    // No code at all: every lookup fails.
+    last = -1;
+    minLength = maxLength = 0;
+    decodeSize = 0;
+    primaryBits_ = 0;
+    primaryMask_ = 0;
+    secondaryMask_ = 0;
+    lookup_.assign(1, EntryNone);
+    return false;
+  }
+  AssignCodes();
+  decodeSize = maxLength == 15 ? 32766 : uint16_t(1u << maxLength);
+
+  // The codes as an indexed table would hold them: a later slot with the same
+  // index replaces an earlier one, and a 15-bit code indexing at or beyond
+  // 32766 has no place (no valid code does).
+  CodeEntry entries[CodeSlotCount];
+  int entryCount = 0;
+  // A complete code (every valid table but a one-symbol one) has distinct
+  // indices; only other length sets need the check for repeated ones.
+  uint32_t kraft = 0;
+  for (int k = 0; k <= last; ++k) kraft += 1u << (MaxCodeLength - slots[k].length);
+  const bool complete = kraft == (1u << MaxCodeLength);
+  uint64_t seen[32768 / 64];
+  if (!complete) std::memset(seen, 0, sizeof(seen));
+  // Group by length, longest first, so that shorter codes are filled last.
+  int byLength[MaxCodeLength + 1] = {};
+  for (int k = last; k >= 0; --k) {
+    unsigned index = slots[k].weightOrCode;
+    if (index >= decodeSize) continue;
+    if (!complete) {
+      if (seen[index >> 6] & (uint64_t(1) << (index & 63))) continue;
+      seen[index >> 6] |= uint64_t(1) << (index & 63);
+    }
+    entries[entryCount++] = {uint16_t(index), uint8_t(slots[k].length), uint16_t(slots[k].symbol)};
+    ++byLength[slots[k].length];
+  }
+  int start[MaxCodeLength + 2];
+  start[MaxCodeLength] = 0;
+  for (int l = MaxCodeLength; l > 0; --l) start[l - 1] = start[l] + byLength[l];
+  CodeEntry ordered[CodeSlotCount];
+  int fill[MaxCodeLength + 1];
+  for (int l = 0; l <= MaxCodeLength; ++l) fill[l] = start[l];
+  for (int e = 0; e < entryCount; ++e) ordered[fill[entries[e].length]++] = entries[e];
+
+  unsigned primary = maxLength < FirstLevelBits ? maxLength : FirstLevelBits;
+  unsigned secondary = maxLength - primary;
+  primaryBits_ = primary;
+  primaryMask_ = (uint64_t(1) << primary) - 1;
+  secondaryMask_ = (uint64_t(1) << secondary) - 1;
+  size_t primarySize = size_t(1) << primary;
+  size_t secondarySize = size_t(1) << secondary;
+
+  lookup_.assign(primarySize, EntryNone);
+  for (int e = 0; e < entryCount; ++e) {
+    const CodeEntry& code = ordered[e];
+    DecodeEntry value = EntryValue(code.symbol) | code.length;
+    if (code.length <= primary) {
+      for (size_t v = code.index; v < primarySize; v += size_t(1) << code.length) lookup_[v] = value;
+      continue;
+    }
+    size_t prefix = code.index & primaryMask_;
+    DecodeEntry link = lookup_[prefix];
+    if (link & EntryNone) {
+      // A new second-level table for this prefix (never replaced by a
+      // shorter code: those come after all longer ones).
+      size_t offset = lookup_.size();
+      lookup_.resize(offset + secondarySize, EntryNone);
+      link = (DecodeEntry(offset) << 16) | EntryLink;
+      lookup_[prefix] = link;
+    }
+    size_t offset = link >> 16;
+    unsigned subLength = code.length - primary;
+    for (size_t v = size_t(code.index) >> primary; v < secondarySize; v += size_t(1) << subLength) {
+      lookup_[offset + v] = value;
+    }
+  }
+  return true;
+}
+
+}  // namespace kelvo

@@ -1,0 +1,284 @@
+// The match finder's hot loops. A search walks the whole chain of its
+// position (no length or count limit: the result is part of the format) and
+// keeps the newest of the longest candidates. Four things keep it quick
+// without changing what it finds: a candidate is first tested on the bytes
+// just up to the current best length, eight at a time; lengths are compared
+// a machine word at a time; a walk ends as soon as the best length has
+// reached its cap, since only a strictly longer candidate could replace it;
+// and the chain through a run of one byte value is taken a stretch at a time.
+#include "densed/match_finder.h"
+
+#include <cstring>
+
+namespace kelvo {
+namespace {
+
+inline uint64_t Load64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+// The slot that holds the link of position q.
+inline uint32_t SlotOf(uint32_t q) { return q >= BlockSize ? q - BlockSize : q; }
+
+// Also records the link of p's link. That link is still in place whenever a
+// walk reads it: a walk follows a position c's link only while c lies within
+// BlockSize of the search position, so the block position that would reuse
+// c's slot (c + BlockSize) has not been inserted yet.
+inline void Insert(MatchModel& m, const uint8_t* work, uint32_t p) {
+  uint32_t h = MatchHash(work + p);
+  uint32_t c = m.hashHeads[h];
+  m.prevLinks[p - BlockSize] = uint16_t(c);
+  m.nextLinks[p - BlockSize] = m.prevLinks[SlotOf(c)];
+  // How many steps down from p the chain runs through consecutive positions
+  // of p's byte value, each linked to the one before.
+  uint32_t stretch = 0;
+  if (c + 1 == p && work[c] == work[p]) {
+    stretch = uint32_t(m.runLinks[SlotOf(c)]) + 1;
+    if (stretch > 0xFFFF) stretch = 0xFFFF;
+  }
+  m.runLinks[p - BlockSize] = uint16_t(stretch);
+  m.hashHeads[h] = uint16_t(p);
+}
+
+// Number of leading bytes that agree at a and b, capped at cap. Reads up to
+// seven bytes past b + cap (inside the WorkBuffer's room).
+inline uint32_t MatchLength(const uint8_t* a, const uint8_t* b, uint32_t cap) {
+  uint32_t len = 0;
+  for (;;) {
+    uint64_t diff = Load64(a + len) ^ Load64(b + len);
+    if (diff != 0) {
+      len += uint32_t(__builtin_ctzll(diff)) >> 3;
+      return len < cap ? len : cap;
+    }
+    len += 8;
+    if (len >= cap) return cap;
+  }
+}
+
+// Number of leading bytes equal to z at q, at most limit. Reads up to seven
+// bytes past q + limit.
+inline uint32_t RunLength(const uint8_t* q, uint8_t z, uint32_t limit) {
+  const uint64_t pattern = 0x0101010101010101ull * z;
+  uint32_t len = 0;
+  for (;;) {
+    uint64_t diff = Load64(q + len) ^ pattern;
+    if (diff != 0) {
+      len += uint32_t(__builtin_ctzll(diff)) >> 3;
+      return len < limit ? len : limit;
+    }
+    len += 8;
+    if (len >= limit) return limit;
+  }
+}
+
+// Insert(p), then walk p's chain. Returns the best length (2: no match) and
+// sets bestPos when it is 3 or more.
+//
+// Runs of one byte value fill chains with consecutive positions (each
+// linked to the one before it), which a plain walk would examine one by one.
+// When p starts a run, such a stretch of the chain is taken in one step: the
+// stretch is found by reading the same links and bytes the walk would, and
+// the lengths along it follow from the run lengths alone, so the result
+// (the newest of the longest, the stop once the cap is reached) is the
+// walk's own.
+__attribute__((always_inline)) inline uint32_t Search(MatchModel& m, const uint8_t* work, uint32_t p, uint32_t end,
+                       uint32_t& bestPos) {
+  Insert(m, work, p);
+  const uint32_t cap = end - p;
+  uint32_t best = 2;
+  if (cap <= best) return best;  // nothing can be longer: the walk finds nothing
+  const uint8_t* here = work + p;
+  const uint16_t* links = m.prevLinks;
+  const uint32_t floor = p - BlockSize;
+
+  // Filter: the bytes from offset `offset` up to offset best must all agree
+  // for a candidate to be longer than best.
+  uint32_t offset = 0;
+  uint64_t mask = 0xFFFFFF;  // best 2: bytes 0..2
+  uint64_t want = Load64(here) & mask;
+  // Takes a strictly longer candidate; true when the cap is reached.
+  auto take = [&](uint32_t len, uint32_t pos) {
+    best = len;
+    bestPos = pos;
+    if (best >= cap) return true;
+    if (best >= 7) {
+      offset = best - 7;
+      mask = ~uint64_t(0);
+    } else {
+      offset = 0;
+      mask = (uint64_t(1) << (8 * (best + 1))) - 1;
+    }
+    want = Load64(here + offset) & mask;
+    return false;
+  };
+
+  // p starts a run of z of length run (counted up to the cap).
+  const uint8_t z = here[0];
+  const bool inRun = here[1] == z && here[2] == z;
+  const uint32_t run = inRun ? RunLength(here, z, cap) : 0;
+  constexpr uint32_t MinStretch = 1;
+
+  uint32_t cur = p;
+  if (!inRun) {
+    // The plain walk, two links per turn: the second (the link of the
+    // first) is read at the same time as the first, and used only when the
+    // walk would go on past the first.
+    const uint16_t* hops = m.nextLinks;
+    const uint8_t* const w = work;
+    while (cur > floor) {
+      const uint32_t slot = SlotOf(cur);
+      const uint32_t c1 = links[slot];
+      const uint32_t c2 = hops[slot];
+      if ((Load64(w + c1 + offset) & mask) == want) {
+        uint32_t len = MatchLength(w + c1, here, cap);
+        if (len > best && take(len, c1)) break;
+      }
+      if (c1 <= floor) break;
+      if ((Load64(w + c2 + offset) & mask) == want) {
+        uint32_t len = MatchLength(w + c2, here, cap);
+        if (len > best && take(len, c2)) break;
+      }
+      cur = c2;
+    }
+    return best;
+  }
+  // Takes the stretch that starts at c when there is one (cur moves to its
+  // end); true when that ends the walk.
+  auto isStretch = [&](uint32_t c) {
+    return c > floor + MinStretch && work[c] == z && m.runLinks[SlotOf(c)] != 0;
+  };
+  auto takeStretch = [&](uint32_t c) {
+    const uint8_t* there = work + c;
+    // The stretch c, c - 1, ..., c - k: each linked to the next, each a z,
+    // and each examined by the walk (c - j >= floor). Its length was
+    // counted when c was inserted; the links and bytes it rests on are
+    // still those of that moment wherever the walk can reach.
+    const uint32_t most = c - floor;
+    const uint32_t counted = m.runLinks[SlotOf(c)];
+    const uint32_t k = counted < most ? counted : most;
+    // Candidate c - j starts a run of r0 + j bytes z (r0 counted up to
+    // run + 1: beyond that only "longer than run" matters).
+    const uint32_t r0 = RunLength(there, z, run + 1);
+    bool stop = false;
+    if (run == cap) {
+      // Lengths r0 + j up to the cap: the first to reach it ends the walk.
+      uint32_t first = r0 >= cap ? 0 : cap - r0;
+      if (first <= k) {
+        stop = take(cap, c - first);
+      } else if (r0 + k > best) {
+        stop = take(r0 + k, c - k);
+      }
+    } else if (r0 > run) {
+      // Every candidate agrees for exactly run bytes: the newest counts.
+      if (run > best) stop = take(run, c);
+    } else {
+      // Lengths r0 + j rise to run at j = run - r0, where the bytes after
+      // the runs decide; after it every length is run again.
+      uint32_t at = run - r0;
+      if (at <= k) {
+        // Both start with exactly run bytes z (run < cap here): the
+        // comparison starts after them, and only for a candidate that
+        // passes the test at the best length.
+        const uint8_t* cand = work + c - at;
+        if ((Load64(cand + offset) & mask) == want) {
+          uint32_t len = run + MatchLength(cand + run, here + run, cap - run);
+          if (len > best) stop = take(len, c - at);
+        }
+      } else if (r0 + k > best) {
+        stop = take(r0 + k, c - k);
+      }
+    }
+    cur = c - k;
+    return stop;
+  };
+  auto examine = [&](uint32_t c) {
+    if ((Load64(work + c + offset) & mask) == want) {
+      uint32_t len = MatchLength(work + c, here, cap);
+      if (len > best && take(len, c)) return true;
+    }
+    return false;
+  };
+  // As the plain walk, two links per turn, with stretches taken whole.
+  const uint16_t* hops = m.nextLinks;
+  while (cur > floor) {
+    const uint32_t slot = SlotOf(cur);
+    const uint32_t c1 = links[slot];
+    const uint32_t c2 = hops[slot];
+    if (isStretch(c1)) {
+      if (takeStretch(c1)) break;
+      continue;
+    }
+    if (examine(c1) || c1 <= floor) break;
+    if (isStretch(c2)) {
+      if (takeStretch(c2)) break;
+      continue;
+    }
+    if (examine(c2)) break;
+    cur = c2;
+  }
+  return best;
+}
+
+template <bool Binary>
+void FindMatches(const uint8_t* work, uint16_t n, MatchModel& m) {
+  uint16_t* tokens = m.tokens;
+  std::memset(tokens, 0, sizeof(uint16_t) * n);
+  const uint32_t end = BlockSize + uint32_t(n);
+  uint32_t p = BlockSize;
+  while (p + 3 <= end) {
+    uint32_t c1 = 0;
+    uint32_t l1 = Search(m, work, p, end, c1);
+    if (l1 < 3) {
+      ++p;
+      continue;
+    }
+    tokens[p - BlockSize] = uint16_t(l1);
+    tokens[p - BlockSize + 1] = uint16_t(p - c1);
+    ++p;
+    // Lazy step: a longer match at the next position wins (for binary
+    // blocks also an equally long one whose source lies later).
+    uint32_t c2 = 0;
+    uint32_t l2 = Search(m, work, p, end, c2);
+    uint32_t remaining;
+    if (l2 > l1 || (Binary && l2 == l1 && c1 < c2)) {
+      tokens[p - BlockSize - 1] = 0;
+      tokens[p - BlockSize] = uint16_t(l2);
+      tokens[p - BlockSize + 1] = uint16_t(p - c2);
+      remaining = l2 - 1;
+    } else {
+      remaining = l1 - 2;
+    }
+    ++p;
+    if (Binary && remaining >= BinarySkipLength) {
+      p += remaining;
+    } else {
+      for (; remaining != 0; --remaining) Insert(m, work, p++);
+    }
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<MatchModel> InitModel() {
+  return std::unique_ptr<MatchModel>(new MatchModel());  // value-initialised: all 0
+}
+
+void DoneModel(std::unique_ptr<MatchModel>& model) { model.reset(); }
+
+void FindMatchesText(const uint8_t* work, uint16_t n, MatchModel& model) {
+  FindMatches<false>(work, n, model);
+}
+
+void FindMatchesBinary(const uint8_t* work, uint16_t n, MatchModel& model) {
+  FindMatches<true>(work, n, model);
+}
+
+void SlideModel(MatchModel& model) {
+  for (uint16_t& q : model.hashHeads) q = q >= BlockSize ? uint16_t(q - BlockSize) : 0;
+  for (uint16_t& q : model.prevLinks) q = q >= BlockSize ? uint16_t(q - BlockSize) : 0;
+  for (uint16_t& q : model.nextLinks) q = q >= BlockSize ? uint16_t(q - BlockSize) : 0;
+}
+
+}  // namespace kelvo

@@ -1,0 +1,59 @@
+// The LZ match finder: hash chains over the history half and the current
+// block, one step of lazy evaluation, and the slide between blocks. It
+// parses the block half of the WorkBuffer into the `tokens` array.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "densed/densed.h"
+
+namespace kelvo {
+
+constexpr size_t HashHeadCount = 17600;  // 16384 indexed, all slid
+constexpr size_t HashSize = 16384;
+constexpr uint32_t BinarySkipLength = 4096;
+
+struct MatchModel {
+  uint16_t hashHeads[HashHeadCount];
+  // Link of block position q in slot q - BlockSize, of history position q in
+  // slot q: the two share the slots.
+  uint16_t prevLinks[BlockSize];
+  // Beside each link, the link of the position it names as it stood when the
+  // link was made (same slots): a walk takes two steps of the chain per turn.
+  // The walk reads it only where that position's own link is still in place.
+  uint16_t nextLinks[BlockSize];
+  // Per slot: how many steps the chain runs down from the position through
+  // consecutive positions of its byte value, each linked to the one before
+  // (0 when its link is not the position just before or that byte differs).
+  // Like the links, counted once when the position is inserted.
+  uint16_t runLinks[BlockSize];
+  // Per block position: a match length (3 or more) followed by its distance,
+  // or 0 for a literal; the word after the distance is left to the encoder.
+  uint16_t tokens[BlockSize];
+};
+
+// The 14-bit hash of the three bytes at q.
+inline uint32_t MatchHash(const uint8_t* q) {
+  uint32_t t = uint32_t(q[0]) << 4;
+  t = (t & ~0xFFu) | ((t + q[1]) & 0xFF);
+  t <<= 2;
+  t = (t & ~0xFFu) | ((t + q[2]) & 0xFF);
+  return t;
+}
+
+// A MatchModel with every head and link 0.
+std::unique_ptr<MatchModel> InitModel();
+// Releases the model.
+void DoneModel(std::unique_ptr<MatchModel>& model);
+
+// Parse the n bytes (1..BlockSize) at work + BlockSize into tokens. The
+// WorkBuffer must be readable (and its two bytes past WorkBufferSize zero)
+// up to WorkBufferRoom.
+void FindMatchesText(const uint8_t* work, uint16_t n, MatchModel& model);
+void FindMatchesBinary(const uint8_t* work, uint16_t n, MatchModel& model);
+
+// Every stored position q becomes q - BlockSize when q >= BlockSize, else 0.
+void SlideModel(MatchModel& model);
+
+}  // namespace kelvo

@@ -1,0 +1,42 @@
+// The block read and write routines all archive data moves through: exact
+// reads and writes for headers and length words, and the data routines that
+// add to the check value and scramble or unscramble under GarbleKey. Every
+// failure ends the run with its RunError; none returns an error.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/dos.h"
+
+namespace kelvo {
+
+// Reads exactly n bytes; an error or a short read is RunError 100.
+void ReadExact(dos::Handle file, void* buffer, size_t n);
+// Writes exactly n bytes; fewer stored (a failed write stores none) is
+// RunError 187, another error 101.
+void WriteExact(dos::Handle file, const void* buffer, size_t n);
+
+// Reads up to n bytes, n := the number read (an error is RunError 100), and
+// adds their BlockCheck to sum.
+void ReadAndCheck(dos::Handle file, uint8_t* buffer, size_t& n, uint16_t& sum);
+// Adds the BlockCheck of the n bytes to sum; then, unless file is
+// dos::NoHandle, writes them: an error is RunError 101, fewer bytes stored
+// than asked (or none at all, even of an empty block) RunError 187.
+void CheckAndWrite(dos::Handle file, const uint8_t* buffer, size_t& n, uint16_t& sum);
+// CheckAndWrite for bytes whose BlockCheck the caller has already summed.
+void SummedWrite(dos::Handle file, const uint8_t* buffer, size_t& n, uint16_t blockCheck,
+                 uint16_t& sum);
+// Reads up to n bytes, n := the number read (an error is RunError 100), and
+// unscrambles them under GarbleKey when it is not 0.
+void ReadAndUngarble(dos::Handle file, uint8_t* buffer, size_t& n);
+// Scrambles the n bytes in place under GarbleKey when it is not 0, then
+// writes them with the tests of CheckAndWrite (error 101 first, then 187).
+void GarbleAndWrite(dos::Handle file, uint8_t* buffer, size_t& n);
+
+// The fill byte that leaves a new block as the allocation gives it.
+constexpr uint8_t NoFill = '#';
+// size bytes on a 16-byte boundary, every byte set to fill unless fill is
+// NoFill. Running out of memory is RunError 203. Release with dos::FreeAligned.
+uint8_t* AllocAligned(size_t size, uint8_t fill);
+
+}  // namespace kelvo

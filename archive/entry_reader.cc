@@ -1,0 +1,178 @@
+// The entry reader: restores or tests one entry into the scratch file, then
+// gives the file its name, date, time and attributes.
+#include "archive/entry_reader.h"
+
+#include <string>
+
+#include "archive/block_io.h"
+#include "archive/check.h"
+#include "archive/display.h"
+#include "archive/entry_header.h"
+#include "archive/file_streams.h"
+#include "archive/safe_name.h"
+#include "densed/densed.h"
+#include "densed/text_reduction.h"
+#include "editions/archive_texts.h"
+#include "editions/edition.h"
+#include "platform/run_error.h"
+#include "select/elapsed.h"
+#include "select/run_state.h"
+
+namespace kelvo {
+
+uint8_t DamagedFlag = 0;
+dos::Handle ExtractTempFile = dos::NoHandle;
+bool ShowEntryTimes = TheEdition.showFileTimes;
+
+namespace {
+
+// GarbleKey is changed for one entry only; this gives it back on every way
+// out of ExtractEntry.
+struct KeyRestorer {
+  uint16_t saved = GarbleKey;
+  ~KeyRestorer() { GarbleKey = saved; }
+};
+
+void CloseScratch() {
+  if (ExtractTempFile != dos::NoHandle) {
+    dos::Close(ExtractTempFile);
+    ExtractTempFile = dos::NoHandle;
+  }
+}
+
+void CreateScratch() {
+  CloseScratch();
+  ExtractTempFile = dos::Create(ExtractTempName);
+  if (ExtractTempFile == dos::NoHandle) RunError(101);
+}
+
+std::string DirectoryOf(std::string_view name) {
+  size_t last = name.rfind('\\');
+  return last == std::string_view::npos ? std::string("...") : std::string(name.substr(0, last));
+}
+
+void SeekOrFail(dos::Handle file, int64_t position) {
+  if (!dos::Seek(file, position)) RunError(100);
+}
+
+// The scratch file takes the entry's place. An existing file of that name
+// (read-only ones included) is replaced in one step, so it is never lost
+// when the new one cannot be put there.
+void GiveScratchItsName(const EntryHeader& entry) {
+  dos::SetFileTime(ExtractTempFile, entry.fileTime);
+  CloseScratch();
+  dos::SetAttributes(ExtractTempName, uint8_t(entry.attributes));
+  uint8_t existing;
+  bool exists = dos::GetAttributes(entry.name, existing);
+  bool placed = exists ? dos::Replace(ExtractTempName, entry.name)
+                       : dos::Rename(ExtractTempName, entry.name);
+  if (!placed) {
+    // The scratch file stays behind for the exit handler, which can delete
+    // it only while it is not read-only.
+    dos::SetAttributes(ExtractTempName, dos::AttrArchive);
+    RunError(101);
+  }
+}
+
+}  // namespace
+
+void StoredDecode(dos::Handle output, dos::Handle archive, int32_t packedSize,
+                  uint16_t& checkValue, bool isText) {
+  uint8_t* lower = WorkBuffer;
+  ProgressStart(packedSize);
+  int32_t remaining = packedSize;
+  size_t piece = size_t(remaining < BlockSize ? remaining : BlockSize);
+  while (true) {
+    size_t asked = piece;
+    ReadAndUngarble(archive, lower, piece);
+    if (piece < asked) {
+      // The archive ends inside the data: the entry is damaged.
+      DamagedFlag = 1;
+      return;
+    }
+    size_t outLen = piece;
+    if (isText && packedSize < BlockSize) outLen = piece + ExpandText(lower, piece);
+    CheckAndWrite(output, lower, outLen, checkValue);
+    remaining -= int32_t(piece);
+    if (piece > size_t(remaining)) piece = size_t(remaining);
+    ProgressShow(1.0 - double(remaining) / double(packedSize));
+    if (remaining == 0) break;
+  }
+}
+
+int16_t ExtractEntry(dos::Handle archive, std::string_view verb, EntryHeader& entry) {
+  const uint32_t started = ClockMs();
+  int64_t startPos = dos::Position(archive);
+  if (startPos < 0) RunError(100);
+  uint16_t computed = CheckStart;
+  ShowEntryName(verb, entry.name, DirectoryOf(entry.name));
+
+  bool testing = TheOptions.testMode;
+  if (!testing && !IsSafeEntryName(entry.name)) {
+    // A name that leads out of the current directory tree is not restored.
+    dos::WriteOut(std::string(ArchiveText.unsafeName) + "\n");
+    SkipEntryData(archive, entry);
+    return 0;
+  }
+
+  bool garbled = (entry.flags & FlagGarbled) != 0;
+  bool reportedDamaged = false;
+  if (entry.packedSize > 0) {
+    if (!testing) CreateScratch();
+    dos::Handle output = testing ? dos::NoHandle : ExtractTempFile;
+    bool isText = (entry.flags & FlagText) != 0;
+    {
+      KeyRestorer key;
+      if (garbled && GarbleKey == 0) DamagedFlag = 1;
+      if (!garbled && GarbleKey != 0) GarbleKey = 0;
+      if (DamagedFlag == 0) {
+        if (entry.method == Stored) {
+          StoredDecode(output, archive, entry.packedSize, computed, isText);
+        } else if (entry.method == Densed) {
+          FileStreams streams = FileStreams::ForDecode(archive, output);
+          bool good = DensedDecode(streams, RunBuffers(), uint32_t(entry.packedSize), computed,
+                                   isText);
+          DamagedFlag = good ? 0 : 1;
+        } else {
+          dos::WriteOut(std::string(ArchiveText.unknownMethod) + "\n");
+          CloseScratch();
+          SeekOrFail(archive, startPos);
+          SkipEntryData(archive, entry);
+          return 0;
+        }
+      }
+    }
+    if (DamagedFlag == 1 || (garbled && entry.checkValue != computed)) {
+      dos::WriteOut(ArchiveText.damaged);
+      DamagedFlag = 0;
+      reportedDamaged = true;
+    }
+    // However far the decoder got, go on right after the entry's data (one
+    // seek: the entry's start plus its packed size).
+    SeekOrFail(archive, startPos + entry.packedSize);
+  } else if (!testing) {
+    CreateScratch();
+    computed = entry.checkValue;
+  }
+
+  bool good = entry.checkValue == computed;
+  // After "File damaged or garbled." a scrambled entry shows "CRC Error ! ".
+  dos::WriteOut(std::string(good && !(reportedDamaged && garbled) ? ArchiveText.crcOk
+                                                                   : ArchiveText.crcError) +
+                " ");
+  if (ShowEntryTimes) dos::WriteOut(FormatElapsed(ElapsedSince(started)));
+  dos::WriteOut("\n");
+
+  if (!testing) {
+    // Output that could not be restored never replaces a file; the scratch
+    // file is removed at the end of the run.
+    if (reportedDamaged) {
+      CloseScratch();
+    } else {
+      GiveScratchItsName(entry);
+    }
+  }
+  return int16_t(uint16_t(entry.checkValue - computed));
+}
+
+}  // namespace kelvo

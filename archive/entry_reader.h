@@ -1,0 +1,32 @@
+// Restoring or testing one entry: the name line, the scramble flag reconciled
+// with the key in force, the method's decoder, the check value verdict, and
+// the restored file given its name, date, time and attributes.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+#include "archive/format.h"
+#include "platform/dos.h"
+
+namespace kelvo {
+
+// Set while an entry's data cannot be restored (no key for a scrambled entry,
+// damaged data, an archive that ends inside the data); 0 between entries.
+extern uint8_t DamagedFlag;
+// The open scratch file (ExtractTempName) entries are restored into, or
+// dos::NoHandle. The exit handler closes it before deleting the file.
+extern dos::Handle ExtractTempFile;
+// Whether every verdict is followed by the time the entry took: the
+// edition's choice for the archiver; the self-extractor shows no times.
+extern bool ShowEntryTimes;
+
+// Restores (or in test mode verifies) the entry whose header was just read;
+// the archive is at its first data byte and is left at the next header
+// whatever happens. Gives the entry's checkValue minus the computed value.
+int16_t ExtractEntry(dos::Handle archive, std::string_view verb, EntryHeader& entry);
+// The Stored decoder. output is dos::NoHandle when testing. Stops with
+// DamagedFlag set when the archive ends inside the data.
+void StoredDecode(dos::Handle output, dos::Handle archive, int32_t packedSize,
+                  uint16_t& checkValue, bool isText);
+
+}  // namespace kelvo

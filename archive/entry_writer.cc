@@ -1,0 +1,199 @@
+// The entry writer: one disk file becomes one entry (header with a
+// provisional trailer, the data, the final trailer); an old entry is copied
+// unchanged.
+#include "archive/entry_writer.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "archive/block_io.h"
+#include "archive/check.h"
+#include "archive/display.h"
+#include "archive/entry_header.h"
+#include "archive/file_streams.h"
+#include "densed/densed.h"
+#include "densed/text_reduction.h"
+#include "editions/archive_texts.h"
+#include "editions/edition.h"
+#include "platform/run_error.h"
+#include "select/elapsed.h"
+#include "select/run_state.h"
+
+namespace kelvo {
+
+uint16_t FirstBlockLength = 0;
+
+namespace {
+
+constexpr uint8_t LF = 10;
+constexpr uint8_t CR = 13;
+
+// The stored name: the path without a leading drive and colon and without
+// the backslash that follows them.
+std::string_view WithoutDrive(std::string_view path) {
+  if (path.size() >= 2 && path[1] == ':') return path.substr(path.size() >= 3 && path[2] == '\\' ? 3 : 2);
+  return path;
+}
+
+// Every character of the path before its last backslash, or the current
+// directory when there is none.
+std::string DirectoryText(std::string_view path) {
+  size_t last = path.rfind('\\');
+  if (last == std::string_view::npos) return dos::CurrentDir();
+  return std::string(path.substr(0, last));
+}
+
+uint8_t FlagsFor(const EntryHeader& entry, bool isText) {
+  uint8_t flags = 0;
+  if (isText) flags |= FlagText;
+  if (!entry.comment.empty()) flags |= FlagComment;
+  if (GarbleKey != 0) flags |= FlagGarbled;
+  return flags;
+}
+
+// packed / original in percent, in 4 characters, one decimal when it shrank.
+std::string RatioText(int32_t packed, int32_t original) {
+  char field[32];
+  double ratio = double(packed) / double(original) * 100.0;
+  std::snprintf(field, sizeof field, packed < original ? "%4.1f" : "%4.0f", ratio);
+  return std::string(field) + ArchiveText.ratioTail;
+}
+
+}  // namespace
+
+void AnalyseFirstBlock(dos::Handle file, size_t limit, bool& isText, uint16_t& sum) {
+  uint8_t* block = WorkBuffer + BlockSize;
+  size_t n = limit < BlockSize ? limit : BlockSize;
+  ReadAndCheck(file, block, n, sum);
+  FirstBlockLength = uint16_t(n);
+  isText = n > 0 && std::memchr(block, LF, n) != nullptr && IsTextBlock(block, n);
+}
+
+void StoredEncode(dos::Handle source, dos::Handle archive, int32_t& packedSize,
+                  uint16_t& checkValue, bool isText) {
+  uint8_t* lower = WorkBuffer;
+  uint8_t* upper = WorkBuffer + BlockSize;
+  int32_t size = packedSize;
+  ProgressStart(size);
+  int32_t remaining = size;
+  int32_t written = 0;
+  size_t piece = size_t(size < BlockSize ? size : BlockSize);
+  size_t outLen = piece;
+  if (isText && size < BlockSize) outLen = piece - CompactText(upper, piece);
+  GarbleAndWrite(archive, upper, outLen);
+  remaining -= int32_t(piece);
+  written += int32_t(outLen);
+  if (piece > size_t(remaining)) piece = size_t(remaining);
+  while (true) {
+    ProgressShow(1.0 - double(remaining) / double(size));
+    if (remaining <= 0) break;
+    size_t asked = piece;
+    ReadAndCheck(source, lower, piece, checkValue);
+    // The file is shorter than it was when measured.
+    if (piece < asked) RunError(100);
+    GarbleAndWrite(archive, lower, piece);
+    written += int32_t(piece);
+    remaining -= int32_t(piece);
+    if (piece > size_t(remaining)) piece = size_t(remaining);
+  }
+  packedSize = written;
+}
+
+int16_t AddFile(dos::Handle archive, std::string_view sourcePath, std::string_view verb,
+                EntryHeader& entry) {
+  const uint32_t started = ClockMs();
+  entry.name = WithoutDrive(sourcePath);
+  uint8_t attributes = 0;
+  dos::GetAttributes(sourcePath, attributes);
+  entry.attributes = attributes;
+  dos::Handle file = dos::OpenRead(sourcePath);
+  if (file == dos::NoHandle) RunError(100);
+  uint32_t fileTime = 0;
+  dos::GetFileTime(file, fileTime);
+  entry.fileTime = fileTime;
+  int64_t size = dos::Size(file);
+  // Sizes are 32-bit signed in the entry; larger files are never selected.
+  if (size < 0 || size > 0x7FFFFFFF) RunError(100);
+  entry.originalSize = int32_t(size);
+  entry.checkValue = CheckStart;
+  entry.packedSize = entry.originalSize;
+
+  ShowEntryName(verb, entry.name, DirectoryText(sourcePath));
+
+  entry.comment = ShortString();
+  if (TheOptions.comment) {
+    dos::WriteOut(ArchiveText.commentPrompt);
+    dos::FlushOut();
+    entry.comment = ShortString(dos::ReadLine());  // cut at 255
+    if (entry.comment.empty()) TheOptions.comment = false;
+  }
+
+  if (entry.originalSize == 0) {
+    entry.flags = FlagsFor(entry, false);
+    entry.method = Stored;
+    WriteEntryHeader(archive, entry);
+    dos::WriteOut(ArchiveText.emptyRatio);
+    // The editions that time every file show one second for an empty one.
+    if (TheEdition.showFileTimes) dos::WriteOut(FormatElapsed(1000));
+    dos::WriteOut("\n");
+    entry.packedSize = 0;
+    entry.method = Stored;
+    RewriteEntryTrailer(archive, entry);
+    dos::Close(file);
+    return 0;
+  }
+
+  bool isText = false;
+  AnalyseFirstBlock(file, size_t(entry.originalSize), isText, entry.checkValue);
+  size_t expected = size_t(entry.originalSize < BlockSize ? entry.originalSize : BlockSize);
+  // The file is shorter than it was when measured.
+  if (FirstBlockLength < expected) RunError(100);
+  entry.method = entry.originalSize <= StoredLimit ? Stored : Densed;
+  if (entry.method == Stored && WorkBuffer[BlockSize + FirstBlockLength - 1] == CR) isText = false;
+  entry.flags = FlagsFor(entry, isText);
+  WriteEntryHeader(archive, entry);
+
+  if (entry.method == Stored) {
+    StoredEncode(file, archive, entry.packedSize, entry.checkValue, isText);
+  } else {
+    FileStreams streams = FileStreams::ForEncode(
+        file, uint32_t(entry.originalSize) - FirstBlockLength, archive);
+    entry.packedSize = int32_t(DensedEncode(streams, RunBuffers(), uint32_t(entry.originalSize),
+                                            FirstBlockLength, entry.checkValue, isText));
+  }
+
+  dos::WriteOut(RatioText(entry.packedSize, entry.originalSize));
+  if (TheEdition.showFileTimes) dos::WriteOut(FormatElapsed(ElapsedSince(started)));
+  dos::WriteOut("\n");
+  dos::Close(file);
+  RewriteEntryTrailer(archive, entry);
+  // Without a volume size the free space is never used up (an archive past
+  // 2 GiB must not start splitting into volumes).
+  if (VolumeFree != NoVolumeSize) {
+    int64_t left = int64_t(VolumeFree) - (int64_t(entry.name.size()) + entry.packedSize + 24);
+    VolumeFree = int32_t(left < INT32_MIN ? INT32_MIN : left);
+  }
+  return 0;
+}
+
+void CopyEntry(dos::Handle oldArchive, dos::Handle newArchive, EntryHeader& entry) {
+  int64_t remaining = entry.packedSize;
+  WriteEntryHeader(newArchive, entry);
+  while (remaining > 0) {
+    size_t piece = remaining > int64_t(CopyPiece) ? CopyPiece : size_t(remaining);
+    long got = dos::Read(oldArchive, WorkBuffer, piece);
+    if (got < 0) RunError(100);
+    // An old archive cut off inside the entry cannot be copied: the copy's
+    // header would claim data that is not there, and every entry written
+    // after it would be lost inside that claim. The run ends with "Disk read
+    // error." and the old archive stays as it was.
+    if (size_t(got) != piece) RunError(100);
+    long stored = dos::Write(newArchive, WorkBuffer, size_t(got));
+    if (stored != got) RunError(101);
+    remaining -= int64_t(piece);
+  }
+}
+
+}  // namespace kelvo

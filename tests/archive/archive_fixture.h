@@ -1,0 +1,59 @@
+// Common set-up of the archive tests: the run's globals back at their start
+// values, the two start-up buffers, and a fresh working directory.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "archive/display.h"
+#include "densed/densed.h"
+#include "platform/dos.h"
+#include "platform/run_error.h"
+#include "select/run_state.h"
+#include "tests/archive/archive_builder.h"
+
+namespace kelvo::testing {
+
+class ArchiveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetRunState();
+    if (WorkBuffer == nullptr) WorkBuffer = dos::AllocAligned(WorkBufferRoom);
+    if (CodeBuffer == nullptr) {
+      CodeBuffer = dos::AllocAligned(CodeBufferRoom);
+      BuildCodeCaches();  // done once at start-up by the program
+    }
+    LastNameWidth = 0;
+    dos::FlushOut();
+  }
+  // Standard output written by fn, as UTF-8.
+  template <typename Fn>
+  std::string Output(Fn fn) {
+    dos::FlushOut();
+    ::testing::internal::CaptureStdout();
+    try {
+      fn();
+    } catch (...) {
+      dos::FlushOut();
+      ::testing::internal::GetCapturedStdout();
+      throw;
+    }
+    dos::FlushOut();
+    return ::testing::internal::GetCapturedStdout();
+  }
+
+  ScopedWorkDir dir_;
+};
+
+// The RunError code fn ends with, or -1 when it returns.
+template <typename Fn>
+int RunErrorOf(Fn fn) {
+  try {
+    fn();
+  } catch (const RunErrorSignal& e) {
+    return e.code;
+  }
+  return -1;
+}
+
+}  // namespace kelvo::testing

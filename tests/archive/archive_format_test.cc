@@ -1,0 +1,266 @@
+// Reading and writing archive files: the archive header behind an optional
+// self-extractor prefix, the walk over entry headers and its errors, entry
+// headers written with their trailer rewritten in place, the title lines.
+#include <gtest/gtest.h>
+
+#include "archive/archive_header.h"
+#include "archive/check.h"
+#include "archive/entry_header.h"
+#include "tests/archive/archive_fixture.h"
+
+namespace kelvo::testing {
+namespace {
+
+class ArchiveFormat : public ArchiveTest {
+ protected:
+  // Opens the bytes as archive A.KLV, quietly.
+  void Open(const Bytes& bytes) {
+    WriteHostFile("A.KLV", bytes);
+    ArchiveFile.name = "A.KLV";
+    Output([&] { OpenArchive(ArchiveFile, header_); });
+  }
+  int OpenError(const Bytes& bytes) {
+    return RunErrorOf([&] { Open(bytes); });
+  }
+  // Walks every entry; gives their names, or the RunError code as "#code".
+  std::vector<std::string> Walk(const Bytes& bytes) {
+    std::vector<std::string> names;
+    int code = RunErrorOf([&] {
+      Open(bytes);
+      EntryHeader entry;
+      while (ReadEntryHeader(ArchiveFile.handle, entry) == 0) {
+        names.push_back(entry.name.str());
+        SkipEntryData(ArchiveFile.handle, entry);
+      }
+    });
+    if (code >= 0) names.push_back("#" + std::to_string(code));
+    return names;
+  }
+  void TearDown() override {
+    if (ArchiveFile.IsOpen()) dos::Close(ArchiveFile.handle);
+    ArchiveFile.handle = dos::NoHandle;
+  }
+  ArchiveHeader header_;
+};
+
+TEST_F(ArchiveFormat, HeaderErrors) {
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    int code;
+  } cases[] = {
+      {"empty file", {}, 100},
+      {"one byte", {0x37}, 100},
+      {"version 15", ArchiveBuilder().Header(15).bytes(), -1},
+      {"version 16", ArchiveBuilder().Header(16).bytes(), -1},
+      {"version 17", ArchiveBuilder().Header(17).bytes(), 190},
+      {"version 255", ArchiveBuilder().Header(255).bytes(), 190},
+      {"no signature", ArchiveBuilder().Header(16, 0, 0x0337).bytes(), 191},
+      {"header cut short", Bytes{0x37, 0x04, 16, 0, 1}, 100},
+      {"MZ, word pointing back to 0", ArchiveBuilder().SfxPrefix(40, 0).Header().bytes(), 191},
+      {"MZ, word past the end", ArchiveBuilder().SfxPrefix(40, 5000).Header().bytes(), 100},
+      {"MZ cut before the word", Bytes{'M', 'Z', 0, 0}, 100},
+      {"MZ, version 17 behind it", ArchiveBuilder().SfxPrefix(300).Header(17).bytes(), 190},
+  };
+  for (const Case& c : cases) EXPECT_EQ(OpenError(c.bytes), c.code) << c.what;
+}
+
+TEST_F(ArchiveFormat, MissingArchiveIs193) {
+  ArchiveFile.name = "NONE.KLV";
+  EXPECT_EQ(RunErrorOf([&] { OpenArchive(ArchiveFile, header_); }), 193);
+}
+
+TEST_F(ArchiveFormat, ReadOnlyArchiveIs193) {
+  WriteHostFile("RO.KLV", ArchiveBuilder().Header().bytes());
+  ASSERT_TRUE(dos::SetAttributes("RO.KLV", dos::AttrReadOnly));
+  ArchiveFile.name = "RO.KLV";
+  EXPECT_EQ(RunErrorOf([&] { OpenArchive(ArchiveFile, header_); }), 193);
+}
+
+TEST_F(ArchiveFormat, SelfExtractorPrefixOfAnyLength) {
+  for (size_t length : {size_t(20), size_t(100), size_t(13655), size_t(65535)}) {
+    ResetRunState();
+    GarbleKey = 0x1234;
+    auto names = Walk(ArchiveBuilder().SfxPrefix(length).Header().Stored("A.TXT", "abc").bytes());
+    EXPECT_EQ(names, std::vector<std::string>{"A.TXT"}) << length;
+    EXPECT_TRUE(TheOptions.sfx) << "a rewrite keeps the stub";
+    EXPECT_EQ(GarbleKey, 0) << "entries of a self-extracting archive are never unscrambled";
+  }
+}
+
+TEST_F(ArchiveFormat, PlainArchiveLeavesSfxAndKeyAlone) {
+  GarbleKey = 0x1234;
+  Walk(ArchiveBuilder().Header().bytes());
+  EXPECT_FALSE(TheOptions.sfx);
+  EXPECT_EQ(GarbleKey, 0x1234);
+}
+
+TEST_F(ArchiveFormat, WalkEndsExactlyAtTheEndOfTheFile) {
+  using V = std::vector<std::string>;
+  Bytes two = ArchiveBuilder().Header().Stored("A", "1").StoredText("B\\C", "x\r\n").bytes();
+  EXPECT_EQ(Walk(ArchiveBuilder().Header().bytes()), V{});
+  EXPECT_EQ(Walk(two), (V{"A", "B\\C"}));
+  Bytes one = two, pair = two, sig = two;
+  one.push_back(0x37);
+  pair.push_back(0x00);
+  pair.push_back(0x00);
+  sig.push_back(0x37);
+  sig.push_back(0x03);  // a signature and then nothing
+  EXPECT_EQ(Walk(one), (V{"A", "B\\C", "#100"}));
+  EXPECT_EQ(Walk(pair), (V{"A", "B\\C", "#192"}));
+  EXPECT_EQ(Walk(sig), (V{"A", "B\\C", "#100"}));
+}
+
+TEST_F(ArchiveFormat, DamagedEntryHeaders) {
+  using V = std::vector<std::string>;
+  EntrySpec bad;
+  bad.name = "BAD";
+  bad.signature = 0x0437;
+  EXPECT_EQ(Walk(ArchiveBuilder().Header().Stored("A", "1").Entry(bad).bytes()), (V{"A", "#192"}));
+  // A negative size would walk backwards for ever.
+  for (int64_t size : {int64_t(-1), int64_t(-30), int64_t(0x80000000)}) {
+    EntrySpec back;
+    back.name = "BACK";
+    back.packedSize = size;
+    EXPECT_EQ(Walk(ArchiveBuilder().Header().Entry(back).bytes()), (V{"#192"})) << size;
+    EntrySpec original;
+    original.name = "ORIG";
+    original.originalSize = size;
+    EXPECT_EQ(Walk(ArchiveBuilder().Header().Entry(original).bytes()), (V{"#192"})) << size;
+  }
+  // A size beyond the end of the file: the next header read is short.
+  EntrySpec far;
+  far.name = "FAR";
+  far.packedSize = 0x7FFFFFFF;
+  EXPECT_EQ(Walk(ArchiveBuilder().Header().Entry(far).bytes()), (V{"FAR", "#100"}));
+  // Cut inside the name and inside the fixed bytes.
+  Bytes cut = ArchiveBuilder().Header().Stored("LONGNAME.TXT", "").bytes();
+  EXPECT_EQ(Walk(Bytes(cut.begin(), cut.begin() + 8 + 3 + 5)), (V{"#100"}));
+  EXPECT_EQ(Walk(Bytes(cut.begin(), cut.end() - 4)), (V{"#100"}));
+}
+
+TEST_F(ArchiveFormat, EntryFieldsAndComment) {
+  EntrySpec layout;
+  layout.flags = FlagComment | FlagText | 0x80;
+  layout.comment = std::string(255, 'c');
+  layout.name = "DIR\\FILE.TXT";
+  layout.attributes = 0x0121;
+  layout.fileTime = 0x1A2570E3;
+  layout.originalSize = 1234;
+  layout.checkValue = 0x45A1;
+  layout.method = Densed;
+  layout.data = Bytes(567, 0xAA);
+  EntrySpec plain;
+  plain.name = std::string(255, 'N');
+  Open(ArchiveBuilder().Header().Entry(layout).Entry(plain).bytes());
+  EntryHeader e;
+  ASSERT_EQ(ReadEntryHeader(ArchiveFile.handle, e), 0);
+  EXPECT_EQ(e.flags, layout.flags);
+  EXPECT_EQ(e.comment.str(), layout.comment);
+  EXPECT_EQ(e.name.str(), layout.name);
+  EXPECT_EQ(e.attributes, 0x0121);
+  EXPECT_EQ(e.fileTime, 0x1A2570E3u);
+  EXPECT_EQ(e.originalSize, 1234);
+  EXPECT_EQ(e.packedSize, 567);
+  EXPECT_EQ(e.checkValue, 0x45A1);
+  EXPECT_EQ(e.method, Densed);
+  EXPECT_EQ(dos::Position(ArchiveFile.handle), 8 + 3 + 256 + 13 + 17);
+  SkipEntryData(ArchiveFile.handle, e);
+  ASSERT_EQ(ReadEntryHeader(ArchiveFile.handle, e), 0);
+  EXPECT_TRUE(e.comment.empty()) << "no comment byte without FlagComment";
+  EXPECT_EQ(e.name.size(), 255u);
+  SkipEntryData(ArchiveFile.handle, e);
+  EXPECT_EQ(ReadEntryHeader(ArchiveFile.handle, e), -1);
+}
+
+TEST_F(ArchiveFormat, CreateWritesTheHeaderDatedNow) {
+  TempArchiveFile.name = "NEW.KLV";
+  CreateArchive(TempArchiveFile, header_);
+  dos::Date date = dos::GetDate();
+  dos::Close(TempArchiveFile.handle);
+  TempArchiveFile.handle = dos::NoHandle;
+  Bytes b = ReadHostFile("NEW.KLV");
+  ASSERT_EQ(b.size(), 8u);
+  EXPECT_EQ(Bytes(b.begin(), b.begin() + 4), (Bytes{0x37, 0x04, 16, 0}));
+  EXPECT_EQ(GetLong(b.data() + 4), header_.created);
+  EXPECT_EQ(int(header_.created >> 25) + 1980, date.year);
+  EXPECT_EQ(header_.name.str(), "NEW.KLV");
+}
+
+TEST_F(ArchiveFormat, WrittenEntriesMatchTheLayoutAndTrailerIsRewritten) {
+  TempArchiveFile.name = "NEW.KLV";
+  CreateArchive(TempArchiveFile, header_);
+  dos::Handle h = TempArchiveFile.handle;
+  EntryHeader e;
+  e.flags = FlagComment;
+  e.comment = "";  // written by the flag alone: a length byte 0
+  e.name = "SUB\\X.TXT";
+  e.attributes = 0x20;
+  e.fileTime = DosTime(2001, 2, 3, 4, 5, 6);
+  e.originalSize = 3;
+  e.packedSize = 3;
+  e.checkValue = CheckStart;
+  e.method = Stored;
+  WriteEntryHeader(h, e);
+  EXPECT_EQ(e.trailerPos, 8 + 3 + 1 + 10 + 10);
+  uint8_t data[3] = {'a', 'b', 'c'};
+  ASSERT_EQ(dos::Write(h, data, 3), 3);
+  e.checkValue = 0x4591;
+  e.packedSize = 3;
+  RewriteEntryTrailer(h, e);
+  EXPECT_EQ(dos::Position(h), dos::Size(h));
+  EntryHeader second;
+  second.comment = "ignored without the flag";
+  second.name = "Y";
+  WriteEntryHeader(h, second);
+  dos::Close(h);
+  TempArchiveFile.handle = dos::NoHandle;
+
+  EntrySpec s1;
+  s1.flags = FlagComment;
+  s1.name = "SUB\\X.TXT";
+  s1.fileTime = e.fileTime;
+  s1.contents = s1.data = ToBytes("abc");
+  EntrySpec s2;
+  s2.name = "Y";
+  s2.attributes = 0;
+  s2.fileTime = 0;
+  s2.checkValue = 0;
+  Bytes expected = ArchiveBuilder().Entry(s1).Entry(s2).bytes();
+  Bytes written = ReadHostFile("NEW.KLV");
+  EXPECT_EQ(Bytes(written.begin() + 8, written.end()), expected);
+}
+
+TEST_F(ArchiveFormat, TitleLines) {
+  ArchiveHeader h;
+  h.created = DosTime(1993, 1, 5, 14, 7, 2);
+  LastNameWidth = 17;
+  EXPECT_EQ(Output([&] { ShowArchiveTitle("A.KLV", TitleOpen, h); }),
+            "\nOpen archive - A.KLV\nArchive date -  Jan 5 1993  14:7:2\n\n");
+  EXPECT_EQ(LastNameWidth, 0);
+  h.created = DosTime(2026, 12, 31, 0, 0, 0);
+  EXPECT_EQ(Output([&] { ShowArchiveTitle("B.KLV", TitleCreate, h); }),
+            "\nCreate archive - B.KLV\nArchive date -  Dec 31 2026  0:0:0\n\n");
+}
+
+TEST_F(ArchiveFormat, DamagedMonthsShowAMarker) {
+  for (int month : {0, 13, 15}) {
+    uint32_t packed = (DosTime(1999, 1, 9, 1, 2, 4) & ~(0xFu << 21)) | (uint32_t(month) << 21);
+    EXPECT_EQ(ArchiveDateLine(packed), "Archive date -  ??? 9 1999  1:2:4") << month;
+  }
+}
+
+TEST_F(ArchiveFormat, NewArchiveOpenedAgainShowsNoTitle) {
+  Bytes header = ArchiveBuilder().Header().bytes();
+  dos::Handle h = dos::Create("A.\xFB" "CA");  // a code page 866 name
+  ASSERT_EQ(dos::Write(h, header.data(), header.size()), 8);
+  dos::Close(h);
+  TempArchiveName = "A.\xFB" "CA";
+  TempArchiveFile.name = TempArchiveName;
+  EXPECT_EQ(Output([&] { OpenArchive(TempArchiveFile, header_); }), "");
+  ArchiveFile.name = "A.\xFB" "CA";  // closed by TearDown
+  ArchiveFile.handle = TempArchiveFile.handle;
+}
+
+}  // namespace
+}  // namespace kelvo::testing

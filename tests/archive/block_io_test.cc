@@ -1,0 +1,174 @@
+// The block I/O routines: exact-length tests, their RunError codes and the
+// order of the two write tests, check value accumulation, scrambling.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstring>
+
+#include "archive/block_io.h"
+#include "archive/check.h"
+#include "archive/garble.h"
+#include "tests/archive/archive_fixture.h"
+
+namespace kelvo::testing {
+namespace {
+
+class BlockIo : public ArchiveTest {
+ protected:
+  // A handle the host layer does not know: every read and write reports an
+  // I/O error.
+  static constexpr dos::Handle Broken = 987654;
+  // A file on a disk that is full after `room` more bytes: the process's
+  // file size limit stands in for the disk's size.
+  dos::Handle Full(rlim_t room = 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    limited_ = true;
+    dos::Handle h = dos::Create("FULL.DAT");
+    rlimit limit = saved_;
+    limit.rlim_cur = room;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    return h;
+  }
+  void TearDown() override {
+    if (limited_) setrlimit(RLIMIT_FSIZE, &saved_);
+    ArchiveTest::TearDown();
+  }
+  rlimit saved_{};
+  bool limited_ = false;
+  dos::Handle FileWith(const std::string& contents) {
+    WriteHostFile("IN.DAT", ToBytes(contents));
+    return dos::OpenRead("IN.DAT");
+  }
+};
+
+TEST_F(BlockIo, ReadExactShortOrFailingIs100) {
+  dos::Handle h = FileWith("abc");
+  uint8_t b[8];
+  EXPECT_EQ(RunErrorOf([&] { ReadExact(h, b, 3); }), -1);
+  EXPECT_EQ(RunErrorOf([&] { ReadExact(h, b, 1); }), 100);  // at the end
+  EXPECT_EQ(RunErrorOf([&] { ReadExact(Broken, b, 1); }), 100);
+  dos::Close(h);
+}
+
+TEST_F(BlockIo, WriteCodesAndTheirOrder) {
+  uint8_t b[4] = {1, 2, 3, 4};
+  dos::Handle full = Full();
+  size_t n = 4;
+  uint16_t sum = 0;
+  // A header write tests the count first: a failing write is "Disk full.".
+  EXPECT_EQ(RunErrorOf([&] { WriteExact(full, b, 4); }), 187);
+  EXPECT_EQ(RunErrorOf([&] { WriteExact(Broken, b, 4); }), 187);
+  // The data writers test the error first.
+  EXPECT_EQ(RunErrorOf([&] { n = 4; CheckAndWrite(Broken, b, n, sum); }), 101);
+  EXPECT_EQ(RunErrorOf([&] { n = 4; CheckAndWrite(full, b, n, sum); }), 187);
+  EXPECT_EQ(RunErrorOf([&] { n = 4; GarbleAndWrite(Broken, b, n); }), 101);
+  EXPECT_EQ(RunErrorOf([&] { n = 4; GarbleAndWrite(full, b, n); }), 187);
+  dos::Close(full);
+}
+
+TEST_F(BlockIo, ShortWriteIsDiskFull) {
+  uint8_t b[4] = {1, 2, 3, 4};
+  dos::Handle full = Full(2);
+  size_t n = 4;
+  uint16_t sum = 0;
+  EXPECT_EQ(RunErrorOf([&] { CheckAndWrite(full, b, n, sum); }), 187);
+  EXPECT_EQ(n, 2u);  // the number stored
+  dos::Close(full);
+}
+
+TEST_F(BlockIo, DataWriteOfZeroBytesIsDiskFull) {
+  dos::Handle out = dos::Create("OUT.DAT");
+  uint8_t b[1] = {0};
+  size_t n = 0;
+  uint16_t sum = 0x1234;
+  EXPECT_EQ(RunErrorOf([&] { CheckAndWrite(out, b, n, sum); }), 187);
+  EXPECT_EQ(sum, 0x1234);
+  n = 0;
+  EXPECT_EQ(RunErrorOf([&] { GarbleAndWrite(out, b, n); }), 187);
+  dos::Close(out);
+}
+
+TEST_F(BlockIo, CheckOfFileAbcIs4591) {
+  dos::Handle h = FileWith("abc");
+  uint16_t sum = CheckStart;
+  size_t n = BlockSize;
+  ReadAndCheck(h, WorkBuffer, n, sum);
+  EXPECT_EQ(n, 3u);
+  EXPECT_EQ(sum, 0x4591);
+  n = BlockSize;  // at the end: nothing read, nothing added
+  ReadAndCheck(h, WorkBuffer, n, sum);
+  EXPECT_EQ(n, 0u);
+  EXPECT_EQ(sum, 0x4591);
+  n = 1;
+  EXPECT_EQ(RunErrorOf([&] { ReadAndCheck(Broken, WorkBuffer, n, sum); }), 100);
+  dos::Close(h);
+}
+
+TEST_F(BlockIo, BlocksOf32752And1BothEnterTheSum) {
+  std::string contents(32753, 'x');
+  contents[100] = 'y';
+  dos::Handle h = FileWith(contents);
+  uint16_t sum = CheckStart;
+  size_t n = BlockSize;
+  ReadAndCheck(h, WorkBuffer, n, sum);
+  EXPECT_EQ(n, 32752u);
+  n = BlockSize;
+  ReadAndCheck(h, WorkBuffer, n, sum);
+  EXPECT_EQ(n, 1u);
+  EXPECT_EQ(sum, ReferenceCheck(ToBytes(contents)));
+  dos::Close(h);
+}
+
+TEST_F(BlockIo, CheckAndWriteWithoutFileOnlySums) {
+  uint8_t b[3] = {'a', 'b', 'c'};
+  size_t n = 3;
+  uint16_t sum = CheckStart;
+  CheckAndWrite(dos::NoHandle, b, n, sum);
+  EXPECT_EQ(n, 3u);
+  EXPECT_EQ(sum, 0x4591);
+}
+
+TEST_F(BlockIo, ScramblingFollowsGarbleKey) {
+  const std::string plain = "Sixteen bytes!!!and an odd tail";
+  for (uint16_t key : {uint16_t(0), uint16_t(0x1357)}) {
+    GarbleKey = key;
+    Bytes b = ToBytes(plain);
+    dos::Handle out = dos::Create("G.DAT");
+    size_t n = b.size();
+    GarbleAndWrite(out, b.data(), n);
+    dos::Close(out);
+    Bytes expected = ToBytes(plain);
+    ReferenceGarble(expected.data(), expected.size(), key);
+    EXPECT_EQ(b, expected) << "the caller's buffer, key " << key;
+    EXPECT_EQ(ReadHostFile("G.DAT"), expected) << key;
+
+    dos::Handle in = dos::OpenRead("G.DAT");
+    Bytes back(64);
+    n = back.size();
+    ReadAndUngarble(in, back.data(), n);
+    dos::Close(in);
+    back.resize(n);
+    EXPECT_EQ(back, ToBytes(plain)) << key;
+  }
+}
+
+TEST_F(BlockIo, AllocAlignedFills) {
+  uint8_t* zero = AllocAligned(65504, 0);
+  uint8_t* ones = AllocAligned(35200, 0xFF);
+  uint8_t* unfilled = AllocAligned(100, NoFill);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(zero) % 16, 0u);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(ones) % 16, 0u);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(unfilled) % 16, 0u);
+  for (size_t i = 0; i < 65504; ++i) ASSERT_EQ(zero[i], 0) << i;
+  for (size_t i = 0; i < 35200; ++i) ASSERT_EQ(ones[i], 0xFF) << i;
+  for (size_t i = 0; i < 100; ++i) ASSERT_NE(unfilled[i], '#') << i;
+  dos::FreeAligned(zero);
+  dos::FreeAligned(ones);
+  dos::FreeAligned(unfilled);
+}
+
+}  // namespace
+}  // namespace kelvo::testing

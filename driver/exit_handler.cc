@@ -1,0 +1,107 @@
+// The exit handler and the commit of a new archive.
+#include "driver/exit_handler.h"
+
+#include "editions/driver_texts.h"
+#include "platform/dos.h"
+#include "platform/run_error.h"
+#include "select/decimal.h"
+#include "select/elapsed.h"
+#include "select/run_state.h"
+
+namespace kelvo {
+
+bool DeletedEveryEntry = false;
+
+namespace {
+
+// An archive of this size or less holds its header and no entry.
+constexpr int64_t ArchiveHeaderSize = 8;
+
+void CloseQuietly(BoundFile& file) {
+  if (file.IsOpen()) dos::Close(file.handle);
+  file.handle = dos::NoHandle;
+}
+
+// The size of the file bound to `file`, open or not; -1 when it is missing.
+int64_t SizeOf(const BoundFile& file) {
+  if (file.IsOpen()) {
+    int64_t size = dos::Size(file.handle);
+    if (size >= 0) return size;
+  }
+  dos::Handle h = dos::OpenRead(file.name);
+  if (h == dos::NoHandle) return -1;
+  int64_t size = dos::Size(h);
+  dos::Close(h);
+  return size;
+}
+
+void WriteLine(std::string_view text) {
+  dos::WriteOut(text);
+  dos::WriteOut("\n");
+}
+
+}  // namespace
+
+ShortString RunErrorMessage(uint16_t code) {
+  if (code == 0) return ShortString();
+  for (size_t i = 0; i < DriverText.errorCount; ++i) {
+    const RunErrorText& e = DriverText.errors[i];
+    if (e.code != code) continue;
+    ShortString message(e.text);
+    if (e.tail != nullptr) {
+      message += ArchiveName;
+      message += e.tail;
+    }
+    return message;
+  }
+  return ShortString(DriverText.unnamedErrorHead) + DecimalField(code, 4) +
+         DriverText.unnamedErrorTail;
+}
+
+NewArchiveFate SettleNewArchive(uint16_t code) {
+  int64_t size = SizeOf(TempArchiveFile);
+  if (code == 0 && size > ArchiveHeaderSize)
+    return FinalizeArchive() ? NewArchiveFate::Replaced : NewArchiveFate::KeptApart;
+  CloseQuietly(TempArchiveFile);
+  dos::Delete(TempArchiveFile.name);
+  if (code == 0 && DeletedEveryEntry) {
+    // Every entry of the old archive was deleted: it goes as well.
+    CloseQuietly(ArchiveFile);
+    dos::Delete(ArchiveFile.name);
+  }
+  return NewArchiveFate::Removed;
+}
+
+bool FinalizeArchive() {
+  CloseQuietly(ArchiveFile);
+  CloseQuietly(TempArchiveFile);
+  if (dos::Replace(TempArchiveFile.name, ArchiveFile.name)) return true;
+  WriteLine(ShortString(DriverText.notReplacedHead) + ArchiveFile.name +
+            DriverText.notReplacedMiddle + TempArchiveFile.name + DriverText.notReplacedTail);
+  return false;
+}
+
+void ExitHandler(uint16_t code) {
+  // Nothing may interrupt the handler: a break from now on is not reported,
+  // and no failure below raises an error of its own.
+  dos::DisableBreak();
+  ShortString message = RunErrorMessage(code);
+  try {
+    if (BuildingArchive && SettleNewArchive(code) == NewArchiveFate::Removed && message.empty())
+      message = DriverText.archiveDeleted;
+  } catch (const RunErrorSignal&) {
+  }
+  try {
+    dos::Delete(ExtractTempName);
+  } catch (const RunErrorSignal&) {
+  }
+  try {
+    if (!message.empty()) WriteLine(message);
+    WriteLine(ShortString(DriverText.timeOfWork) + FormatElapsed(ElapsedSince(StartTime)));
+  } catch (const RunErrorSignal&) {
+  }
+  dos::RestoreTerminal();
+  dos::FlushOut();
+}
+
+}  // namespace kelvo

@@ -1,0 +1,212 @@
+// The exit handler: the message of each code and what happens to a new
+// archive, in a scratch directory.
+#include "driver/exit_handler.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/dos.h"
+#include "select/elapsed.h"
+#include "select/run_state.h"
+
+namespace kelvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The host (UTF-8) names of ARC.KLV, its new archive ARC.<0xFB>CA and the
+// extraction scratch file.
+const char* const OldHost = "ARC.KLV";
+const char* const NewHost = "ARC.\u221A" "CA";
+const char* const ScratchHost = "VERDAN.\u221A" "CF";
+
+class ExitHandlerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = fs::current_path();
+    char pattern[] = "/tmp/kelvo-exit-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    fs::current_path(dir_);
+    ResetRunState();
+    DeletedEveryEntry = false;
+    ArchiveName = "ARC.KLV";
+    TempArchiveName = "ARC.\xFB" "CA";
+    ArchiveFile.name = ArchiveName;
+    TempArchiveFile.name = TempArchiveName;
+    StartTime = ClockMs();
+  }
+  void TearDown() override {
+    fs::current_path(home_);
+    fs::remove_all(dir_);
+  }
+
+  static void Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
+  static std::string Read(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static bool Exists(const std::string& name) { return fs::exists(name); }
+
+  // Runs the handler; gives its output without the time line, which it
+  // checks.
+  static std::string Finish(uint16_t code) {
+    testing::internal::CaptureStdout();
+    ExitHandler(code);
+    std::string out = testing::internal::GetCapturedStdout();
+    const std::string time = "Time of work: ";
+    size_t at = out.rfind(time);
+    EXPECT_NE(at, std::string::npos) << out;
+    if (at == std::string::npos) return out;
+    EXPECT_EQ(out.substr(at), time + "0.1 sec.\n");
+    return out.substr(0, at);
+  }
+
+  fs::path home_, dir_;
+};
+
+const std::string Header = "HEADER!!";  // an archive header is 8 bytes
+const std::string Old = Header + "old entries";
+const std::string New = Header + "new entries";
+
+TEST_F(ExitHandlerTest, NormalEndCommitsTheNewArchiveOverTheOld) {
+  Write(OldHost, Old);
+  Write(NewHost, New);
+  BuildingArchive = true;
+  EXPECT_EQ(Finish(0), "");
+  EXPECT_EQ(Read(OldHost), New);
+  EXPECT_FALSE(Exists(NewHost));
+}
+
+TEST_F(ExitHandlerTest, OpenArchivesAreClosedBeforeTheCommit) {
+  Write(OldHost, Old);
+  ArchiveFile.handle = dos::OpenRead(ArchiveName);
+  TempArchiveFile.handle = dos::Create(TempArchiveName);
+  ASSERT_TRUE(ArchiveFile.IsOpen() && TempArchiveFile.IsOpen());
+  ASSERT_EQ(dos::Write(TempArchiveFile.handle, New.data(), New.size()), long(New.size()));
+  BuildingArchive = true;
+  EXPECT_EQ(Finish(0), "");
+  EXPECT_EQ(Read(OldHost), New);
+  EXPECT_FALSE(Exists(NewHost));
+  EXPECT_FALSE(ArchiveFile.IsOpen());
+  EXPECT_FALSE(TempArchiveFile.IsOpen());
+}
+
+TEST_F(ExitHandlerTest, FirstArchiveIsNamedWhenThereWasNoOldOne) {
+  Write(NewHost, New);
+  BuildingArchive = true;
+  EXPECT_EQ(Finish(0), "");
+  EXPECT_EQ(Read(OldHost), New);
+}
+
+TEST_F(ExitHandlerTest, OldArchiveOfAnotherCaseIsTheOneReplaced) {
+  Write("arc.klv", Old);
+  Write(NewHost, New);
+  BuildingArchive = true;
+  EXPECT_EQ(Finish(0), "");
+  EXPECT_EQ(Read("arc.klv"), New);
+  EXPECT_FALSE(Exists(OldHost));
+}
+
+TEST_F(ExitHandlerTest, HeaderOnlyNewArchiveIsRemovedAndTheOldStays) {
+  Write(OldHost, Old);
+  Write(NewHost, Header);
+  BuildingArchive = true;
+  EXPECT_EQ(Finish(0), "Archive deleted. \n");
+  EXPECT_EQ(Read(OldHost), Old);
+  EXPECT_FALSE(Exists(NewHost));
+}
+
+TEST_F(ExitHandlerTest, DeletingEveryEntryRemovesTheOldArchiveToo) {
+  Write(OldHost, Old);
+  Write(NewHost, Header);
+  BuildingArchive = true;
+  DeletedEveryEntry = true;
+  EXPECT_EQ(Finish(0), "Archive deleted. \n");
+  EXPECT_FALSE(Exists(OldHost));
+  EXPECT_FALSE(Exists(NewHost));
+}
+
+TEST_F(ExitHandlerTest, ErrorRemovesTheNewArchiveAndKeepsTheOld) {
+  for (bool deletedAll : {false, true}) {
+    Write(OldHost, Old);
+    Write(NewHost, deletedAll ? Header : New);
+    BuildingArchive = true;
+    DeletedEveryEntry = deletedAll;
+    EXPECT_EQ(Finish(187), "Disk full.\n");
+    EXPECT_EQ(Read(OldHost), Old);
+    EXPECT_FALSE(Exists(NewHost));
+  }
+}
+
+TEST_F(ExitHandlerTest, FailedCommitKeepsBothAndSaysWhere) {
+  // The old name is taken by a directory, so the new archive cannot go there.
+  fs::create_directory(OldHost);
+  Write(std::string(OldHost) + "/KEEP", "x");
+  Write(NewHost, New);
+  BuildingArchive = true;
+  EXPECT_EQ(Finish(0),
+            "Archive [ARC.KLV] not replaced; the new archive is kept as [ARC.\u221A" "CA].\n");
+  EXPECT_EQ(Read(NewHost), New);
+  EXPECT_TRUE(Exists(std::string(OldHost) + "/KEEP"));
+}
+
+TEST_F(ExitHandlerTest, NoArchiveWorkLeavesFilesAloneButRemovesTheScratchFile) {
+  Write(OldHost, Old);
+  Write(NewHost, New);
+  Write(ScratchHost, "partial");
+  EXPECT_EQ(Finish(0), "");
+  EXPECT_EQ(Read(OldHost), Old);
+  EXPECT_EQ(Read(NewHost), New);
+  EXPECT_FALSE(Exists(ScratchHost));
+}
+
+TEST_F(ExitHandlerTest, ErrorWithoutArchiveWorkPrintsOnlyItsMessage) {
+  EXPECT_EQ(Finish(255), "Program canceled.\n");
+}
+
+TEST(RunErrorMessage, TableArchiveNamesAndUnnamedCodes) {
+  ArchiveName = "C:\\X\\*.KLV";
+  struct { uint16_t code; const char* message; } cases[] = {
+      {0, ""},
+      {100, "Disk read error."},
+      {101, "Disk write error."},
+      {186, "File(s) not found."},
+      {187, "Disk full."},
+      {188, "80286/386/486 expected."},
+      {190, "Archive [C:\\X\\*.KLV] created alter version of Kelvo."},
+      {191, "Archive [C:\\X\\*.KLV] is not Kelvo format."},
+      {192, "Archive [C:\\X\\*.KLV] damaged."},
+      {193, "Archive [C:\\X\\*.KLV] not found."},
+      {194, "List Files overflow."},
+      {197, "Pointer unNormalized operation."},
+      {199, "Bad huffman code."},
+      {200, "Division by zero."},
+      {203, "RAM error."},
+      {204, "RAM error."},
+      {205, "Float error."},
+      {206, "Float error."},
+      {207, "Float error."},
+      {213, "Collection error."},
+      {214, "Collection error."},
+      {255, "Program canceled."},
+      {2, "Run-Time error #   2"},
+      {215, "Run-Time error # 215"},
+      {189, "Run-Time error # 189"},
+      {65535, "Run-Time error #65535"},
+  };
+  for (auto c : cases) EXPECT_EQ(RunErrorMessage(c.code).str(), c.message) << c.code;
+  ArchiveName = "NUL";
+}
+
+}  // namespace
+}  // namespace kelvo

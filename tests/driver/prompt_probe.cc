@@ -1,0 +1,26 @@
+// A test program: the archiver's driver whose add command asks one question.
+// "prompt_probe a ARC <mask>" asks "Volume is full.New volume?" with that
+// mask and writes the answer bit to standard output; Quit ends the run
+// through the exit handler like any other end.
+#include <string>
+
+#include "driver/driver.h"
+#include "driver/prompt.h"
+#include "platform/dos.h"
+#include "select/run_state.h"
+
+namespace {
+
+void AskOnce() {
+  uint16_t mask = static_cast<uint16_t>(std::stoi(kelvo::Args.Get(3).str()));
+  uint16_t answer = kelvo::Prompt("Volume is full.New volume?", mask);
+  kelvo::dos::WriteOut("answer " + std::to_string(answer) + "\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const kelvo::CommandTable commands = {.add = AskOnce, .deleteEntries = nullptr,
+                                        .forEachArchive = nullptr};
+  return kelvo::RunArchiver(argc, argv, commands);
+}

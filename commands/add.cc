@@ -1,0 +1,224 @@
+// The add family: a, n, f, u, m and s. The archive is never changed in
+// place: a complete new archive is written under TempArchiveName, with the
+// entries kept copied unchanged and the selected files added, and it takes
+// the old archive's place at the end of the run (or, for each full volume,
+// when the next volume begins).
+#include "archive/archive_header.h"
+#include "archive/entry_header.h"
+#include "archive/entry_writer.h"
+#include "archive/safe_name.h"
+#include "commands/commands.h"
+#include "commands/commit.h"
+#include "commands/volume_names.h"
+#include "driver/exit_handler.h"
+#include "driver/prompt.h"
+#include "editions/commands_texts.h"
+#include "platform/dos.h"
+#include "platform/run_error.h"
+#include "select/decimal.h"
+#include "select/disk_tests.h"
+#include "select/file_list.h"
+#include "select/names.h"
+#include "select/selection.h"
+
+namespace kelvo {
+namespace {
+
+// Room left in a volume beyond the file's own size.
+constexpr int64_t VolumeMargin = 1000;
+
+// The state of one add command.
+struct AddState {
+  int32_t total = 0;        // files added or updated by the command
+  int32_t volumeCount = 0;  // files added to the current volume
+  int volumeNumber = 1;     // number of the next further volume
+  int32_t savedVolumeSize = NoVolumeSize;
+  bool volumeNotPlaced = false;  // a full volume could not take its name
+  ArchiveHeader oldHeader, newHeader;
+  EntryHeader entry;
+};
+AddState State;
+
+void WriteCount(const char* verb, int32_t count) {
+  dos::WriteOut(ShortString(verb) + DecimalString(count) + CommandsText.filesWord);
+  dos::WriteOut("\n");
+}
+
+bool ArchiveExists() {
+  uint32_t fileTime = 0;
+  return FileExists(ArchiveName, fileTime);
+}
+
+// The DOS date and time of a disk file by its name, 0 when it cannot be
+// opened.
+uint32_t DiskFileTime(const ShortString& name) {
+  dos::Handle h = dos::OpenRead(name.view());
+  if (h == dos::NoHandle) return 0;
+  uint32_t packed = 0;
+  if (!dos::GetFileTime(h, packed)) packed = 0;
+  dos::Close(h);
+  return packed;
+}
+
+// The first 64 characters of an entry name, as the file list holds names.
+ShortString ListKey(const ShortString& name) {
+  ShortString key = name;
+  key.Cut(MaxNameLength);
+  return key;
+}
+
+void SeekToEnd(BoundFile& file) {
+  int64_t size = dos::Size(file.handle);
+  if (size < 0 || !dos::Seek(file.handle, size)) RunError(100);
+}
+
+// Starts the next volume: the full one takes its name, and the new archive
+// is begun under the next volume's name. Gives false when the set has no
+// name left for a further volume; writing then goes on in this one.
+bool StartNextVolume() {
+  if (State.volumeNumber > MaxVolumeNumber) return false;
+  if (!FinalizeArchive()) State.volumeNotPlaced = true;
+  ArchiveName = FurtherVolumeName(ArchiveName, State.volumeNumber);
+  ++State.volumeNumber;
+  ArchiveFile.name = ArchiveName;
+  TempArchiveName = NewCopyName(ArchiveName);
+  TempArchiveFile.name = TempArchiveName;
+  CreateArchive(TempArchiveFile, State.newHeader);
+  ShowArchiveTitle(ArchiveName, TitleCreate, State.newHeader);
+  return true;
+}
+
+// The current volume cannot take a file of `size` bytes: report it, test it
+// with /t, and go on in a new volume unless the user says No.
+void VolumeIsFull() {
+  WriteCount(CommandsText.added, State.volumeCount);
+  State.volumeCount = 0;
+  if (TheOptions.testMode) ExtractArchive(TempArchiveFile);
+  VolumeFree = State.savedVolumeSize;
+  bool next = true;
+  if (!TheOptions.alwaysYes) {
+    uint16_t answer = Prompt(CommandsText.volumeFull, AnswerYes | AnswerNo | AnswerAlways);
+    if (answer == AnswerAlways) TheOptions.alwaysYes = true;
+    next = answer != AnswerNo;
+  }
+  if (next && StartNextVolume()) return;
+  // Staying in this volume: it grows beyond the volume size, and the next
+  // file is measured against the whole size again.
+  SeekToEnd(TempArchiveFile);
+}
+
+// Copies or drops the old entries: a file that is added again replaces its
+// entry (with /n the entry stays and the file is not added).
+void SettleOldEntries() {
+  while (ReadEntryHeader(ArchiveFile.handle, State.entry) == 0) {
+    int index = 0;
+    ShortString key = ListKey(State.entry.name);
+    bool found = TheFileList.SearchName(key.view(), index);
+    bool keep = !found || TheOptions.newOnly;
+    if (found && TheOptions.newOnly) TheFileList.AtDelete(index);
+    if (keep && !TheOptions.freshen) {
+      CopyEntry(ArchiveFile.handle, TempArchiveFile.handle, State.entry);
+    } else {
+      SkipEntryData(ArchiveFile.handle, State.entry);
+    }
+  }
+}
+
+}  // namespace
+
+void RunAddCommand() {
+  State = AddState();
+  SelectFiles();
+  if (TheOptions.freshen) {
+    UpdateFiles();
+    if (TheOptions.newOnly) AddFiles();
+  } else {
+    AddFiles();
+  }
+  TheFileList.Done();
+}
+
+void UpdateFiles() {
+  BuildingArchive = true;
+  State.total = 0;
+  if (!ArchiveExists()) {
+    // Freshening a missing archive adds every selected file.
+    CreateArchive(TempArchiveFile, State.newHeader);
+    TheOptions.newOnly = false;
+    TheOptions.freshen = false;
+    AddFiles();
+    return;
+  }
+  OpenArchive(ArchiveFile, State.oldHeader);
+  CreateArchive(TempArchiveFile, State.newHeader);
+  EntryHeader& entry = State.entry;
+  while (ReadEntryHeader(ArchiveFile.handle, entry) == 0) {
+    // A stored name is looked up from the current directory, as extraction
+    // would write it; a name that leads out of it (which this program never
+    // stores) is not followed, and its entry is kept as it is.
+    if (MatchesAny(entry.name) && IsSafeEntryName(entry.name.view())) {
+      uint32_t diskTime = DiskFileTime(entry.name);
+      if (static_cast<int32_t>(diskTime) > static_cast<int32_t>(entry.fileTime)) {
+        SkipEntryData(ArchiveFile.handle, entry);
+        ShortString source = entry.name;
+        AddFile(TempArchiveFile.handle, source.view(), CommandsText.updating, entry);
+        ++State.total;
+        continue;
+      }
+    }
+    CopyEntry(ArchiveFile.handle, TempArchiveFile.handle, entry);
+  }
+  if (!TheOptions.newOnly) WriteCount(CommandsText.updated, State.total);
+}
+
+void AddFiles() {
+  BuildingArchive = true;
+  State.volumeNumber = 1;
+  State.savedVolumeSize = VolumeFree;
+  State.volumeCount = 0;
+  if (!TheOptions.freshen) State.total = 0;
+  if (ArchiveExists()) {
+    if (TheOptions.freshen) {
+      // The update step has written every old entry already; the old archive
+      // is read once more from its first entry, quietly.
+      ReadArchiveHeader(ArchiveFile.handle, State.oldHeader);
+    } else {
+      OpenArchive(ArchiveFile, State.oldHeader);
+      CreateArchive(TempArchiveFile, State.newHeader);
+    }
+    SettleOldEntries();
+  } else {
+    if (!TheOptions.freshen) CreateArchive(TempArchiveFile, State.newHeader);
+    ShowArchiveTitle(ArchiveName, TitleCreate, State.newHeader);
+  }
+  for (int i = 0; i < TheFileList.Count(); ++i) {
+    ShortString name(TheFileList.At(i)->Name());
+    int64_t size = FileSizeOf(name);
+    // Without a volume size there are no volumes, however much is added.
+    if (State.savedVolumeSize != NoVolumeSize && size + VolumeMargin > VolumeFree) VolumeIsFull();
+    AddFile(TempArchiveFile.handle, name.view(), CommandsText.adding, State.entry);
+    ++State.total;
+    ++State.volumeCount;
+  }
+  WriteCount(CommandsText.added, State.total);
+  if (TheOptions.testMode) ExtractArchive(TempArchiveFile);
+  if (TheOptions.deleting) DeleteSources();
+}
+
+void DeleteSources() {
+  if (TheOptions.freshen) return;
+  // The new archive takes its place first: a file is deleted only once the
+  // archive (every volume of it) that holds it is in place, so an interrupted
+  // or failed run never loses a file.
+  if (BuildingArchive && !CommitNewArchiveNow()) return;
+  if (State.volumeNotPlaced) return;
+  int32_t count = 0;
+  for (int i = 0; i < TheFileList.Count(); ++i) {
+    ShortString name(TheFileList.At(i)->Name());
+    dos::SetAttributes(name.view(), dos::AttrArchive);
+    if (dos::Delete(name.view())) ++count;
+  }
+  if (count > 0) WriteCount(CommandsText.deleted, count);
+}
+
+}  // namespace kelvo

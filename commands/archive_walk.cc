@@ -1,0 +1,74 @@
+// The walk of the extract, test and list commands: every archive that the
+// archive word names (it may hold wildcards), then, when a volume size was
+// given, the further volumes of the set for as long as they exist.
+#include <vector>
+
+#include "archive/archive_header.h"
+#include "commands/commands.h"
+#include "commands/volume_names.h"
+#include "driver/prompt.h"
+#include "editions/commands_texts.h"
+#include "platform/dos.h"
+#include "select/disk_tests.h"
+#include "select/names.h"
+
+namespace kelvo {
+namespace {
+
+constexpr uint8_t PlainFiles = 0x20;
+
+void CloseArchive(BoundFile& file) {
+  if (file.IsOpen()) dos::Close(file.handle);
+  file.handle = dos::NoHandle;
+}
+
+void Visit(bool extract) {
+  if (extract) {
+    ExtractArchive(ArchiveFile);
+  } else {
+    ListArchive();
+  }
+  CloseArchive(ArchiveFile);
+}
+
+// Asks until the user answers Yes or Always (Quit ends the run), so that
+// there is time to put in the next disk.
+void AskForNextVolume() {
+  while (!TheOptions.alwaysYes) {
+    uint16_t answer = Prompt(CommandsText.volumeFull, AnswerYes | AnswerNo | AnswerAlways);
+    if (answer == AnswerAlways) TheOptions.alwaysYes = true;
+    if (answer != AnswerNo) return;
+  }
+}
+
+}  // namespace
+
+void ForEachArchive(bool extract) {
+  // The names are collected before the first archive is worked on: extracting
+  // with /d rewrites archives in the searched directory, and a rewritten
+  // archive must not be found a second time.
+  std::vector<ShortString> found;
+  {
+    dos::SearchRec rec;
+    if (dos::FindFirst(ArchiveName.view(), PlainFiles, rec)) {
+      do {
+        found.push_back(MergeDir(ArchiveName, ShortString(rec.name)));
+      } while (dos::FindNext(rec));
+    }
+  }
+  for (const ShortString& name : found) {
+    ArchiveFile.name = name;
+    Visit(extract);
+  }
+  if (VolumeFree == NoVolumeSize) return;
+  for (int n = 1; n <= MaxVolumeNumber; ++n) {
+    AskForNextVolume();
+    ArchiveName = FurtherVolumeName(ArchiveName, n);
+    ArchiveFile.name = ArchiveName;
+    uint32_t fileTime = 0;
+    if (!FileExists(ArchiveName, fileTime)) return;
+    Visit(extract);
+  }
+}
+
+}  // namespace kelvo

@@ -1,0 +1,41 @@
+// The archive commands: the add family (add, new, freshen, update, move,
+// self-extracting, volumes), extract and test, list with the walk over
+// matching archives and volumes, and delete. The program driver calls one
+// of RunAddCommand, DeleteEntries or ForEachArchive per run.
+#pragma once
+#include "select/run_state.h"
+
+namespace kelvo {
+
+struct EntryHeader;
+
+// ---- List and the archive walk ----------------------------------------------
+// Lists (extract false) or extracts/tests (extract true) every archive that
+// ArchiveName names, then the further volumes when a volume size was given.
+void ForEachArchive(bool extract);
+// The table of the archive bound to ArchiveFile.
+void ListArchive();
+// One line of the table for one entry.
+void ListLine(const EntryHeader& entry);
+
+// ---- Extract and test -------------------------------------------------------
+// Extracts or tests the selected entries of one archive; with /d (not
+// testing) the extracted entries are then deleted from it.
+void ExtractArchive(BoundFile& archive);
+
+// ---- Delete -----------------------------------------------------------------
+// Rebuilds the archive bound to ArchiveFile without the entries the
+// patterns name. Does nothing when the first pattern is "*.*".
+void DeleteEntries();
+
+// ---- Add family ---------------------------------------------------------------
+void RunAddCommand();
+// The freshen step: replaces entries whose disk file is newer.
+void UpdateFiles();
+// The add step: copies the entries it keeps and adds the selected files,
+// cutting volumes when a volume size was given.
+void AddFiles();
+// The move step: deletes the added disk files.
+void DeleteSources();
+
+}  // namespace kelvo

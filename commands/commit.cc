@@ -1,0 +1,22 @@
+// Settling a new archive before the end of the run.
+#include "commands/commit.h"
+
+#include "driver/exit_handler.h"
+#include "editions/driver_texts.h"
+#include "platform/dos.h"
+#include "select/run_state.h"
+
+namespace kelvo {
+
+bool CommitNewArchiveNow() {
+  NewArchiveFate fate = SettleNewArchive(0);
+  if (fate == NewArchiveFate::Removed) {
+    dos::WriteOut(DriverText.archiveDeleted);
+    dos::WriteOut("\n");
+  }
+  BuildingArchive = false;
+  DeletedEveryEntry = false;
+  return fate == NewArchiveFate::Replaced;
+}
+
+}  // namespace kelvo

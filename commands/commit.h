@@ -1,0 +1,15 @@
+// Putting a finished new archive in place during the run, for the two
+// commands that must not leave that to the end of the run: extraction with
+// /d over several archives, and the move command before it deletes files.
+#pragma once
+
+namespace kelvo {
+
+// Settles the new archive as a normal end of the run would: a new archive
+// holding more than its header replaces the old one; one of header size is
+// removed (and with it the old archive when every entry was deleted), with
+// the "Archive deleted. " line. Afterwards no new archive is being built.
+// The result is true when the new archive took the old one's place.
+bool CommitNewArchiveNow();
+
+}  // namespace kelvo

@@ -1,0 +1,63 @@
+// The d command: the archive is rewritten under TempArchiveName with every
+// entry the patterns do not name copied unchanged; the end of the run puts
+// the new archive in place of the old one.
+#include <functional>
+
+#include "archive/archive_header.h"
+#include "archive/entry_header.h"
+#include "archive/entry_writer.h"
+#include "commands/commands.h"
+#include "commands/rebuild.h"
+#include "driver/exit_handler.h"
+#include "editions/commands_texts.h"
+#include "platform/dos.h"
+#include "select/decimal.h"
+#include "select/selection.h"
+
+namespace kelvo {
+namespace {
+
+// Rebuilds ArchiveFile without the entries for which `drop` holds (given the
+// entry and its place in the archive).
+void Rebuild(const std::function<bool(const EntryHeader&, size_t)>& drop) {
+  // A command line without patterns gets "*.*" as its first pattern, so
+  // deleting needs at least one pattern, and the first may not be "*.*".
+  if (Args.Get(3).view() == "*.*") return;
+  BuildingArchive = true;
+  ArchiveHeader oldHeader, newHeader;
+  OpenArchive(ArchiveFile, oldHeader);
+  CreateArchive(TempArchiveFile, newHeader);
+  int32_t count = 0, kept = 0;
+  EntryHeader entry;
+  for (size_t place = 0; ReadEntryHeader(ArchiveFile.handle, entry) == 0; ++place) {
+    if (drop(entry, place)) {
+      dos::WriteOut(CommandsText.deleting);
+      dos::WriteOut(entry.name);
+      dos::WriteOut("\n");
+      SkipEntryData(ArchiveFile.handle, entry);
+      ++count;
+    } else {
+      CopyEntry(ArchiveFile.handle, TempArchiveFile.handle, entry);
+      ++kept;
+    }
+  }
+  dos::WriteOut(ShortString(CommandsText.deleted) + DecimalString(count) + CommandsText.filesWord);
+  dos::WriteOut("\n");
+  // Only when this command removed the last entries does the archive go
+  // with its empty copy; an archive that had none stays as it was.
+  DeletedEveryEntry = count > 0 && kept == 0;
+}
+
+}  // namespace
+
+void DeleteEntries() {
+  Rebuild([](const EntryHeader& entry, size_t) { return MatchesAny(entry.name); });
+}
+
+void DeleteEntriesAt(const std::vector<bool>& chosen) {
+  Rebuild([&chosen](const EntryHeader&, size_t place) {
+    return place < chosen.size() && chosen[place];
+  });
+}
+
+}  // namespace kelvo

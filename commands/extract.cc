@@ -1,0 +1,127 @@
+// The e, x, t and c commands for one archive: which entries are restored
+// (the patterns, /n and /f against the disk file, the overwrite and
+// create-directory questions), the count line, and /d moving the extracted
+// entries out of the archive.
+#include <vector>
+
+#include "archive/archive_header.h"
+#include "archive/entry_header.h"
+#include "archive/entry_reader.h"
+#include "archive/safe_name.h"
+#include "commands/commands.h"
+#include "commands/commit.h"
+#include "commands/rebuild.h"
+#include "commands/volume_names.h"
+#include "driver/prompt.h"
+#include "editions/commands_texts.h"
+#include "platform/dos.h"
+#include "select/decimal.h"
+#include "select/disk_tests.h"
+#include "select/names.h"
+#include "select/selection.h"
+#include "select/strings.h"
+
+namespace kelvo {
+namespace {
+
+constexpr int QuestionNameWidth = 13;
+constexpr uint16_t AnyAnswer = AnswerYes | AnswerNo | AnswerAlways;
+
+void WriteSkipped(const ShortString& name) {
+  dos::WriteOut(CommandsText.skipped);
+  dos::WriteOut(name);
+  dos::WriteOut("\n");
+}
+
+// Asks `subject` padded to 13 characters followed by `question`; gives false
+// (after the "Skiped " line) when the answer is No.
+bool Confirm(const ShortString& subject, const char* question, const ShortString& entryName) {
+  ShortString text = PadRight(subject, ' ', QuestionNameWidth);
+  text += question;
+  uint16_t answer = Prompt(text, AnyAnswer);
+  if (answer == AnswerAlways) TheOptions.alwaysYes = true;
+  if (answer != AnswerNo) return true;
+  WriteSkipped(entryName);
+  return false;
+}
+
+// Whether an entry that matches the patterns is to be restored, as /n, /f and
+// the overwrite question decide when the disk file exists.
+bool WantedAgainstDisk(const EntryHeader& entry) {
+  uint32_t diskTime = 0;
+  if (!FileExists(entry.name, diskTime)) return !(TheOptions.freshen && !TheOptions.newOnly);
+  bool selected = true;
+  if (TheOptions.newOnly) selected = false;
+  if (TheOptions.freshen)
+    selected = static_cast<int32_t>(diskTime) < static_cast<int32_t>(entry.fileTime);
+  if (!TheOptions.newOnly && !TheOptions.freshen)
+    selected = Confirm(entry.name, CommandsText.fileExists, entry.name);
+  return selected;
+}
+
+// The directory part of an entry name: everything before its last backslash.
+ShortString DirectoryOf(const ShortString& name) {
+  int k = LastPos('\\', name);
+  return k > 0 ? name.Left(static_cast<size_t>(k - 1)) : ShortString();
+}
+
+// Whether ExtractEntry restored the entry whole: a name it accepts, a method
+// it decodes, a check value that agrees, and the scratch file given its name
+// (output reported damaged keeps the scratch name). Only such entries leave
+// the archive with /d; one that was skipped, refused or restored wrongly
+// stays.
+bool RestoredWhole(const EntryHeader& entry, int16_t difference) {
+  uint8_t attributes = 0;
+  return difference == 0 && (entry.method == Stored || entry.method == Densed) &&
+         IsSafeEntryName(entry.name.view()) && !dos::GetAttributes(ExtractTempName, attributes);
+}
+
+}  // namespace
+
+void ExtractArchive(BoundFile& archive) {
+  const bool testing = TheOptions.testMode;
+  ArchiveHeader header;
+  OpenArchive(archive, header);
+  int32_t count = 0;
+  std::vector<bool> restored;  // by place in the archive, for /d
+  EntryHeader entry;
+  while (ReadEntryHeader(archive.handle, entry) == 0) {
+    bool selected = MatchesAny(entry.name);
+    // A name that would land outside the current directory is handed to the
+    // entry reader, which refuses it on its line; nothing is asked or made
+    // for it here.
+    const bool safe = IsSafeEntryName(entry.name.view());
+    const bool asking = !TheOptions.alwaysYes && !testing;
+    if (selected && safe && asking) selected = WantedAgainstDisk(entry);
+    ShortString dir = DirectoryOf(entry.name);
+    if (selected && safe && asking && !DirExists(dir))
+      selected = Confirm(dir, CommandsText.dirNotFound, entry.name);
+    if (selected) {
+      if (safe && !testing && !DirExists(dir)) MakePath(dir);
+      int16_t difference = ExtractEntry(archive.handle, CommandsText.extractVerb[testing], entry);
+      // Only /d reads the answer; asking costs a look-up of the scratch name.
+      restored.push_back(TheOptions.deleting && !testing && RestoredWhole(entry, difference));
+      ++count;
+    } else {
+      SkipEntryData(archive.handle, entry);
+      restored.push_back(false);
+    }
+  }
+  if (count > 0) {
+    dos::WriteOut(ShortString(CommandsText.extractCount[testing]) + DecimalString(count) +
+                  CommandsText.filesWord);
+    dos::WriteOut("\n");
+  }
+  if (TheOptions.deleting && !testing) {
+    // The extracted entries leave this archive now, before the next archive or
+    // volume is opened, so that every archive of the walk loses exactly the
+    // entries restored from it; entries that were skipped, refused or did not
+    // restore intact stay in it.
+    TempArchiveName = NewCopyName(archive.name);
+    TempArchiveFile.name = TempArchiveName;
+    DeleteEntriesAt(restored);
+    if (BuildingArchive) CommitNewArchiveNow();
+  }
+}
+
+}  // namespace kelvo

@@ -1,0 +1,124 @@
+// The l and v commands: one archive's table of matching entries, one line
+// per entry, and the totals line.
+#include "archive/archive_header.h"
+#include "archive/entry_header.h"
+#include "archive/format.h"
+#include "commands/commands.h"
+#include "editions/commands_texts.h"
+#include "editions/edition.h"
+#include "platform/dos.h"
+#include "select/decimal.h"
+#include "select/names.h"
+#include "select/selection.h"
+#include "select/strings.h"
+
+namespace kelvo {
+namespace {
+
+// Sizes from this value on are shown in kilobytes.
+constexpr int64_t KilobyteThreshold = 9999999;
+constexpr int NameColumn = 12;
+constexpr int CommentShown = 60;
+
+void Out(std::string_view text) { dos::WriteOut(text); }
+
+// A size right-aligned in 8 characters, or in kilobytes in 6 followed by "kb".
+ShortString SizeField(int64_t size) {
+  if (size < KilobyteThreshold) return DecimalField(size, 8);
+  return DecimalField(size / 1024, 6) + CommandsText.kilobytes;
+}
+
+// packed / original (over 1 when original is 0), 3 decimals in 7 characters.
+ShortString RatioField(int64_t packed, int64_t original) {
+  double divisor = original == 0 ? 1.0 : static_cast<double>(original);
+  return RealField(static_cast<double>(packed) / divisor, 7, 3);
+}
+
+// The letter of pair `pair` of the letter table for a clear or set bit.
+char Letter(int pair, bool set) { return CommandsText.attributeLetters[pair * 2 + (set ? 1 : 0)]; }
+
+ShortString MethodName(uint8_t method) {
+  if (method <= Densed) return ShortString(CommandsText.methodNames[method]);
+  return ShortString(CommandsText.unknownMethod);
+}
+
+void WriteTitles() {
+  const CommandsTexts& t = CommandsText;
+  ShortString line = RightAlign(t.titleName, 13);
+  line += RightAlign(t.titleLength, 8).view();
+  line += RightAlign(t.titleSize, 8).view();
+  line += RightAlign(t.titleRatio, 7).view();
+  line += RightAlign(t.titleMethod, 9).view();
+  line += RightAlign(t.titleCrc, 5).view();
+  line += RightAlign(t.titleDate, 9).view();
+  line += RightAlign(t.titleTime, 8).view();
+  line += RightAlign(t.titleAttr, 5).view();
+  line += RightAlign(t.titleTpc, 4).view();
+  Out(line);
+  Out("\n");
+}
+
+}  // namespace
+
+void ListLine(const EntryHeader& entry) {
+  ShortString line;
+  line += Letter(4, Contains(entry.name, '\\'));
+  line += PadRight(NameOf(entry.name), ' ', NameColumn).view();
+  line += SizeField(entry.originalSize).view();
+  line += SizeField(entry.packedSize).view();
+  line += RatioField(entry.packedSize, entry.originalSize).view();
+  line += RightAlign(MethodName(entry.method), 9).view();
+  Out(line);
+  if ((entry.flags & FlagComment) && TheOptions.comment) {
+    Out(" ");
+    Out(entry.comment.Left(CommentShown));
+    Out("\n");
+    return;
+  }
+  line = RightAlign(Hex4(entry.checkValue), 5);
+  line += ' ';
+  line += ListingDateTime(entry.fileTime).view();
+  line += ' ';
+  line += Letter(0, entry.attributes & dos::AttrReadOnly);
+  line += Letter(1, entry.attributes & dos::AttrHidden);
+  line += Letter(2, entry.attributes & dos::AttrSystem);
+  line += Letter(3, entry.attributes & dos::AttrArchive);
+  line += ' ';
+  line += Letter(5, entry.flags & FlagText);
+  line += Letter(5, entry.flags & FlagGarbled);
+  line += Letter(5, entry.flags & FlagComment);
+  Out(line);
+  Out("\n");
+}
+
+void ListArchive() {
+  ArchiveHeader header;
+  OpenArchive(ArchiveFile, header);
+  WriteTitles();
+  Out(Fill('-', 75));
+  Out("\n");
+  // The sums are kept wide, so that archives of more than 2 GiB in all still
+  // show their true totals.
+  int64_t originalSum = 0, packedSum = 0, count = 0;
+  EntryHeader entry;
+  while (ReadEntryHeader(ArchiveFile.handle, entry) == 0) {
+    if (MatchesAny(entry.name)) {
+      ListLine(entry);
+      originalSum += entry.originalSize;
+      packedSum += entry.packedSize;
+      ++count;
+    }
+    SkipEntryData(ArchiveFile.handle, entry);
+  }
+  Out(Fill('-', 39));
+  Out("\n");
+  ShortString line = DecimalField(count, 4);
+  line += CommandsText.filesWord;
+  line += SizeField(originalSum).view();
+  line += SizeField(packedSum).view();
+  line += RatioField(packedSum, originalSum).view();
+  Out(line);
+  Out("\n");
+}
+
+}  // namespace kelvo

@@ -1,0 +1,28 @@
+// The names of the further volumes of a volume set. FOO.KLV is followed by
+// FOO.01A ... FOO.99A and then FOO.100 ... FOO.999: the three-digit form
+// never ends in "A", so it cannot meet an earlier volume's name.
+#pragma once
+#include "select/short_string.h"
+
+namespace kelvo {
+
+// The last volume number that has a name of its own.
+constexpr int MaxVolumeNumber = 999;
+
+// The extension of the n-th further volume (n from 1 to MaxVolumeNumber).
+ShortString FurtherVolumeExtension(int n);
+
+// ArchiveName changed to the n-th further volume, cut to 64 characters.
+ShortString FurtherVolumeName(const ShortString& archiveName, int n);
+
+}  // namespace kelvo
+
+namespace kelvo {
+
+// The name a new copy of the archive `name` is written under: its extension
+// replaced by 0xFB "CA", cut to 64 characters unless the cut would give
+// `name` itself (the copy must never be written over the archive it is made
+// from).
+ShortString NewCopyName(const ShortString& name);
+
+}  // namespace kelvo

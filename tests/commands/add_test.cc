@@ -1,0 +1,485 @@
+// The add family: a, n, f, u, m and s with their switches, volumes with
+// each answer, /t, comments, the Stored/Densed boundary, and an interrupted
+// add that must leave the old archive as it was.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/commands/command_test.h"
+
+namespace kelvo::commands_test {
+namespace {
+
+using e2e::Expect;
+using e2e::Key;
+using e2e::Lines;
+using e2e::RunResult;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+const char* const VolumeQuestion = "Volume is full.New volume? [Yes/No/Always/Quit] ";
+
+// Bytes that do not compress, the same for the same seed.
+std::string Noise(size_t n, uint32_t seed) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    s[i] = static_cast<char>(seed >> 23);
+  }
+  return s;
+}
+
+using AddTest = CommandTest;
+
+// ---- a, n, f, u --------------------------------------------------------------
+
+TEST_F(AddTest, AddingAFileAgainMovesItsEntryToTheEnd) {
+  Dir().WriteFile("A.TXT", "first a");
+  Dir().WriteFile("B.TXT", "b");
+  RunResult r = Kelvo({"a", "ARC", "*.TXT"});
+  EXPECT_THAT(r.out, HasSubstr("Create archive - ARC.KLV\n"));
+  EXPECT_THAT(r.out, HasSubstr("Added 2 file(s) \n"));
+  EXPECT_EQ(Names("ARC.KLV"), "A.TXT;B.TXT;");
+  Dir().WriteFile("A.TXT", "second a");
+  r = Kelvo({"a", "ARC", "A.TXT"});
+  EXPECT_THAT(r.out, HasSubstr("Open archive - ARC.KLV\n"));
+  EXPECT_THAT(r.out, HasSubstr("Added 1 file(s) \n"));
+  EXPECT_EQ(Names("ARC.KLV"), "B.TXT;A.TXT;");
+  Dir().WriteFile("A.TXT", "");
+  Kelvo({"e", "/y", "ARC"});
+  EXPECT_EQ(Dir().ReadFile("A.TXT"), "second a");
+  EXPECT_TRUE(NoScratchFiles());
+}
+
+TEST_F(AddTest, NewOnlyWithEverythingPresentRewritesUnchanged) {
+  Dir().WriteFile("A.TXT", "a");
+  Dir().WriteFile("B.TXT", "b");
+  Kelvo({"a", "ARC", "*.TXT"});
+  std::string before = Dir().ReadFile("ARC.KLV");
+  Dir().WriteFile("A.TXT", "changed");
+  RunResult r = Kelvo({"n", "ARC", "*.TXT"});
+  EXPECT_THAT(r.out, HasSubstr("Added 0 file(s) \n"));
+  EXPECT_THAT(r.out, Not(HasSubstr("Adding: ")));
+  EXPECT_EQ(Dir().ReadFile("ARC.KLV").substr(8), before.substr(8));
+  // A new file is added after the kept entries.
+  Dir().WriteFile("C.TXT", "c");
+  r = Kelvo({"n", "ARC", "*.TXT"});
+  EXPECT_THAT(r.out, HasSubstr("Added 1 file(s) \n"));
+  EXPECT_EQ(Names("ARC.KLV"), "A.TXT;B.TXT;C.TXT;");
+}
+
+TEST_F(AddTest, FreshenReplacesOnlyNewerFilesInPlace) {
+  Dir().WriteFile("A.TXT", "a");
+  Dir().WriteFile("B.TXT", "b");
+  Dir().SetMtime("A.TXT", 1995, 1, 1, 10, 0, 0);
+  Dir().SetMtime("B.TXT", 1995, 1, 1, 10, 0, 0);
+  Kelvo({"a", "ARC", "*.TXT"});
+  std::string before = Dir().ReadFile("ARC.KLV");
+  RunResult r = Kelvo({"f", "ARC", "*.TXT"});
+  EXPECT_THAT(r.out, HasSubstr("Updated 0 file(s) \n"));
+  EXPECT_EQ(Dir().ReadFile("ARC.KLV").substr(8), before.substr(8));
+  Dir().WriteFile("A.TXT", "newer a");
+  Dir().SetMtime("A.TXT", 1996, 1, 1, 10, 0, 0);
+  Dir().WriteFile("C.TXT", "not in the archive");
+  r = Kelvo({"f", "ARC", "*.TXT"});
+  EXPECT_THAT(r.out, HasSubstr("Updating: A.TXT"));
+  EXPECT_THAT(r.out, HasSubstr("Updated 1 file(s) \n"));
+  EXPECT_THAT(r.out, Not(HasSubstr("Added")));
+  EXPECT_EQ(Names("ARC.KLV"), "A.TXT;B.TXT;");
+  EXPECT_EQ(Entry("ARC.KLV", "A.TXT").originalSize, 7u);
+}
+
+TEST_F(AddTest, FreshenDoesNotFollowNamesOutOfTheCurrentDirectory) {
+  Dir().MakeDir("work");
+  Dir().WriteFile("OUTSIDE.TXT", "not to be taken");
+  Dir().SetMtime("OUTSIDE.TXT", 2030, 1, 1, 0, 0, 0);
+  std::string bytes = ArchiveBytes({Stored("..\\OUTSIDE.TXT", "old")});
+  Dir().WriteFile("work/ARC.KLV", bytes);
+  Dir().WriteFile("work/HERE.TXT", "selected, not in the archive");
+  RunResult r = Checked(Run(e2e::RequireProgram("kelvo"),
+                            {.args = {"f", "ARC", "*.TXT"}, .cwd = Dir().PathOf("work")}));
+  EXPECT_THAT(r.out, HasSubstr("Updated 0 file(s) "));
+  EXPECT_EQ(Dir().ReadFile("work/ARC.KLV").substr(8), bytes.substr(8));
+}
+
+TEST_F(AddTest, FreshenWithADirectoryPatternComparesFileNamesOnly) {
+  Dir().WriteFile("ARC.KLV", ArchiveBytes({Stored("SUB\\X.C", "old sub"),
+                                           Stored("OTHER\\X.C", "old other"),
+                                           Stored("SUB\\Y.H", "old y")}));  // dated 1993
+  Dir().WriteFile("SUB/X.C", "new sub");
+  Dir().WriteFile("OTHER/X.C", "new other");
+  Dir().WriteFile("SUB/Y.H", "new y");
+  RunResult r = Kelvo({"f", "ARC", "SUB\\*.C"});
+  // Every entry whose file-name part matches is freshened from its disk file
+  // named as stored, whatever its directory.
+  EXPECT_THAT(r.out, HasSubstr("Updating: SUB\\X.C"));
+  EXPECT_THAT(r.out, HasSubstr("Updating: OTHER\\X.C"));
+  EXPECT_THAT(r.out, Not(HasSubstr("Y.H")));
+  EXPECT_THAT(r.out, HasSubstr("Updated 2 file(s) \n"));
+  EXPECT_EQ(Names("ARC.KLV"), "SUB\\X.C;OTHER\\X.C;SUB\\Y.H;");
+  EXPECT_EQ(Entry("ARC.KLV", "OTHER\\X.C").originalSize, 9u);
+  EXPECT_EQ(Entry("ARC.KLV", "SUB\\Y.H").originalSize, 5u);
+}
+
+TEST_F(AddTest, EntryNameLongerThanSixtyFourIsNeverRecognised) {
+  // A path with a directory is stored from the root, so this one is stored
+  // with more than 64 characters; the list looks the entry up by its first
+  // 64, which never equals the selected name.
+  const std::string dirs = "DIRECTORYAAAA/DIRECTORYBBBB/DIRECTORYCCCC/DIRECTORYDDDD";
+  Dir().WriteFile(dirs + "/F.TXT", "f");
+  std::string pattern = dirs + "/F.TXT";
+  for (char& c : pattern)
+    if (c == '/') c = '\\';
+  Kelvo({"a", "ARC", pattern});
+  std::vector<EntrySpan> entries = ParseArchive(Dir().ReadFile("ARC.KLV"));
+  ASSERT_EQ(entries.size(), 1u);
+  ASSERT_GT(entries[0].name.size(), 64u);
+  RunResult r = Kelvo({"a", "ARC", pattern});
+  EXPECT_THAT(r.out, HasSubstr("Added 1 file(s) \n"));
+  entries = ParseArchive(Dir().ReadFile("ARC.KLV"));
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].name, entries[1].name);
+}
+
+TEST_F(AddTest, UpdateCountsUpdatedAndNewFilesInOneLine) {
+  Dir().WriteFile("A.TXT", "a");
+  Dir().WriteFile("B.TXT", "b");
+  Dir().SetMtime("A.TXT", 1995, 1, 1, 10, 0, 0);
+  Dir().SetMtime("B.TXT", 1995, 1, 1, 10, 0, 0);
+  Kelvo({"a", "ARC", "*.TXT"});
+  Dir().WriteFile("B.TXT", "newer b");
+  Dir().SetMtime("B.TXT", 1996, 1, 1, 10, 0, 0);
+  Dir().WriteFile("C.TXT", "c");
+  RunResult r = Kelvo({"u", "ARC", "*.TXT"});
+  EXPECT_THAT(r.out, Not(HasSubstr("Updated")));
+  EXPECT_THAT(r.out, HasSubstr("Updating: B.TXT"));
+  EXPECT_THAT(r.out, HasSubstr("Adding: C.TXT"));
+  EXPECT_THAT(r.out, Not(HasSubstr("Adding: A.TXT")));
+  EXPECT_THAT(r.out, HasSubstr("Added 2 file(s) \n"));
+  EXPECT_EQ(Names("ARC.KLV"), "A.TXT;B.TXT;C.TXT;");
+}
+
+TEST_F(AddTest, FreshenOrUpdateOfAMissingArchiveAddsEverything) {
+  for (const char* command : {"f", "u"}) {
+    Dir().WriteFile("A.TXT", "a");
+    Dir().WriteFile("B.TXT", "b");
+    RunResult r = Kelvo({command, "ARC", "*.TXT"});
+    EXPECT_THAT(r.out, HasSubstr("Create archive - ARC.KLV\n")) << command;
+    EXPECT_THAT(r.out, HasSubstr("Added 2 file(s) \n")) << command;
+    EXPECT_EQ(Names("ARC.KLV"), "A.TXT;B.TXT;") << command;
+    std::remove(Dir().PathOf("ARC.KLV").c_str());
+  }
+}
+
+TEST_F(AddTest, NothingSelectedChangesNothing) {
+  Dir().WriteFile("ARC.KLV", ArchiveBytes({Stored("A.TXT", "a")}));
+  std::string before = Dir().ReadFile("ARC.KLV");
+  RunResult r = Kelvo({"a", "ARC", "*.NONE"});
+  EXPECT_THAT(r.out, HasSubstr("File(s) not found."));
+  EXPECT_EQ(Dir().ReadFile("ARC.KLV"), before);
+  EXPECT_TRUE(NoScratchFiles());
+}
+
+TEST_F(AddTest, SelfExtractingArchiveStaysSoWhenUpdated) {
+  Dir().WriteFile("A.TXT", "a");
+  Dir().WriteFile("B.TXT", "b");
+  RunResult r = Kelvo({"s", "SETUP", "A.TXT"});
+  EXPECT_THAT(r.out, HasSubstr("Create archive - SETUP.EXE\n"));
+  std::string first = Dir().ReadFile("SETUP.EXE");
+  ASSERT_GE(first.size(), 8u);
+  // The stub, if this build carries one, comes first, then the archive.
+  r = Kelvo({"a", "SETUP.EXE", "B.TXT"});
+  EXPECT_THAT(r.out, HasSubstr("Open archive - SETUP.EXE\n"));
+  std::string second = Dir().ReadFile("SETUP.EXE");
+  EXPECT_EQ(second.substr(0, 2), first.substr(0, 2));
+  RunResult list = Kelvo({"l", "SETUP.EXE"});
+  EXPECT_THAT(list.out, HasSubstr(" A.TXT "));
+  EXPECT_THAT(list.out, HasSubstr(" B.TXT "));
+  EXPECT_THAT(list.out, HasSubstr("   2 file(s) "));
+}
+
+// ---- m -------------------------------------------------------------------------
+
+TEST_F(AddTest, MoveDeletesTheSourcesAfterTheArchiveIsInPlace) {
+  Dir().WriteFile("A.TXT", "a");
+  Dir().WriteFile("B.TXT", "b");
+  Dir().WriteFile("KEEP.C", "c");
+  Dir().SetReadOnly("B.TXT", true);
+  RunResult r = Kelvo({"m", "ARC", "*.TXT"});
+  EXPECT_THAT(r.out, HasSubstr("Added 2 file(s) \nDeleted 2 file(s) \n"));
+  EXPECT_EQ(Dir().List(), (std::vector<std::string>{"ARC.KLV", "KEEP.C"}));
+  EXPECT_EQ(Names("ARC.KLV"), "A.TXT;B.TXT;");
+  Kelvo({"e", "ARC"});
+  EXPECT_EQ(Dir().ReadFile("A.TXT"), "a");
+}
+
+TEST_F(AddTest, MoveKeepsTheSourcesWhenTheArchiveCannotBePutInPlace) {
+  Dir().WriteFile("A.TXT", "a");
+  Dir().MakeDir("ARC.KLV");  // the new archive cannot take this name
+  RunResult r = Kelvo({"m", "ARC", "A.TXT"});
+  EXPECT_THAT(r.out, HasSubstr("Added 1 file(s) \n"));
+  EXPECT_THAT(r.out, Not(HasSubstr("Deleted")));
+  EXPECT_EQ(Dir().ReadFile("A.TXT"), "a");
+}
+
+TEST_F(AddTest, MoveWithFreshenDeletesNothing) {
+  Dir().WriteFile("A.TXT", "a");
+  Kelvo({"a", "ARC", "A.TXT"});
+  Dir().WriteFile("A.TXT", "newer");
+  Dir().SetMtime("A.TXT", 2030, 1, 1, 0, 0, 0);
+  RunResult r = Kelvo({"m", "/f", "ARC", "A.TXT"});
+  EXPECT_THAT(r.out, HasSubstr("Updated 1 file(s) "));
+  EXPECT_THAT(r.out, Not(HasSubstr("Deleted")));
+  EXPECT_TRUE(Dir().Exists("A.TXT"));
+}
+
+TEST_F(AddTest, MoveWithNewOnlyKeepsFilesAlreadyInTheArchive) {
+  Dir().WriteFile("A.TXT", "a");
+  Kelvo({"a", "ARC", "A.TXT"});
+  Dir().WriteFile("B.TXT", "b");
+  RunResult r = Kelvo({"m", "/n", "ARC", "*.TXT"});
+  EXPECT_THAT(r.out, HasSubstr("Added 1 file(s) \nDeleted 1 file(s) \n"));
+  EXPECT_TRUE(Dir().Exists("A.TXT"));  // not added, so not moved
+  EXPECT_FALSE(Dir().Exists("B.TXT"));
+  EXPECT_EQ(Names("ARC.KLV"), "A.TXT;B.TXT;");
+}
+
+TEST_F(AddTest, MoveQuitAtTheVolumeQuestionKeepsEverySource) {
+  KELVO_REQUIRE_TERMINAL();
+  Dir().WriteFile("A.BIN", Noise(30000, 1));
+  Dir().WriteFile("B.BIN", Noise(30000, 2));
+  RunResult r =
+      KelvoAnswering({"m", "/v50000", "FOO", "*.BIN"}, {Expect(VolumeQuestion), Key("q")});
+  EXPECT_TRUE(Dir().Exists("A.BIN"));
+  EXPECT_TRUE(Dir().Exists("B.BIN"));
+  EXPECT_EQ(Names("FOO.KLV"), "A.BIN;");
+  EXPECT_THAT(r.out, Not(HasSubstr("Deleted")));
+}
+
+// ---- Entries as written ----------------------------------------------------------
+
+TEST_F(AddTest, MethodAndRatioAtTheBoundaries) {
+  Dir().WriteFile("A3.TXT", "a\r\n");
+  Dir().WriteFile("ENDCR.TXT", "a\r\nb\r");
+  Dir().WriteFile("S60.BIN", std::string(60, 'x'));
+  Dir().WriteFile("D61.BIN", std::string(61, 'x'));
+  Dir().WriteFile("EMPTY.BIN", "");
+  RunResult r = Kelvo({"a", "ARC", "*.*"});
+  EXPECT_THAT(r.out, HasSubstr("A3.TXT        66.7%  \n"));
+  EXPECT_THAT(r.out, HasSubstr("S60.BIN        100%  \n"));
+  EXPECT_THAT(r.out, HasSubstr("EMPTY.BIN        0%  \n"));
+  EntrySpan a3 = Entry("ARC.KLV", "A3.TXT");
+  EXPECT_EQ(a3.method, 0);
+  EXPECT_EQ(a3.flags & FlagText, FlagText);
+  EXPECT_EQ(a3.originalSize, 3u);
+  EXPECT_EQ(a3.packedSize, 2u);
+  EXPECT_EQ(a3.checkValue, StoredCheck("a\r\n"));
+  EntrySpan endcr = Entry("ARC.KLV", "ENDCR.TXT");
+  EXPECT_EQ(endcr.flags & FlagText, 0);
+  EXPECT_EQ(endcr.packedSize, 5u);
+  EXPECT_EQ(Entry("ARC.KLV", "S60.BIN").method, 0);
+  EXPECT_EQ(Entry("ARC.KLV", "D61.BIN").method, 2);
+  EntrySpan empty = Entry("ARC.KLV", "EMPTY.BIN");
+  EXPECT_EQ(empty.packedSize, 0u);
+  EXPECT_EQ(empty.checkValue, 0x4038);
+  // Everything comes back as it was.
+  for (const char* name : {"A3.TXT", "ENDCR.TXT", "S60.BIN", "D61.BIN", "EMPTY.BIN"})
+    std::rename(Dir().PathOf(name).c_str(), Dir().PathOf(std::string(name) + ".ORIG").c_str());
+  r = Kelvo({"e", "ARC"});
+  EXPECT_THAT(r.out, HasSubstr("Extracted 5 file(s) "));
+  EXPECT_THAT(r.out, Not(HasSubstr("CRC Error")));
+  for (const char* name : {"A3.TXT", "ENDCR.TXT", "S60.BIN", "D61.BIN", "EMPTY.BIN"})
+    EXPECT_EQ(Dir().ReadFile(name), Dir().ReadFile(std::string(name) + ".ORIG")) << name;
+}
+
+TEST_F(AddTest, CommentsUntilTheFirstEmptyAnswer) {
+  Dir().WriteFile("A.TXT", "a");
+  Dir().WriteFile("B.TXT", "b");
+  Dir().WriteFile("C.TXT", "c");
+  RunResult r = Kelvo({"a", "/c", "ARC", "*.TXT"}, std::string("about a\n\nnever asked\n"));
+  size_t first = r.out.find("Comment:    ");
+  ASSERT_NE(first, std::string::npos) << r.out;
+  size_t second = r.out.find("Comment:    ", first + 1);
+  ASSERT_NE(second, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Comment:    ", second + 1), std::string::npos) << r.out;
+  EntrySpan a = Entry("ARC.KLV", "A.TXT");
+  EXPECT_EQ(a.flags & FlagComment, FlagComment);
+  EXPECT_EQ(a.comment, "about a");
+  EXPECT_EQ(Entry("ARC.KLV", "B.TXT").flags & FlagComment, 0);
+  EXPECT_EQ(Entry("ARC.KLV", "C.TXT").flags & FlagComment, 0);
+  RunResult list = Kelvo({"l", "/c", "ARC"});
+  EXPECT_THAT(list.out, HasSubstr("   Stored about a\n"));
+}
+
+TEST_F(AddTest, GarbleWithRightWrongAndNoPassword) {
+  Dir().WriteFile("SMALL.TXT", "a secret");
+  Dir().WriteFile("LARGE.TXT", std::string(2000, 'q') + "a longer secret\r\n");
+  Kelvo({"a", "/gsecret", "ARC", "*.TXT"});
+  EXPECT_EQ(Entry("ARC.KLV", "SMALL.TXT").flags & FlagGarbled, FlagGarbled);
+  std::rename(Dir().PathOf("SMALL.TXT").c_str(), Dir().PathOf("SMALL.ORG").c_str());
+  std::rename(Dir().PathOf("LARGE.TXT").c_str(), Dir().PathOf("LARGE.ORG").c_str());
+  RunResult right = Kelvo({"t", "/gSECRET", "ARC"});
+  EXPECT_THAT(right.out, Not(HasSubstr("damaged")));
+  EXPECT_THAT(right.out, HasSubstr("Tested 2 file(s) "));
+  for (const char* password : {"/gWRONG", ""}) {
+    Dir().WriteFile("SMALL.TXT", "precious");
+    Dir().WriteFile("LARGE.TXT", "precious");
+    std::vector<std::string> args = {"e", "/y", "ARC"};
+    if (*password) args.push_back(password);
+    RunResult r = Kelvo(args);
+    size_t first = r.out.find("File damaged or garbled.");
+    ASSERT_NE(first, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("File damaged or garbled.", first + 1), std::string::npos) << r.out;
+    // What did not restore never replaces a file.
+    EXPECT_EQ(Dir().ReadFile("SMALL.TXT"), "precious");
+    EXPECT_EQ(Dir().ReadFile("LARGE.TXT"), "precious");
+  }
+  Kelvo({"e", "/y", "/gSecret", "ARC"});
+  EXPECT_EQ(Dir().ReadFile("SMALL.TXT"), Dir().ReadFile("SMALL.ORG"));
+  EXPECT_EQ(Dir().ReadFile("LARGE.TXT"), Dir().ReadFile("LARGE.ORG"));
+}
+
+TEST_F(AddTest, DamagedDensedEntryBetweenGoodOnes) {
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += "line " + std::to_string(i * 7919 % 1000) + " of text\r\n";
+  Dir().WriteFile("A.TXT", "first");
+  Dir().WriteFile("B.TXT", text);
+  Dir().WriteFile("C.TXT", "last");
+  Kelvo({"a", "ARC", "*.TXT"});
+  std::string bytes = Dir().ReadFile("ARC.KLV");
+  EntrySpan b = Entry("ARC.KLV", "B.TXT");
+  ASSERT_EQ(b.method, 2);
+  for (size_t i = b.dataOffset + b.packedSize / 3; i < b.dataOffset + b.packedSize / 2; ++i)
+    bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
+  Dir().WriteFile("ARC.KLV", bytes);
+  Dir().WriteFile("B.TXT", "precious");
+  std::rename(Dir().PathOf("A.TXT").c_str(), Dir().PathOf("A.ORG").c_str());
+  std::rename(Dir().PathOf("C.TXT").c_str(), Dir().PathOf("C.ORG").c_str());
+  RunResult r = Kelvo({"e", "/y", "ARC"});
+  EXPECT_TRUE(r.out.find("File damaged or garbled.") != std::string::npos ||
+              r.out.find("CRC Error ! ") != std::string::npos)
+      << r.out;
+  EXPECT_EQ(Dir().ReadFile("A.TXT"), "first");
+  EXPECT_EQ(Dir().ReadFile("C.TXT"), "last");
+  EXPECT_THAT(r.out, HasSubstr("Extracted 3 file(s) "));
+  EXPECT_TRUE(NoScratchFiles());
+}
+
+// ---- Volumes ---------------------------------------------------------------------
+
+class VolumeTest : public AddTest {
+ protected:
+  void SetUp() override {
+    // Five files that do not compress, 20000 bytes each: a volume of 50000
+    // bytes holds two of them.
+    for (int i = 0; i < 5; ++i)
+      Dir().WriteFile(std::string(1, static_cast<char>('A' + i)) + ".BIN", Noise(20000, i + 1));
+  }
+};
+
+TEST_F(VolumeTest, YesStartsEachNewVolume) {
+  KELVO_REQUIRE_TERMINAL();
+  RunResult r =
+      KelvoAnswering({"a", "/v50000", "FOO", "*.BIN"},
+                     {Expect(VolumeQuestion), Key("y"), Expect(VolumeQuestion), Key("y")});
+  EXPECT_EQ(Names("FOO.KLV"), "A.BIN;B.BIN;");
+  EXPECT_EQ(Names("FOO.01A"), "C.BIN;D.BIN;");
+  EXPECT_EQ(Names("FOO.02A"), "E.BIN;");
+  EXPECT_THAT(r.out, HasSubstr("Added 2 file(s) \n\nCreate archive - FOO.01A\n"));
+  EXPECT_THAT(r.out, HasSubstr("Added 2 file(s) \n\nCreate archive - FOO.02A\n"));
+  EXPECT_THAT(r.out, HasSubstr("Added 5 file(s) \n"));
+  EXPECT_TRUE(NoScratchFiles());
+  // The walks follow the set.
+  RunResult list = Kelvo({"l", "/v1", "/y", "FOO"});
+  EXPECT_THAT(list.out, HasSubstr("   1 file(s) "));
+  EXPECT_THAT(list.out, HasSubstr("Open archive - FOO.02A"));
+}
+
+TEST_F(VolumeTest, NoStaysInTheVolumeAndAlwaysStopsAsking) {
+  KELVO_REQUIRE_TERMINAL();
+  Dir().WriteFile("F.BIN", Noise(20000, 6));
+  Dir().WriteFile("G.BIN", Noise(20000, 7));
+  RunResult r =
+      KelvoAnswering({"a", "/v50000", "FOO", "*.BIN"},
+                     {Expect(VolumeQuestion), Key("n"), Expect(VolumeQuestion), Key("a")});
+  // No: the volume grows, and the next file is measured against the whole
+  // volume size again.
+  EXPECT_EQ(Names("FOO.KLV"), "A.BIN;B.BIN;C.BIN;D.BIN;");
+  // After Always the next full volume is started without a question.
+  EXPECT_EQ(Names("FOO.01A"), "E.BIN;F.BIN;");
+  EXPECT_EQ(Names("FOO.02A"), "G.BIN;");
+  size_t questions = 0;
+  for (size_t at = r.console.find("Volume is full"); at != std::string::npos;
+       at = r.console.find("Volume is full", at + 1))
+    ++questions;
+  EXPECT_EQ(questions, 2u);
+}
+
+TEST_F(VolumeTest, QuitKeepsTheVolumeWrittenSoFar) {
+  KELVO_REQUIRE_TERMINAL();
+  RunResult r =
+      KelvoAnswering({"a", "/v50000", "FOO", "*.BIN"}, {Expect(VolumeQuestion), Key("q")});
+  EXPECT_EQ(Names("FOO.KLV"), "A.BIN;B.BIN;");
+  EXPECT_FALSE(Dir().Exists("FOO.01A"));
+  EXPECT_THAT(r.out, Not(HasSubstr("Archive deleted")));
+  EXPECT_TRUE(NoScratchFiles());
+}
+
+TEST_F(VolumeTest, TooSmallVolumeLeavesAHeaderOnlyFirstVolume) {
+  RunResult r = Kelvo({"a", "/v1", "/y", "FOO", "A.BIN"});
+  EXPECT_THAT(r.out, HasSubstr("Added 0 file(s) \n"));
+  EXPECT_EQ(Dir().ReadFile("FOO.KLV").size(), 8u);
+  EXPECT_EQ(Names("FOO.01A"), "A.BIN;");
+}
+
+TEST_F(VolumeTest, TestSwitchTestsEveryVolume) {
+  RunResult r = Kelvo({"a", "/v50000", "/y", "/t", "FOO", "*.BIN"});
+  // Each volume is tested after its count line, the last after the total.
+  std::vector<std::string> lines = Lines(r.out);
+  std::vector<std::string> marks;
+  for (const std::string& line : lines) {
+    if (line.rfind("Added ", 0) == 0 || line.rfind("Tested ", 0) == 0) marks.push_back(line);
+  }
+  EXPECT_THAT(marks, ElementsAre("Added 2 file(s) ", "Tested 2 file(s) ", "Added 2 file(s) ",
+                                 "Tested 2 file(s) ", "Added 5 file(s) ", "Tested 1 file(s) "));
+  EXPECT_EQ(Names("FOO.02A"), "E.BIN;");
+}
+
+TEST_F(AddTest, VolumesBeyondTheNinetyNinthKeepDistinctNames) {
+  // One file a volume: FOO.KLV, FOO.01A ... FOO.99A, then FOO.100 and FOO.101.
+  char name[16];
+  for (int i = 0; i <= 101; ++i) {
+    std::snprintf(name, sizeof name, "F%03d.TXT", i);
+    Dir().WriteFile(name, "x");
+  }
+  RunResult r = Kelvo({"a", "/v1", "/y", "/p", "FOO", "*.TXT"});
+  EXPECT_THAT(r.out, HasSubstr("Added 102 file(s) \n"));
+  EXPECT_EQ(Names("FOO.KLV"), "F000.TXT;");
+  EXPECT_EQ(Names("FOO.99A"), "F099.TXT;");
+  EXPECT_EQ(Names("FOO.100"), "F100.TXT;");
+  EXPECT_EQ(Names("FOO.101"), "F101.TXT;");
+  // The walk follows the same names.
+  RunResult t = Kelvo({"t", "/v1", "/y", "/p", "FOO"});
+  size_t tested = 0;
+  for (const std::string& line : Lines(t.out))
+    if (line == "Tested 1 file(s) ") ++tested;
+  EXPECT_EQ(tested, 102u);
+}
+
+// ---- Interrupted ---------------------------------------------------------------
+
+TEST_F(AddTest, InterruptLeavesTheOldArchiveUnchanged) {
+  Dir().WriteFile("A.TXT", "a");
+  Kelvo({"a", "ARC", "A.TXT"});
+  std::string before = Dir().ReadFile("ARC.KLV");
+  Dir().WriteFile("BIG.BIN", Noise(32 << 20, 7));
+  RunResult r = Checked(RunScript(e2e::RequireProgram("kelvo"), {.args = {"a", "ARC", "BIG.BIN"}},
+                                  {Expect("\xE2\x96\x92", 30), e2e::Signal(SIGINT)}));
+  EXPECT_THAT(r.out, HasSubstr("Program canceled."));
+  EXPECT_EQ(Dir().ReadFile("ARC.KLV"), before);
+  EXPECT_TRUE(NoScratchFiles());
+  EXPECT_EQ(Dir().List(), (std::vector<std::string>{"A.TXT", "ARC.KLV", "BIG.BIN"}));
+}
+
+}  // namespace
+}  // namespace kelvo::commands_test

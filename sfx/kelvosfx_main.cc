@@ -1,0 +1,17 @@
+// The self-extractor program. The launcher at the head of a self-extracting
+// archive runs it as: kelvosfx <archive's own path> [command] [filespec] ...
+// Called with no words at all it only ends with status 0: the launcher does
+// that to learn whether the temporary place it chose can run programs.
+// A RunError ends the run on the spot (sfx/sfx_run_error.cc); a run
+// without one ends here, through the same exit handler.
+#include "platform/dos.h"
+#include "sfx/sfx.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 0;
+  kelvo::dos::SetCommandLine(argc, argv);
+  kelvo::SfxStartUp();
+  kelvo::SfxMain();
+  kelvo::SfxExitHandler(0);
+  return 0;
+}

@@ -1,0 +1,20 @@
+// The stub opens its own program file as the archive: for reading and
+// writing as the archiver opens archives, the header found behind the stub's
+// image, and no title printed.
+#include "archive/archive_header.h"
+#include "platform/dos.h"
+#include "platform/run_error.h"
+#include "sfx/sfx.h"
+
+namespace kelvo {
+
+void SfxOpenArchive(ArchiveHeader& header) {
+  header.name = SfxArchive.name;
+  if (SfxArchive.IsOpen()) dos::Close(SfxArchive.handle);
+  SfxArchive.handle = dos::NoHandle;
+  if (!SfxArchive.name.empty()) SfxArchive.handle = dos::OpenReadWrite(SfxArchive.name);
+  if (SfxArchive.handle == dos::NoHandle) RunError(193);
+  ReadArchiveHeader(SfxArchive.handle, header);
+}
+
+}  // namespace kelvo

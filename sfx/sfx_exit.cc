@@ -1,0 +1,39 @@
+// The stub's exit handler, run at every end of the program: the run-time
+// error report, the archive closed, the scratch file removed, and one final
+// newline. The process always ends with status 0.
+#include <string>
+
+#include "archive/entry_reader.h"
+#include "editions/sfx_texts.h"
+#include "platform/dos.h"
+#include "select/decimal.h"
+#include "select/run_state.h"
+#include "sfx/sfx.h"
+
+namespace kelvo {
+
+void SfxExitHandler(uint16_t code) {
+  dos::DisableBreak();
+  std::string message;
+  if (code != 0) {
+    message = SfxText.runTimeError;
+    message += DecimalField(code, 4).view();
+    message += SfxText.runTimeEnd;
+  }
+  if (SfxArchive.IsOpen()) dos::Close(SfxArchive.handle);
+  SfxArchive.handle = dos::NoHandle;
+  if (ExtractTempFile != dos::NoHandle) dos::Close(ExtractTempFile);
+  ExtractTempFile = dos::NoHandle;
+  uint8_t attributes;
+  if (dos::GetAttributes(ExtractTempName, attributes)) {
+    // It may already carry an entry's read-only attribute.
+    dos::SetAttributes(ExtractTempName, dos::AttrArchive);
+    dos::Delete(ExtractTempName);
+  }
+  if (!message.empty()) dos::WriteOut(message + "\n");
+  dos::WriteOut("\n");
+  dos::FlushOut();
+  dos::RestoreTerminal();
+}
+
+}  // namespace kelvo

@@ -1,0 +1,74 @@
+// The stub's extraction and test loop: every entry matching FileSpec is
+// restored (or tested), after the overwrite and create-directory questions;
+// the count line follows, even for no entry at all.
+#include "archive/entry_header.h"
+#include "archive/entry_reader.h"
+#include "archive/safe_name.h"
+#include "driver/prompt.h"
+#include "editions/sfx_texts.h"
+#include "platform/dos.h"
+#include "select/decimal.h"
+#include "select/disk_tests.h"
+#include "select/match.h"
+#include "select/strings.h"
+#include "sfx/sfx.h"
+
+namespace kelvo {
+namespace {
+
+constexpr int QuestionNameWidth = 13;
+
+// Asks `subject` padded to 13 characters followed by `question`, with Yes,
+// No and Always; gives false (after the "Skiped " line) on No.
+bool Confirm(const ShortString& subject, const char* question, const ShortString& entryName) {
+  ShortString text = PadRight(subject, ' ', QuestionNameWidth);
+  text += question;
+  uint16_t answer = Prompt(text, AnswerYes | AnswerNo | AnswerAlways);
+  if (answer == AnswerAlways) TheOptions.alwaysYes = true;
+  if (answer != AnswerNo) return true;
+  dos::WriteOut(ShortString(SfxText.skipped) + entryName.view() + "\n");
+  return false;
+}
+
+// Everything before the name's last backslash; empty when it has none.
+ShortString DirectoryOf(const ShortString& name) {
+  int k = LastPos('\\', name);
+  return k > 0 ? name.Left(static_cast<size_t>(k - 1)) : ShortString();
+}
+
+}  // namespace
+
+void SfxExtractFiles() {
+  const bool testing = TheOptions.testMode;
+  ArchiveHeader header;
+  SfxOpenArchive(header);
+  int32_t count = 0;
+  EntryHeader entry;
+  while (ReadEntryHeader(SfxArchive.handle, entry) == 0) {
+    bool doIt = MatchName(FileSpec, entry.name);
+    // A name that would land outside the current directory goes straight to
+    // the entry reader, which refuses it on its line: nothing is asked or
+    // created for it.
+    const bool safe = IsSafeEntryName(entry.name.view());
+    ShortString dir;
+    if (doIt && !testing && safe) {
+      uint32_t diskTime;
+      if (!TheOptions.alwaysYes && FileExists(entry.name, diskTime))
+        doIt = Confirm(entry.name, SfxText.fileExists, entry.name);
+      dir = DirectoryOf(entry.name);
+      if (!TheOptions.alwaysYes && doIt && !DirExists(dir))
+        doIt = Confirm(dir, SfxText.noDirectory, entry.name);
+    }
+    if (doIt) {
+      if (!testing && safe && !DirExists(dir)) MakePath(dir);
+      ExtractEntry(SfxArchive.handle, testing ? SfxText.testing : SfxText.extracting, entry);
+      ++count;
+    } else {
+      SkipEntryData(SfxArchive.handle, entry);
+    }
+  }
+  dos::WriteOut(ShortString(testing ? SfxText.tested : SfxText.extracted) +
+                DecimalString(count).view() + SfxText.files + "\n");
+}
+
+}  // namespace kelvo

@@ -1,0 +1,117 @@
+// The self-extractor's start and main program: the banner, then one command
+// chosen by the first character of the first argument.
+#include <string>
+
+#include "archive/entry_reader.h"
+#include "densed/densed.h"
+#include "driver/prompt.h"
+#include "editions/sfx_texts.h"
+#include "platform/dos.h"
+#include "platform/run_error.h"
+#include "select/names.h"
+#include "select/run_state.h"
+#include "sfx/sfx.h"
+
+namespace kelvo {
+
+BoundFile SfxArchive;
+ShortString FileSpec;
+
+namespace {
+
+// The archive's path as the launcher passed it (word 0). An absolute host
+// path becomes a path from the root of drive C:. A path too long to keep
+// is left empty, so that opening it fails instead of opening a cut one.
+ShortString ArchivePath() {
+  std::string path = dos::Word(0);
+  if (!path.empty() && path[0] == '/') {
+    for (char& c : path)
+      if (c == '/') c = '\\';
+    path = "C:" + path;
+  }
+  if (path.size() > ShortString::Capacity) path.clear();
+  return ShortString(path);
+}
+
+uint8_t* AllocParagraphs(size_t size) {
+  uint8_t* buffer = dos::AllocAligned(size);
+  if (reinterpret_cast<uintptr_t>(buffer) % 16 != 0) RunError(197);
+  return buffer;
+}
+
+enum class SfxCommand { Extract, Test, List, Usage };
+
+SfxCommand CommandOf(const std::string& word) {
+  if (word.empty()) return SfxCommand::Usage;
+  switch (word[0]) {
+    case 'x': case 'X': case 'e': case 'E': return SfxCommand::Extract;
+    case 't': case 'T': case 'c': case 'C': return SfxCommand::Test;
+    case 'l': case 'L': case 'v': case 'V': return SfxCommand::List;
+    default: return SfxCommand::Usage;
+  }
+}
+
+}  // namespace
+
+bool ProcessorCheck() { return dos::ProcessorIs286OrLater(); }
+
+void SfxStartUp() {
+  dos::InstallBreakHandlers();
+  // The stub shows its progress as a percentage, no time per entry, and
+  // never unscrambles.
+  TheOptions.progressBar = false;
+  ShowEntryTimes = false;
+  GarbleKey = 0;
+  if (!ProcessorCheck()) RunError(188);
+  WorkBuffer = AllocParagraphs(WorkBufferRoom);
+  CodeBuffer = AllocParagraphs(CodeBufferRoom);
+}
+
+void SfxUsage() {
+  std::string text = "\n\r";
+  text += SfxText.usage;
+  text += NameOf(SfxArchive.name).view();
+  text += SfxText.usageTail;
+  text += '\n';
+  text += SfxText.commands;
+  text += "\n\r\n";
+  dos::WriteOut(text);
+}
+
+void SfxMain() {
+  SfxArchive.name = ArchivePath();
+  dos::WriteOut(std::string(SfxText.banner) + "\n");
+  int arguments = dos::WordCount() - 1;  // the user's, after the path
+  if (arguments >= 1) {
+    FileSpec = arguments >= 2 ? ShortString(dos::Word(2)) : ShortString(SfxText.allFiles);
+    switch (CommandOf(dos::Word(1))) {
+      case SfxCommand::Extract:
+        TheOptions.testMode = false;
+        SfxExtractFiles();
+        break;
+      case SfxCommand::Test:
+        TheOptions.testMode = true;
+        SfxExtractFiles();
+        break;
+      case SfxCommand::List:
+        SfxListFiles();
+        break;
+      case SfxCommand::Usage:
+        SfxUsage();
+        break;
+    }
+  } else {
+    FileSpec = SfxText.allFiles;
+    SfxUsage();
+    if (Prompt(SfxText.extractFiles, AnswerYes | AnswerNo) == AnswerYes) {
+      TheOptions.testMode = false;
+      SfxExtractFiles();
+    }
+  }
+  if (WorkBuffer != nullptr) dos::FreeAligned(WorkBuffer);
+  if (CodeBuffer != nullptr) dos::FreeAligned(CodeBuffer);
+  WorkBuffer = nullptr;
+  CodeBuffer = nullptr;
+}
+
+}  // namespace kelvo

@@ -1,0 +1,19 @@
+// The Russian texts of the file selection and of the elapsed-time line.
+#include "editions/cp866_literal.h"
+#include "editions/select_texts.h"
+
+namespace kelvo {
+
+const SelectTexts SelectText = {
+    .selecting = CP866("Обработка каталогов: "),
+    .selected = CP866("Собрано "),
+    .selectedFiles = CP866(" файла(ов)."),
+    .tooLarge = CP866("Файл ["),
+    .tooLargeEnd = CP866("] слишком велик (2 Гб и более), пропущен."),
+    .elapsedHours = CP866(" час(ов)."),
+    .elapsedMinutes = CP866(" мин."),
+    .elapsedSeconds = CP866(" сек."),
+    .elapsedShortest = CP866("0.1 сек."),
+};
+
+}  // namespace kelvo

@@ -1,0 +1,21 @@
+// The user-visible texts of the file selection and of the elapsed-time line.
+#pragma once
+
+namespace kelvo {
+
+struct SelectTexts {
+  const char* selecting;      // on the console before a recursive search
+  const char* selected;       // "Selected " ... count ...
+  const char* selectedFiles;  // ... " file(s)." at the end of the search
+  const char* tooLarge;       // before the name of a file left out for its size
+  const char* tooLargeEnd;    // after that name
+  // The units of the elapsed time, and the text for the shortest runs.
+  const char* elapsedHours;
+  const char* elapsedMinutes;
+  const char* elapsedSeconds;
+  const char* elapsedShortest;
+};
+
+extern const SelectTexts SelectText;
+
+}  // namespace kelvo

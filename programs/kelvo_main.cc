@@ -1,0 +1,12 @@
+// kelvo, the archiver: the driver with the archive commands.
+#include "commands/commands.h"
+#include "driver/driver.h"
+
+int main(int argc, char** argv) {
+  const kelvo::CommandTable commands = {
+      .add = kelvo::RunAddCommand,
+      .deleteEntries = kelvo::DeleteEntries,
+      .forEachArchive = kelvo::ForEachArchive,
+  };
+  return kelvo::RunArchiver(argc, argv, commands);
+}

@@ -1,0 +1,194 @@
+// A full disk while adding and while extracting. The disk is a small tmpfs
+// in a private mount namespace; the archive (adding) or the current directory
+// (extracting) lies on it. Every time the run must end with "Disk full." (or
+// "Disk write error."), keep the old archive byte for byte, and leave neither
+// a new archive under its temporary name nor a scratch file nor a partial file
+// under an entry's name.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/archive/archive_builder.h"
+#include "tests/hardening/hardening_fixture.h"
+
+namespace kelvo::hardening {
+namespace {
+
+using ::testing::AnyOf;
+using ::testing::HasSubstr;
+
+class DiskFullTest : public HardeningTest {
+ protected:
+  // Mounts a tmpfs of `kilobytes` on Dir()/FS; false (and the test skips)
+  // where that is not permitted.
+  bool MountDisk(size_t kilobytes) {
+    disk_.emplace(Dir().PathOf("FS"), kilobytes);
+    return disk_->ok();
+  }
+  std::string Why() const { return disk_->why(); }
+  static void ExpectFullDisk(const e2e::RunResult& r) {
+    EXPECT_THAT(r.out, AnyOf(HasSubstr("Disk full.\n"), HasSubstr("Disk write error.\n")))
+        << r.out;
+    EXPECT_THAT(r.out, HasSubstr("Time of work: "));
+  }
+
+ private:
+  std::optional<SmallDisk> disk_;
+};
+
+#define KELVO_REQUIRE_DISK(kb) \
+  if (!MountDisk(kb)) GTEST_SKIP() << Why()
+
+// ---- Adding ---------------------------------------------------------------------
+
+struct AddCase {
+  const char* name;
+  size_t diskKilobytes;
+  std::vector<std::pair<std::string, size_t>> oldFiles;  // in the old archive (noise)
+  std::vector<std::pair<std::string, size_t>> newFiles;  // added now (noise)
+};
+
+void PrintTo(const AddCase& c, std::ostream* os) { *os << c.name; }
+
+class DiskFullWhileAdding : public DiskFullTest,
+                            public ::testing::WithParamInterface<AddCase> {};
+
+TEST_P(DiskFullWhileAdding, KeepsTheOldArchiveAndLeavesNothing) {
+  const AddCase& c = GetParam();
+  // The old archive is written off the small disk, then put on it.
+  uint32_t seed = 1;
+  std::vector<std::string> oldNames;
+  for (const auto& [name, size] : c.oldFiles) {
+    Dir().WriteFile(name, Noise(size, seed++));
+    oldNames.push_back(name);
+  }
+  std::vector<std::string> args = {"a", "ARC"};
+  args.insert(args.end(), oldNames.begin(), oldNames.end());
+  Kelvo(args);
+  const std::string before = Dir().ReadFile("ARC.KLV");
+  KELVO_REQUIRE_DISK(c.diskKilobytes);
+  Dir().WriteFile("FS/ARC.KLV", before);
+  std::vector<std::string> add = {"a", "FS\\ARC"};
+  for (const auto& [name, size] : c.newFiles) {
+    Dir().WriteFile(name, Noise(size, seed++));
+    add.push_back(name);
+  }
+  e2e::RunResult r = Kelvo(add);
+  ExpectFullDisk(r);
+  EXPECT_EQ(Dir().ReadFile("FS/ARC.KLV"), before);
+  EXPECT_EQ(Dir().List("FS"), std::vector<std::string>{"ARC.KLV"});
+  EXPECT_TRUE(NoLeftovers());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, DiskFullWhileAdding,
+    ::testing::Values(
+        // The first new entry does not fit (after the old entry was copied).
+        AddCase{"InTheFirstEntry", 64, {{"OLD.BIN", 1000}}, {{"BIG.BIN", 200000}}},
+        // Two entries fit, the third does not.
+        AddCase{"InALaterEntry",
+                96,
+                {{"OLD.BIN", 1000}},
+                {{"A.BIN", 20000}, {"B.BIN", 20000}, {"C.BIN", 200000}}},
+        // The old entries themselves do not fit a second time.
+        AddCase{"WhileCopyingOldEntries", 64, {{"OLD.BIN", 40000}}, {{"S.TXT", 10}}}));
+
+// The copied old archive fills the disk to the last byte, so the next write
+// is the header of the new entry and stores nothing: "Disk full.".
+TEST_F(DiskFullTest, WhileWritingAnEntryHeader) {
+  // 8 + (21 + 5) + data = one page of the tmpfs exactly.
+  testing::EntrySpec layout;
+  layout.name = "A.BIN";
+  layout.contents = testing::ToBytes(Noise(4096 - 8 - 26, 3));
+  layout.data = layout.contents;
+  testing::ArchiveBuilder archive;
+  archive.Header().Entry(layout);
+  ASSERT_EQ(archive.bytes().size(), 4096u);
+  KELVO_REQUIRE_DISK(8);
+  archive.WriteTo(Dir().PathOf("FS/ARC.KLV"));
+  const std::string before = Dir().ReadFile("FS/ARC.KLV");
+  Dir().WriteFile("B.TXT", "tiny");
+  e2e::RunResult r = Kelvo({"a", "FS\\ARC", "B.TXT"});
+  EXPECT_THAT(r.out, HasSubstr("Disk full.\n"));
+  EXPECT_EQ(Dir().ReadFile("FS/ARC.KLV"), before);
+  EXPECT_EQ(Dir().List("FS"), std::vector<std::string>{"ARC.KLV"});
+  EXPECT_TRUE(NoLeftovers());
+}
+
+// Deleting copies the entries that stay; with e /d the extracted entries are
+// deleted right after the extraction. Either way the copy does not fit.
+TEST_F(DiskFullTest, WhileDeleting) {
+  Dir().WriteFile("A.TXT", "small file");
+  Dir().WriteFile("BIG.BIN", Noise(40000, 11));
+  Kelvo({"a", "ARC", "A.TXT", "BIG.BIN"});
+  const std::string before = Dir().ReadFile("ARC.KLV");
+  std::filesystem::remove(Dir().PathOf("A.TXT"));
+  KELVO_REQUIRE_DISK(64);
+  for (std::vector<std::string> args : {std::vector<std::string>{"d", "FS\\ARC", "A.TXT"},
+                                        {"e", "/d", "FS\\ARC", "A.TXT"}}) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    Dir().WriteFile("FS/ARC.KLV", before);
+    e2e::RunResult r = Kelvo(args);
+    ExpectFullDisk(r);
+    EXPECT_EQ(Dir().ReadFile("FS/ARC.KLV"), before);
+    EXPECT_EQ(Dir().List("FS"), std::vector<std::string>{"ARC.KLV"});
+    EXPECT_TRUE(NoLeftovers());
+  }
+  // The extraction itself was done before the copy failed.
+  EXPECT_EQ(Dir().ReadFile("A.TXT"), "small file");
+}
+
+// ---- Extracting -------------------------------------------------------------
+
+// The current directory is the small disk: the scratch file fills it.
+TEST_F(DiskFullTest, WhileExtractingLeavesNoPartialFile) {
+  // Entries in name order: A.TXT, BIG.BIN, C.TXT.
+  Dir().WriteFile("A.TXT", "small file");
+  Dir().WriteFile("BIG.BIN", Noise(200000, 9));
+  Dir().WriteFile("C.TXT", Text(5000));
+  Kelvo({"a", "ARC", "A.TXT", "BIG.BIN", "C.TXT"});
+  KELVO_REQUIRE_DISK(64);
+  e2e::RunResult r = Kelvo({"e", "..\\ARC"}, Dir().PathOf("FS"));
+  ExpectFullDisk(r);
+  // The entry before the full disk is there; the one that did not fit and
+  // the ones after it are not, not even in part.
+  EXPECT_EQ(Dir().List("FS"), std::vector<std::string>{"A.TXT"});
+  EXPECT_EQ(Dir().ReadFile("FS/A.TXT"), "small file");
+  EXPECT_TRUE(NoLeftovers());
+}
+
+// An existing file of the entry's name is replaced only by a whole entry.
+TEST_F(DiskFullTest, WhileExtractingKeepsTheExistingFile) {
+  Dir().WriteFile("BIG.BIN", Noise(200000, 10));
+  Kelvo({"a", "ARC", "BIG.BIN"});
+  KELVO_REQUIRE_DISK(64);
+  Dir().WriteFile("FS/BIG.BIN", "the file as it was");
+  e2e::RunResult r = Kelvo({"e", "/y", "..\\ARC"}, Dir().PathOf("FS"));
+  ExpectFullDisk(r);
+  EXPECT_EQ(Dir().ReadFile("FS/BIG.BIN"), "the file as it was");
+  EXPECT_EQ(Dir().List("FS"), std::vector<std::string>{"BIG.BIN"});
+  EXPECT_TRUE(NoLeftovers());
+}
+
+// The self-extractor reports a full disk as its run-time error 187 (or 101).
+TEST_F(DiskFullTest, WhileSelfExtracting) {
+  Dir().WriteFile("A.TXT", "small file");
+  Dir().WriteFile("BIG.BIN", Noise(200000, 12));
+  Kelvo({"s", "ARC", "A.TXT", "BIG.BIN"});
+  if (Dir().ReadFile("ARC.EXE").rfind("MZ", 0) != 0)
+    GTEST_SKIP() << "this build writes no self-extractor stub";
+  KELVO_REQUIRE_DISK(64);
+  e2e::RunResult r = Checked(Run("/bin/sh", {.args = {Dir().PathOf("ARC.EXE"), "x"},
+                                             .cwd = Dir().PathOf("FS")}));
+  EXPECT_THAT(r.out, AnyOf(HasSubstr("Run-Time error # 187.\n"),
+                           HasSubstr("Run-Time error # 101.\n")))
+      << r.out;
+  EXPECT_EQ(Dir().List("FS"), std::vector<std::string>{"A.TXT"});
+  EXPECT_TRUE(NoLeftovers());
+}
+
+}  // namespace
+}  // namespace kelvo::hardening

@@ -1,0 +1,440 @@
+// Hostile archives: every truncation point of a small archive with Stored and
+// Densed entries, random byte flips in headers and data, and archives written
+// byte by byte with huge sizes and name lengths, a block length word larger
+// than its entry, unknown methods and versions, self-extractor prefixes that
+// point nowhere, and entry names that would leave the current directory.
+// Every run must end by itself with status 0 and a message of the archiver's
+// own (never an internal error), go on past a damaged entry where the entry
+// reader reports it on the entry's line, and write nothing outside the
+// current directory. The self-extractor, which walks archives with its own
+// main program, meets the truncations, flips and unsafe names too.
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/archive/archive_builder.h"
+#include "tests/hardening/hardening_fixture.h"
+
+namespace kelvo::hardening {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using testing::ArchiveBuilder;
+using testing::Bytes;
+using testing::EntrySpec;
+using testing::ToBytes;
+
+// Texts that only an internal failure would print.
+const char* const InternalFailures[] = {"Run-Time error", "RAM error.", "Collection error.",
+                                        "Division by zero.", "Float error.",
+                                        "Pointer unNormalized operation."};
+// How a walk over a hostile archive may end: with the count, the totals of
+// a listing, nothing after the title, or one of the archive's messages.
+bool SoundEnd(const std::string& line) {
+  static const char* const endings[] = {"Disk read error.", "] damaged.", "] is not Kelvo format.",
+                                        "] created alter version of Kelvo.", "Bad huffman code.",
+                                        "Disk write error."};
+  if (line.empty() || line.find(" file(s) ") != std::string::npos) return true;
+  for (const char* e : endings)
+    if (line.size() >= std::strlen(e) &&
+        line.compare(line.size() - std::strlen(e), std::string::npos, e) == 0)
+      return true;
+  return false;
+}
+
+class HostileTest : public HardeningTest {
+ protected:
+  // The archive under test lies in Dir(); extraction runs two levels below
+  // it, in W/X, so that a file climbing out with ".." would show in W or in
+  // Dir().
+  void SetUp() override { Dir().MakeDir("W/X"); }
+
+  // Runs a command over HOSTILE.KLV and checks how the run ended.
+  e2e::RunResult Walk(std::vector<std::string> args) {
+    const bool extracting = args[0] == "e";
+    if (extracting) {
+      fs::remove_all(Dir().PathOf("W/X"));
+      Dir().MakeDir("W/X");
+    }
+    args.push_back(extracting ? "..\\..\\HOSTILE" : "HOSTILE");
+    e2e::RunResult r = Kelvo(args, extracting ? Dir().PathOf("W/X") : "", 20);
+    for (const char* text : InternalFailures) EXPECT_THAT(r.out, Not(HasSubstr(text)));
+    std::vector<std::string> lines = e2e::Lines(r.out);
+    EXPECT_GE(lines.size(), 2u) << r.out;
+    if (lines.size() >= 2) {
+      EXPECT_EQ(lines.back().rfind("Time of work: ", 0), 0u) << r.out;
+      EXPECT_TRUE(SoundEnd(lines[lines.size() - 2])) << r.out;
+    }
+    ExpectNothingOutside();
+    return r;
+  }
+  void ExpectNothingOutside() {
+    for (const std::string& name : Dir().List())
+      EXPECT_TRUE(name == "HOSTILE.KLV" || name == "HOSTILE.EXE" || name == "W") << name;
+    EXPECT_EQ(Dir().List("W"), std::vector<std::string>{"X"});
+    EXPECT_TRUE(NoLeftovers());
+  }
+
+  // The same archive bytes behind the self-extractor's stub, run as a shell
+  // runs a self-extracting archive. The stub reports every failure as its
+  // run-time error with the code; only the codes of the archive's own
+  // failures may appear.
+  e2e::RunResult SfxWalk(const std::string& bytes, const std::string& command) {
+    Dir().WriteFile("HOSTILE.EXE", StubImage() + bytes);
+    const bool extracting = command == "x";
+    if (extracting) {
+      fs::remove_all(Dir().PathOf("W/X"));
+      Dir().MakeDir("W/X");
+    }
+    e2e::RunResult r = Checked(Run("/bin/sh", {.args = {Dir().PathOf("HOSTILE.EXE"), command},
+                                               .cwd = extracting ? Dir().PathOf("W/X") : "",
+                                               .timeout = 20}));
+    EXPECT_THAT(r.out, HasSubstr("Self-extracting Kelvo archive"));
+    for (size_t at = r.out.find("Run-Time error #"); at != std::string::npos;
+         at = r.out.find("Run-Time error #", at + 1)) {
+      int code = std::atoi(r.out.c_str() + at + 16);
+      EXPECT_TRUE(code == 100 || code == 101 || code == 187 || code == 190 || code == 191 ||
+                  code == 192 || code == 199)
+          << r.out;
+    }
+    ExpectNothingOutside();
+    return r;
+  }
+  // The stub image of this build's self-extracting archives; "" when it
+  // writes none.
+  static const std::string& StubImage() {
+    static const std::string image = [] {
+      e2e::TempDir dir("stub");
+      dir.WriteFile("A.TXT", "x");
+      e2e::Run(e2e::RequireProgram("kelvo"), {.args = {"s", "S", "A.TXT"}, .cwd = dir.Path()});
+      std::string s = dir.Exists("S.EXE") ? dir.ReadFile("S.EXE") : "";
+      if (s.size() < 20 || s.rfind("MZ", 0) != 0) return std::string();
+      size_t length = uint8_t(s[18]) | size_t(uint8_t(s[19])) << 8;
+      return s.substr(0, length);
+    }();
+    return image;
+  }
+#define KELVO_REQUIRE_STUB() \
+  if (StubImage().empty()) GTEST_SKIP() << "this build writes no self-extractor stub"
+  void Put(const Bytes& bytes) { testing::WriteHostFile(Dir().PathOf("HOSTILE.KLV"), bytes); }
+  void Put(const ArchiveBuilder& b) { Put(b.bytes()); }
+  void Put(const std::string& bytes) { Dir().WriteFile("HOSTILE.KLV", bytes); }
+
+  // A small archive of the archiver's own: a Stored entry, a Densed text
+  // entry and a Densed binary entry, in a directory of its own.
+  std::string Sample() {
+    e2e::TempDir src("sample");
+    src.WriteFile("S.TXT", "a short stored file");
+    std::string text;
+    for (int i = 0; i < 12; ++i) text += "Line " + std::to_string(i) + " of a small text.\r\n";
+    src.WriteFile("T.TXT", text);
+    std::string binary;
+    for (int i = 0; i < 300; ++i) binary += char((i * i) % 251);
+    src.WriteFile("B.BIN", binary);
+    Checked(Run(e2e::RequireProgram("kelvo"),
+                {.args = {"a", "S", "S.TXT", "T.TXT", "B.BIN"}, .cwd = src.Path()}));
+    return src.ReadFile("S.KLV");
+  }
+};
+
+// ---- Damage of the archiver's own archive ------------------------------------
+
+TEST_F(HostileTest, EveryTruncationPoint) {
+  const std::string whole = Sample();
+  ASSERT_GT(whole.size(), 100u);
+  for (size_t n = 0; n < whole.size(); ++n) {
+    SCOPED_TRACE("cut at " + std::to_string(n) + " of " + std::to_string(whole.size()));
+    Put(whole.substr(0, n));
+    // "/p" shows the percentage instead of the bar, which pauses briefly
+    // after every entry: the many runs stay fast.
+    Walk({"t", "/p"});
+    if (n % 8 == 0) Walk({"l"});
+    if (n % 8 == 4) Walk({"e", "/y", "/p"});
+    if (HasFailure()) break;
+  }
+}
+
+TEST_F(HostileTest, RandomByteFlips) {
+  const std::string whole = Sample();
+  const unsigned seed = std::random_device()();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 rng(seed);
+  for (int round = 0; round < 150; ++round) {
+    std::string damaged = whole;
+    int flips = 1 + int(rng() % 3);
+    std::string where;
+    for (int i = 0; i < flips; ++i) {
+      // Headers (the first 8 bytes and the entries' fixed fields) are small:
+      // every other flip lands in the first 64 bytes.
+      size_t at = (rng() % 2) ? rng() % 64 : rng() % damaged.size();
+      damaged[at] = char(damaged[at] ^ (1 + rng() % 255));
+      where += " " + std::to_string(at);
+    }
+    SCOPED_TRACE("round " + std::to_string(round) + ", flipped at" + where);
+    Put(damaged);
+    Walk({"t", "/p"});
+    if (round % 4 == 0) Walk({"e", "/y", "/p"});
+    if (HasFailure()) break;
+  }
+}
+
+// The self-extractor walks the same archives with its own main program.
+TEST_F(HostileTest, SelfExtractorAtTruncationPointsAndFlips) {
+  KELVO_REQUIRE_STUB();
+  const std::string whole = Sample();
+  // Every eighth point (a run through the launcher takes longer).
+  for (size_t n = 0; n < whole.size(); n += 8) {
+    SCOPED_TRACE("cut at " + std::to_string(n) + " of " + std::to_string(whole.size()));
+    SfxWalk(whole.substr(0, n), n % 32 == 0 ? "x" : "t");
+    if (HasFailure()) return;
+  }
+  const unsigned seed = std::random_device()();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 rng(seed);
+  for (int round = 0; round < 16; ++round) {
+    std::string damaged = whole;
+    size_t at = (rng() % 2) ? rng() % 64 : rng() % damaged.size();
+    damaged[at] = char(damaged[at] ^ (1 + rng() % 255));
+    SCOPED_TRACE("round " + std::to_string(round) + ", flipped at " + std::to_string(at));
+    SfxWalk(damaged, round % 4 == 0 ? "x" : "t");
+    if (HasFailure()) return;
+  }
+}
+
+// ---- Archives written byte by byte ----------------------------------------------
+
+EntrySpec StoredSpec(const std::string& name, const std::string& contents) {
+  EntrySpec e;
+  e.name = name;
+  e.contents = ToBytes(contents);
+  e.data = e.contents;
+  return e;
+}
+
+struct Crafted {
+  const char* name;
+  ArchiveBuilder (*build)();
+  std::vector<std::string> command;  // without the archive word
+  std::vector<std::string> expected;  // in the output, in this order
+  std::vector<std::string> absent = {};
+};
+
+void PrintTo(const Crafted& c, std::ostream* os) { *os << c.name; }
+
+// A good entry after the hostile one shows whether the walk went on.
+ArchiveBuilder& ThenGood(ArchiveBuilder& b) { return b.Entry(StoredSpec("GOOD.TXT", "good")); }
+
+class CraftedTest : public HostileTest, public ::testing::WithParamInterface<Crafted> {};
+
+TEST_P(CraftedTest, ClearMessageAndNoHarm) {
+  const Crafted& c = GetParam();
+  Put(c.build());
+  e2e::RunResult r = Walk(c.command);
+  size_t at = 0;
+  for (const std::string& text : c.expected) {
+    size_t found = r.out.find(text, at);
+    EXPECT_NE(found, std::string::npos) << "\"" << text << "\" missing (in order) in\n" << r.out;
+    if (found != std::string::npos) at = found + text.size();
+  }
+  for (const std::string& text : c.absent) EXPECT_THAT(r.out, Not(HasSubstr(text)));
+}
+
+ArchiveBuilder HugePackedSize() {
+  EntrySpec e = StoredSpec("A.TXT", "some data");
+  e.packedSize = 0x7FFFFFFF;
+  ArchiveBuilder b;
+  b.Header().Entry(e);
+  return b;
+}
+ArchiveBuilder NegativePackedSize() {
+  EntrySpec e = StoredSpec("A.TXT", "some data");
+  e.packedSize = int64_t(0x80000000u);
+  ArchiveBuilder b;
+  b.Header().Entry(e);
+  return ThenGood(b);
+}
+ArchiveBuilder HugeOriginalSize() {
+  EntrySpec e = StoredSpec("A.TXT", "some data");
+  e.originalSize = 0x7FFFFFFF;
+  ArchiveBuilder b;
+  b.Header().Entry(e);
+  return ThenGood(b);
+}
+ArchiveBuilder LongestName() {
+  ArchiveBuilder b;
+  b.Header().Entry(StoredSpec(std::string(251, 'N') + ".TXT", "long name"));
+  return ThenGood(b);
+}
+ArchiveBuilder LongestCyrillicName() {
+  // 255 characters of code page 866 that take two bytes each on the host:
+  // too long for a host file name.
+  ArchiveBuilder b;
+  b.Header().Entry(StoredSpec(std::string(255, '\xE4'), "long name"));
+  return ThenGood(b);
+}
+ArchiveBuilder LongestComment() {
+  EntrySpec e = StoredSpec("A.TXT", "commented");
+  e.flags = 0x02;
+  e.comment = std::string(255, 'C');
+  ArchiveBuilder b;
+  b.Header().Entry(e);
+  return ThenGood(b);
+}
+ArchiveBuilder LengthWordBeyondEntry() {
+  // A Densed entry whose first block claims 32767 bytes of code but whose
+  // entry holds 10 bytes in all.
+  EntrySpec e;
+  e.name = "A.TXT";
+  e.method = 2;
+  e.contents = ToBytes("whatever it was");
+  e.data = {0xFF, 0x7F, 1, 2, 3, 4, 5, 6, 7, 8};
+  ArchiveBuilder b;
+  b.Header().Entry(e);
+  return ThenGood(b);
+}
+ArchiveBuilder LengthWordsShortOfEntry() {
+  // A Stored block inside a Densed entry (type 0: two zero bytes, then the
+  // bytes), followed by stray bytes that are no block.
+  EntrySpec e;
+  e.name = "A.TXT";
+  e.method = 2;
+  e.contents = ToBytes("abc");
+  e.data = {5, 0, 0, 0, 'a', 'b', 'c', 1};
+  ArchiveBuilder b;
+  b.Header().Entry(e);
+  return ThenGood(b);
+}
+ArchiveBuilder UnknownMethod() {
+  EntrySpec e = StoredSpec("A.TXT", "packed somehow");
+  e.method = 3;
+  ArchiveBuilder b;
+  b.Header().Entry(e);
+  return ThenGood(b);
+}
+ArchiveBuilder NewerVersion() {
+  ArchiveBuilder b;
+  b.Header(17);
+  return ThenGood(b);
+}
+ArchiveBuilder PrefixPointingPastTheEnd() {
+  ArchiveBuilder b;
+  b.SfxPrefix(64, 60000).Header();
+  return ThenGood(b);
+}
+ArchiveBuilder PrefixPointingAtItself() {
+  ArchiveBuilder b;
+  b.SfxPrefix(64, 0).Header();
+  return ThenGood(b);
+}
+ArchiveBuilder StrayBytes() {
+  ArchiveBuilder b;
+  b.Header();
+  ThenGood(b).Raw(std::string("\x37\x04\x10"));
+  return b;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Archives, CraftedTest,
+    ::testing::Values(
+        Crafted{"HugePackedSizeTest", HugePackedSize, {"t"},
+                {"Testing: A.TXT", "File damaged or garbled.", "Disk read error.\n"}},
+        Crafted{"HugePackedSizeList", HugePackedSize, {"l"}, {"A.TXT", "Disk read error.\n"}},
+        Crafted{"NegativePackedSize", NegativePackedSize, {"t"},
+                {"Archive [HOSTILE.KLV] damaged.\n"}, {"GOOD.TXT"}},
+        Crafted{"HugeOriginalSize", HugeOriginalSize, {"e", "/y"},
+                {"Extracting: A.TXT", "Extracting: GOOD.TXT", "CRC OK. ", "Extracted 2 file(s) "}},
+        Crafted{"LongestName", LongestName, {"e", "/y"},
+                {"CRC OK. ", "Extracting: GOOD.TXT", "CRC OK. ", "Extracted 2 file(s) "}},
+        Crafted{"LongestCyrillicName", LongestCyrillicName, {"e", "/y"},
+                {"CRC OK. ", "Disk write error.\n"}},
+        Crafted{"LongestCyrillicNameTest", LongestCyrillicName, {"t"},
+                {"CRC OK. ", "Testing: GOOD.TXT", "CRC OK. ", "Tested 2 file(s) "}},
+        Crafted{"LongestComment", LongestComment, {"l", "/c"},
+                {std::string(60, 'C') + "\n", "GOOD.TXT", "   2 file(s) "}},
+        Crafted{"LengthWordBeyondEntry", LengthWordBeyondEntry, {"e", "/y"},
+                {"Extracting: A.TXT", "File damaged or garbled.", "Extracting: GOOD.TXT", "CRC OK. ",
+                 "Extracted 2 file(s) "}},
+        Crafted{"LengthWordsShortOfEntry", LengthWordsShortOfEntry, {"t"},
+                {"Testing: A.TXT", "File damaged or garbled.", "Testing: GOOD.TXT", "CRC OK. ",
+                 "Tested 2 file(s) "}},
+        Crafted{"UnknownMethod", UnknownMethod, {"e", "/y"},
+                {"Skipped.Unknown method.\n", "Extracting: GOOD.TXT", "CRC OK. "}},
+        Crafted{"NewerVersion", NewerVersion, {"t"},
+                {"Archive [HOSTILE.KLV] created alter version of Kelvo.\n"}},
+        Crafted{"PrefixPointingPastTheEnd", PrefixPointingPastTheEnd, {"t"},
+                {"Disk read error.\n"}},
+        Crafted{"PrefixPointingAtItself", PrefixPointingAtItself, {"l"},
+                {"Archive [HOSTILE.KLV] is not Kelvo format.\n"}},
+        Crafted{"StrayBytesAfterTheLastEntry", StrayBytes, {"t"},
+                {"Testing: GOOD.TXT", "CRC OK. ", "Archive [HOSTILE.KLV] damaged.\n"}}));
+
+// ---- Rewriting an archive that is cut off inside an entry ---------------------
+
+// The old archive ends inside an entry's data. Copying that entry into the new
+// archive would give a header whose data is not there, and the entries written
+// after it (the files being added) would vanish inside it while the run said
+// "Added"; with m the files would then be deleted. Such a copy ends the run
+// with "Disk read error." instead, and nothing changes.
+TEST_F(HostileTest, RewritingACutArchiveChangesNothing) {
+  EntrySpec cut = StoredSpec("CUT.TXT", "the data of an entry that was cut off");
+  cut.packedSize = 100000;
+  ArchiveBuilder b;
+  b.Header().Entry(StoredSpec("GOOD.TXT", "good")).Entry(cut);
+  Put(b);
+  Dir().WriteFile("NEW.TXT", "a file to add");
+  for (std::vector<std::string> args : {std::vector<std::string>{"m", "HOSTILE", "NEW.TXT"},
+                                        {"a", "HOSTILE", "NEW.TXT"},
+                                        {"u", "HOSTILE", "NEW.TXT"},
+                                        {"d", "HOSTILE", "GOOD.TXT"}}) {
+    SCOPED_TRACE(args[0]);
+    e2e::RunResult r = Kelvo(args);
+    EXPECT_THAT(r.out, HasSubstr("Disk read error.\nTime of work: "));
+    EXPECT_THAT(r.out, Not(HasSubstr("Added")));
+    EXPECT_EQ(testing::ReadHostFile(Dir().PathOf("HOSTILE.KLV")), b.bytes());
+    EXPECT_EQ(Dir().ReadFile("NEW.TXT"), "a file to add");
+    EXPECT_TRUE(NoLeftovers());
+  }
+}
+
+// ---- Names that would leave the current directory ---------------------------------
+
+class UnsafeNameTest : public HostileTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(UnsafeNameTest, IsNotExtractedAndTheWalkGoesOn) {
+  const std::string name = GetParam();
+  ArchiveBuilder b;
+  b.Header().Entry(StoredSpec(name, "escaped"));
+  Put(ThenGood(b));
+  e2e::RunResult r = Walk({"e", "/y"});
+  EXPECT_THAT(r.out, HasSubstr("Skipped.Unsafe name.\n"));
+  EXPECT_EQ(Dir().ReadFile("W/X/GOOD.TXT"), "good");
+  // Nowhere on the disk (the walk checks Dir() and W; the root and /tmp here).
+  EXPECT_FALSE(fs::exists("/EVIL.TXT"));
+  EXPECT_FALSE(fs::exists("/tmp/EVIL.TXT"));
+  // The self-extractor, with its own extraction loop, likewise.
+  if (StubImage().empty()) return;
+  std::string bytes = Dir().ReadFile("HOSTILE.KLV");
+  e2e::RunResult sfx = SfxWalk(bytes, "x");
+  EXPECT_THAT(sfx.out, HasSubstr("Skipped.Unsafe name.\n"));
+  EXPECT_EQ(Dir().ReadFile("W/X/GOOD.TXT"), "good");
+  EXPECT_FALSE(fs::exists("/EVIL.TXT"));
+  EXPECT_FALSE(fs::exists("/tmp/EVIL.TXT"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, UnsafeNameTest,
+                         ::testing::Values("..\\EVIL.TXT", "..\\..\\EVIL.TXT",
+                                           "SUB\\..\\..\\..\\EVIL.TXT", "\\EVIL.TXT",
+                                           "\\TMP\\EVIL.TXT", "C:EVIL.TXT", "C:\\EVIL.TXT",
+                                           "C:..\\EVIL.TXT", "../EVIL.TXT", "/EVIL.TXT",
+                                           "SUB/../../EVIL.TXT", "..", ""));
+
+}  // namespace
+}  // namespace kelvo::hardening

@@ -1,0 +1,361 @@
+#!/usr/bin/env python3
+"""Kelvo benchmark: builds the release programs and a corpus of real files,
+then measures kelvo beside gzip, zstd, xz, bzip2, zip and libdeflate in one
+run and prints one Markdown table.
+
+  bench/bench.py            full corpus (about 45 MB)
+  bench/bench.py --quick    small corpus (about 4 MB), fewer runs
+
+The corpus is copied from files of the machine's own packages (documentation,
+manual pages, headers, programs and libraries), in sorted order, so the same
+machine always yields the same corpus; corpus/MANIFEST lists every source.
+Files get short names (NNNN.TXT, NNNN.BIN) in directories of 100, so that
+every name fits the archive's 8.3 world.
+"""
+import argparse
+import gzip
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+OUT = os.path.join(ROOT, "bench", "out")
+BUILD = os.path.join(ROOT, "build-release")  # --build DIR chooses another
+
+TEXT_SOURCES = ["/usr/share/doc", "/usr/share/man", "/usr/include"]
+BINARY_SOURCES = ["/usr/bin", "/usr/lib"]
+MAX_FILE = 4 << 20  # keep single files below the archive's practical sizes
+
+
+def log(*args):
+    print(*args, file=sys.stderr, flush=True)
+
+
+def build_programs():
+    subprocess.run(["cmake", "-S", ROOT, "-B", BUILD, "-G", "Ninja",
+                    "-DCMAKE_BUILD_TYPE=Release", "-DKELVO_TESTS=OFF"],
+                   check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", BUILD, "-j", str(os.cpu_count() or 2)],
+                   check=True, stdout=subprocess.DEVNULL)
+
+
+def find_program(name):
+    for dirpath, _, files in os.walk(BUILD):
+        if name in files and os.access(os.path.join(dirpath, name), os.X_OK):
+            return os.path.join(dirpath, name)
+    sys.exit(f"{name} not found under {BUILD}")
+
+
+def walk_sorted(top):
+    for dirpath, dirnames, files in os.walk(top):
+        dirnames.sort()
+        for f in sorted(files):
+            p = os.path.join(dirpath, f)
+            if os.path.islink(p) or not os.path.isfile(p):
+                continue
+            yield p
+
+
+def read_text_source(path):
+    """Text files as they are; gzip'd manual pages unpacked."""
+    try:
+        with open(path, "rb") as f:
+            data = f.read(MAX_FILE + 1)
+        if path.endswith(".gz"):
+            data = gzip.decompress(data)
+    except (OSError, EOFError, gzip.BadGzipFile):
+        return None
+    if not data or len(data) > MAX_FILE or b"\0" in data[:4096]:
+        return None
+    return data
+
+
+def read_binary_source(path):
+    try:
+        if os.path.getsize(path) > MAX_FILE or os.path.getsize(path) == 0:
+            return None
+        with open(path, "rb") as f:
+            data = f.read()
+    except OSError:
+        return None
+    if data[:4] != b"\x7fELF":
+        return None
+    return data
+
+
+def build_part(target, sources, reader, ext, budget, manifest):
+    os.makedirs(target, exist_ok=True)
+    total = 0
+    count = 0
+    # Each source directory gets an equal share, so the part mixes them.
+    for n, top in enumerate(sources):
+        share = budget * (n + 1) // len(sources)
+        for path in walk_sorted(top):
+            if total >= share:
+                break
+            data = reader(path)
+            if data is None:
+                continue
+            d = os.path.join(target, f"{count // 100:02d}")
+            os.makedirs(d, exist_ok=True)
+            name = os.path.join(d, f"{count % 10000:04d}.{ext}")
+            with open(name, "wb") as f:
+                f.write(data)
+            manifest.write(f"{os.path.relpath(name, os.path.dirname(target))}\t{path}\t{len(data)}\n")
+            total += len(data)
+            count += 1
+    return total, count
+
+
+def build_corpus(quick):
+    corpus = os.path.join(OUT, "corpus-quick" if quick else "corpus")
+    stamp = os.path.join(corpus, "MANIFEST")
+    if os.path.exists(stamp):
+        return corpus
+    shutil.rmtree(corpus, ignore_errors=True)
+    os.makedirs(corpus)
+    text_budget, binary_budget = ((2 << 20), (2 << 20)) if quick else ((22 << 20), (24 << 20))
+    with open(stamp + ".tmp", "w") as manifest:
+        t, tn = build_part(os.path.join(corpus, "TEXT"), TEXT_SOURCES, read_text_source,
+                           "TXT", text_budget, manifest)
+        b, bn = build_part(os.path.join(corpus, "BIN"), BINARY_SOURCES, read_binary_source,
+                           "BIN", binary_budget, manifest)
+    os.rename(stamp + ".tmp", stamp)
+    log(f"corpus: text {t} bytes in {tn} files, binary {b} bytes in {bn} files")
+    return corpus
+
+
+def concatenate(corpus, part, name, limit):
+    """One large file of exactly limit bytes: the files of a part in order,
+    from the start again when the part is smaller than limit."""
+    out = os.path.join(OUT, name)
+    if os.path.exists(out) and os.path.getsize(out) == limit:
+        return out
+    paths = list(walk_sorted(os.path.join(corpus, part)))
+    with open(out + ".tmp", "wb") as f:
+        size = 0
+        while size < limit:
+            for path in paths:
+                with open(path, "rb") as src:
+                    data = src.read()
+                data = data[: limit - size]
+                f.write(data)
+                size += len(data)
+                if size >= limit:
+                    break
+    os.rename(out + ".tmp", out)
+    return out
+
+
+TIME = shutil.which("time") or "/usr/bin/time"
+
+
+def timed(cmd, cwd, stdin=None, stdout=None):
+    """Wall time and peak resident memory (KiB) of one run.
+
+    The memory comes from GNU time, which forks a small process of its own
+    before it starts the program: the resource usage of a child forked from
+    this Python process would count the interpreter's pages as well."""
+    rss_file = os.path.join(OUT, f"rss-{os.getpid()}.txt")
+    wrapped = [TIME, "-f", "%M", "-o", rss_file, *cmd] if os.access(TIME, os.X_OK) else cmd
+    start = time.perf_counter()
+    with subprocess.Popen(wrapped, cwd=cwd, stdin=stdin, stdout=stdout or subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL) as p:
+        _, status, usage = os.wait4(p.pid, 0)
+        p.returncode = os.waitstatus_to_exitcode(status)
+    elapsed = time.perf_counter() - start
+    if p.returncode != 0:
+        raise RuntimeError(f"{cmd} failed with {p.returncode}")
+    rss = usage.ru_maxrss
+    if wrapped is not cmd:
+        with open(rss_file) as f:
+            rss = int(f.read().split()[-1])
+    return elapsed, rss
+
+
+def tree_size(path):
+    if os.path.isfile(path):
+        return os.path.getsize(path)
+    return sum(os.path.getsize(p) for p in walk_sorted(path))
+
+
+class Case:
+    """One input (a directory tree or a single file) to compress."""
+
+    def __init__(self, label, path):
+        self.label = label
+        self.path = path
+        self.size = tree_size(path)
+        self.is_dir = os.path.isdir(path)
+
+
+def median_runs(runs, fn):
+    times, mems = [], []
+    for _ in range(runs):
+        t, m = fn()
+        times.append(t)
+        mems.append(m)
+    return statistics.median(times), max(mems)
+
+
+def bench_kelvo(kelvo, case, runs, work, label="kelvo"):
+    arc_dir = os.path.join(work, "kelvo")
+    shutil.rmtree(arc_dir, ignore_errors=True)
+    os.makedirs(arc_dir)
+    archive = os.path.join(arc_dir, "BENCH.KLV")
+    src_dir = case.path if case.is_dir else os.path.dirname(case.path)
+    pattern = ["*.*"] if case.is_dir else [os.path.basename(case.path)]
+
+    # Archive names are given relative to the working directory: a word
+    # that begins with "/" is a switch on the kelvo command line.
+    rel = os.path.relpath(archive, src_dir)
+
+    def add():
+        if os.path.exists(archive):
+            os.remove(archive)
+        return timed([kelvo, "a", *(["/r"] if case.is_dir else []), rel, *pattern[-1:]],
+                     cwd=src_dir)
+
+    add_t, add_m = median_runs(runs, add)
+    size = os.path.getsize(archive)
+    test_t, test_m = median_runs(runs, lambda: timed([kelvo, "t", "BENCH.KLV"], cwd=arc_dir))
+    out = os.path.join(arc_dir, "x")
+
+    def extract():
+        shutil.rmtree(out, ignore_errors=True)
+        os.makedirs(out)
+        return timed([kelvo, "x", "/y", os.path.join("..", "BENCH.KLV")], cwd=out)
+
+    x_t, x_m = median_runs(runs, extract)
+    return [(f"{label} a / t", size, add_t, test_t, max(add_m, test_m)),
+            (f"{label} a / x", size, add_t, x_t, max(add_m, x_m))]
+
+
+def stream_input(case, work):
+    """The bytes a stream compressor reads: the file, or a tar of the tree."""
+    if not case.is_dir:
+        return case.path
+    tar = os.path.join(work, case.label.replace(" ", "_") + ".tar")
+    if not os.path.exists(tar):
+        subprocess.run(["tar", "cf", tar, "--sort=name", "-C", case.path, "."], check=True)
+    return tar
+
+
+def bench_stream(name, comp, decomp, ext, case, runs, work):
+    src = stream_input(case, work)
+    packed = os.path.join(work, "packed." + ext)
+
+    def c():
+        with open(src, "rb") as i, open(packed, "wb") as o:
+            return timed(comp, cwd=work, stdin=i, stdout=o)
+
+    def d():
+        with open(packed, "rb") as i:
+            return timed(decomp, cwd=work, stdin=i)
+
+    ct, cm = median_runs(runs, c)
+    dt, dm = median_runs(runs, d)
+    return [(name, os.path.getsize(packed), ct, dt, max(cm, dm))]
+
+
+def bench_zip(case, runs, work):
+    zipf = os.path.join(work, "bench.zip")
+    src_dir = case.path if case.is_dir else os.path.dirname(case.path)
+    what = ["-r", zipf, "."] if case.is_dir else [zipf, os.path.basename(case.path)]
+
+    def c():
+        if os.path.exists(zipf):
+            os.remove(zipf)
+        return timed(["zip", "-q", "-9", *what], cwd=src_dir)
+
+    ct, cm = median_runs(runs, c)
+    dt, dm = median_runs(runs, lambda: timed(["unzip", "-qq", "-t", zipf], cwd=work))
+    return [("zip -9 / unzip -t", os.path.getsize(zipf), ct, dt, max(cm, dm))]
+
+
+def have(cmd):
+    return shutil.which(cmd) is not None
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--quick", action="store_true", help="small corpus, one run each")
+    ap.add_argument("--runs", type=int, default=None)
+    ap.add_argument("--build", default=None,
+                    help="build directory of the release programs (default build-release)")
+    args = ap.parse_args()
+    if args.build:
+        global BUILD
+        BUILD = os.path.abspath(args.build)
+    runs = args.runs or (1 if args.quick else 3)
+
+    log("building release programs ...")
+    build_programs()
+    kelvo = find_program("kelvo")
+    # The Russian edition has the same engine and commands; its rows show
+    # that the figures are the same (on the two trees).
+    kelvo_ru = find_program("kelvo-ru")
+    os.makedirs(OUT, exist_ok=True)
+    corpus = build_corpus(args.quick)
+    # A quick run and a full one can run side by side.
+    work = os.path.join(OUT, "work-quick" if args.quick else "work")
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+
+    cases = [Case("text tree", os.path.join(corpus, "TEXT")),
+             Case("binary tree", os.path.join(corpus, "BIN"))]
+    if not args.quick:
+        for mb in (1, 10, 50):
+            name = f"TEXT{mb:02d}M.DAT"
+            cases.append(Case(f"text file {mb} MB",
+                              concatenate(corpus, "TEXT", name, mb << 20)))
+        cases.append(Case("binary file 10 MB",
+                          concatenate(corpus, "BIN", "BIN10M.DAT", 10 << 20)))
+
+    tools = [("gzip -6", ["gzip", "-6", "-c"], ["gzip", "-dc"], "gz"),
+             ("gzip -9", ["gzip", "-9", "-c"], ["gzip", "-dc"], "gz"),
+             ("zstd -3", ["zstd", "-q", "-3", "-c", "--single-thread"], ["zstd", "-q", "-dc"], "zst"),
+             ("zstd -19", ["zstd", "-q", "-19", "-c", "--single-thread"], ["zstd", "-q", "-dc"], "zst"),
+             ("xz -6", ["xz", "-6", "-c", "-T1"], ["xz", "-dc"], "xz"),
+             ("bzip2 -9", ["bzip2", "-9", "-c"], ["bzip2", "-dc"], "bz2")]
+    if have("libdeflate-gzip"):
+        tools += [("libdeflate -6", ["libdeflate-gzip", "-6", "-c"], ["libdeflate-gzip", "-dc"], "gz"),
+                  ("libdeflate -12", ["libdeflate-gzip", "-12", "-c"], ["libdeflate-gzip", "-dc"], "gz")]
+    else:
+        log("libdeflate-gzip not installed (Debian package libdeflate-tools): its rows are left out")
+
+    print("| input | tool | packed bytes | ratio | pack MB/s | unpack MB/s | peak RSS MiB |")
+    print("|---|---|---:|---:|---:|---:|---:|")
+    ratios = []
+    for case in cases:
+        log(f"measuring {case.label} ({case.size} bytes) ...")
+        rows = bench_kelvo(kelvo, case, runs, work)
+        if case.is_dir:
+            rows += bench_kelvo(kelvo_ru, case, runs, work, "kelvo-ru")
+        for name, comp, decomp, ext in tools:
+            if have(comp[0]):
+                rows += bench_stream(name, comp, decomp, ext, case, runs, work)
+        if have("zip") and have("unzip"):
+            rows += bench_zip(case, runs, work)
+        mb = case.size / 1e6
+        by_name = {}
+        for name, size, ct, dt, mem in rows:
+            by_name[name] = (size, ct, dt, mem)
+            print(f"| {case.label} | {name} | {size} | {size / case.size:.3f} | "
+                  f"{mb / ct:.1f} | {mb / dt:.1f} | {mem / 1024:.1f} |")
+        if "gzip -9" in by_name:
+            k = by_name["kelvo a / t"]
+            g = by_name["gzip -9"]
+            ratios.append((case.label, k[0] / g[0], g[1] / k[1], g[2] / k[2], k[3] / 1024))
+    print()
+    print("| input | kelvo/gzip -9 size | kelvo a speed / gzip -9 | kelvo t speed / gzip -dc | kelvo peak RSS MiB |")
+    print("|---|---:|---:|---:|---:|")
+    for label, size_r, comp_r, dec_r, mem in ratios:
+        print(f"| {label} | {size_r:.3f} | {comp_r:.2f}x | {dec_r:.2f}x | {mem:.1f} |")
+
+
+if __name__ == "__main__":
+    main()

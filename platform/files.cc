@@ -1,12 +1,21 @@
 // File services: open, create, read, write, seek, close, delete, rename,
 // make a directory, and the packed date/time of an open file. Handles are
 // host file descriptors; the devices CON and NUL get handles too.
+//
+// Reads of regular files go through a read-ahead buffer per handle, so that
+// the many small reads and seeks of an archive walk (entry headers, block
+// length words, skips over entry data) cost few system calls. A seek inside
+// the buffer moves only within it; a write, to this handle or to another
+// one on the same file, drops what was read ahead first.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "platform/console_device.h"
@@ -17,10 +26,30 @@
 namespace kelvo::dos {
 namespace {
 
+// The first fill after an open or a seek is small (a walk that skips from
+// header to header reads little of each place); sequential reads double it
+// up to the large size. Reads of at least the large size bypass the buffer.
+constexpr size_t SmallFill = 4096;
+constexpr size_t LargeFill = 65536;
+
 struct HandleInfo {
   host::Device device = host::Device::None;
   bool timePending = false;  // a date/time to stamp when the file is closed
   uint32_t packedTime = 0;
+  // Identity of a regular file, to find the other handles on it.
+  dev_t fileDevice = 0;
+  ino_t fileInode = 0;
+  // The descriptor's own offset. The buffer holds the bytes just before it:
+  // [offset - aheadLength, offset), and the handle's position is
+  // offset - aheadLength + aheadUsed.
+  int64_t offset = 0;
+  std::unique_ptr<char[]> ahead;
+  size_t aheadLength = 0;
+  size_t aheadUsed = 0;
+  size_t nextFill = SmallFill;
+
+  bool Regular() const { return device == host::Device::None; }
+  int64_t LogicalPosition() const { return offset - int64_t(aheadLength) + int64_t(aheadUsed); }
 };
 
 std::map<int, HandleInfo>& Handles() {
@@ -35,8 +64,56 @@ HandleInfo* Find(Handle h) {
 
 Handle Register(int fd, host::Device device) {
   if (fd < 0) return NoHandle;
-  Handles()[fd] = HandleInfo{device};
+  HandleInfo info;
+  info.device = device;
+  struct stat st;
+  if (device == host::Device::None && fstat(fd, &st) == 0) {
+    info.fileDevice = st.st_dev;
+    info.fileInode = st.st_ino;
+  }
+  Handles()[fd] = std::move(info);
   return fd;
+}
+
+// Puts the descriptor back at the handle's position and forgets what was
+// read ahead. False when the descriptor cannot be moved there.
+bool DropAhead(Handle h, HandleInfo& info) {
+  if (info.aheadLength == 0) return true;
+  int64_t position = info.LogicalPosition();
+  info.aheadLength = info.aheadUsed = 0;
+  info.nextFill = SmallFill;
+  if (lseek(h, static_cast<off_t>(position), SEEK_SET) != static_cast<off_t>(position)) {
+    info.offset = lseek(h, 0, SEEK_CUR);
+    return false;
+  }
+  info.offset = position;
+  return true;
+}
+
+// Before a write to h: no handle on the same file may keep stale bytes.
+// False when h itself cannot be put back at its position.
+bool DropAheadOfFile(Handle h, HandleInfo& info) {
+  bool placed = DropAhead(h, info);
+  for (auto& [other, otherInfo] : Handles()) {
+    if (other != h && otherInfo.aheadLength != 0 && otherInfo.fileDevice == info.fileDevice &&
+        otherInfo.fileInode == info.fileInode)
+      DropAhead(other, otherInfo);
+  }
+  return placed;
+}
+
+// read() of up to n bytes, again after interruptions, until n bytes or the
+// end of the file. -1 only when nothing was read before an error.
+long ReadFully(int fd, char* p, size_t n) {
+  size_t done = 0;
+  while (done < n) {
+    ssize_t got = read(fd, p + done, n - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return done > 0 ? static_cast<long>(done) : -1;
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return static_cast<long>(done);
 }
 
 Handle OpenDevice(host::Device device) {
@@ -149,15 +226,32 @@ long Read(Handle h, void* buffer, size_t n) {
   if (!info) return -1;
   if (info->device == host::Device::Console) return 0;
   char* p = static_cast<char*>(buffer);
-  size_t done = 0;
-  while (done < n) {
-    ssize_t got = read(h, p + done, n - done);
-    if (got < 0 && errno == EINTR) continue;
+  if (!info->Regular()) return ReadFully(h, p, n);
+
+  size_t done = std::min(n, info->aheadLength - info->aheadUsed);
+  std::memcpy(p, info->ahead.get() + info->aheadUsed, done);
+  info->aheadUsed += done;
+  if (done == n) return static_cast<long>(done);
+  // The buffer is used up: the descriptor is at the handle's position.
+  info->aheadLength = info->aheadUsed = 0;
+  size_t rest = n - done;
+  if (rest >= LargeFill) {
+    long got = ReadFully(h, p + done, rest);
     if (got < 0) return done > 0 ? static_cast<long>(done) : -1;
-    if (got == 0) break;
-    done += static_cast<size_t>(got);
+    info->offset += got;
+    return static_cast<long>(done + size_t(got));
   }
-  return static_cast<long>(done);
+  if (!info->ahead) info->ahead.reset(new char[LargeFill]);
+  size_t fill = std::max(info->nextFill, rest);
+  long got = ReadFully(h, info->ahead.get(), fill);
+  if (got < 0) return done > 0 ? static_cast<long>(done) : -1;
+  info->offset += got;
+  info->aheadLength = size_t(got);
+  info->nextFill = std::min(LargeFill, fill * 2);
+  size_t take = std::min(rest, info->aheadLength);
+  std::memcpy(p + done, info->ahead.get(), take);
+  info->aheadUsed = take;
+  return static_cast<long>(done + take);
 }
 
 long Write(Handle h, const void* buffer, size_t n) {
@@ -169,6 +263,7 @@ long Write(Handle h, const void* buffer, size_t n) {
     WriteConsole(std::string_view(p, n));
     return static_cast<long>(n);
   }
+  if (info->Regular() && !DropAheadOfFile(h, *info)) return -1;
   size_t done = 0;
   while (done < n) {
     ssize_t put = write(h, p + done, n - done);
@@ -182,6 +277,7 @@ long Write(Handle h, const void* buffer, size_t n) {
     if (put == 0) break;
     done += static_cast<size_t>(put);
   }
+  if (info->Regular()) info->offset += int64_t(done);
   return static_cast<long>(done);
 }
 
@@ -189,14 +285,27 @@ bool Seek(Handle h, int64_t position) {
   HandleInfo* info = Find(h);
   if (!info || position < 0) return false;
   if (info->device != host::Device::None) return true;
-  return lseek(h, static_cast<off_t>(position), SEEK_SET) == static_cast<off_t>(position);
+  int64_t bufferStart = info->offset - int64_t(info->aheadLength);
+  if (info->aheadLength != 0 && position >= bufferStart && position <= info->offset) {
+    info->aheadUsed = size_t(position - bufferStart);
+    return true;
+  }
+  info->aheadLength = info->aheadUsed = 0;
+  info->nextFill = SmallFill;
+  off_t moved = lseek(h, static_cast<off_t>(position), SEEK_SET);
+  if (moved != static_cast<off_t>(position)) {
+    info->offset = lseek(h, 0, SEEK_CUR);
+    return false;
+  }
+  info->offset = position;
+  return true;
 }
 
 int64_t Position(Handle h) {
   HandleInfo* info = Find(h);
   if (!info) return -1;
   if (info->device != host::Device::None) return 0;
-  return lseek(h, 0, SEEK_CUR);
+  return info->LogicalPosition();
 }
 
 int64_t Size(Handle h) {

@@ -2,6 +2,10 @@
 // attribute, the date/time of an open file, delete and rename.
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "platform/dos.h"
 #include "platform/run_error.h"
 #include "scratch.h"
@@ -33,6 +37,62 @@ TEST_F(Files, ReadWriteSeekPositionSize) {
   EXPECT_EQ(test::ReadFile("DATA.BIN"), "hello World");
   // Handles the layer did not open are not its to close.
   EXPECT_FALSE(Close(1));
+}
+
+// Reads are served from a read-ahead buffer; whatever the mix of small and
+// large reads, seeks and writes, every read must give the file's bytes at
+// the handle's position, and writes must land there.
+TEST_F(Files, ReadAheadKeepsPositionsAndSeesWrites) {
+  std::string content(200000, '\0');
+  for (size_t i = 0; i < content.size(); ++i) content[i] = char('a' + (i * 7 + i / 251) % 26);
+  test::WriteFile("BIG.BIN", content);
+  Handle h = OpenReadWrite("BIG.BIN");
+  ASSERT_NE(h, NoHandle);
+  std::vector<char> buffer(100000);
+  auto readAt = [&](int64_t position, size_t n) {
+    SCOPED_TRACE(testing::Message() << "read " << n << " at " << position);
+    EXPECT_EQ(Position(h), position);
+    long got = Read(h, buffer.data(), n);
+    size_t expected = std::min(n, content.size() - size_t(position));
+    ASSERT_EQ(got, long(expected));
+    EXPECT_EQ(std::string(buffer.data(), expected), content.substr(size_t(position), expected));
+    EXPECT_EQ(Position(h), position + long(expected));
+  };
+  readAt(0, 2);
+  readAt(2, 30);
+  readAt(32, 5000);          // past the first small fill
+  ASSERT_TRUE(Seek(h, 10));  // back inside what was read ahead
+  readAt(10, 3);
+  ASSERT_TRUE(Seek(h, 150000));  // far away
+  readAt(150000, 2);
+  readAt(150002, 70000);  // a large read reaching the end
+  EXPECT_EQ(Read(h, buffer.data(), 10), 0);
+
+  // A write after reads lands at the handle's position, not at the end of
+  // what was read ahead.
+  ASSERT_TRUE(Seek(h, 100));
+  readAt(100, 4);
+  ASSERT_EQ(Write(h, "XYZ", 3), 3);
+  content.replace(104, 3, "XYZ");
+  EXPECT_EQ(Position(h), 107);
+  readAt(107, 10);
+  ASSERT_TRUE(Seek(h, 100));
+  readAt(100, 20);
+
+  // A second handle on the same file never shows bytes that were written
+  // through the first after it had read them ahead.
+  Handle other = OpenRead("BIG.BIN");
+  ASSERT_NE(other, NoHandle);
+  char small[8];
+  ASSERT_EQ(Read(other, small, 8), 8);
+  ASSERT_TRUE(Seek(h, 8));
+  ASSERT_EQ(Write(h, "12345678", 8), 8);
+  content.replace(8, 8, "12345678");
+  ASSERT_EQ(Read(other, small, 8), 8);
+  EXPECT_EQ(std::string(small, 8), "12345678");
+  EXPECT_TRUE(Close(other));
+  EXPECT_TRUE(Close(h));
+  EXPECT_EQ(test::ReadFile("BIG.BIN"), content);
 }
 
 TEST_F(Files, ReadOnlyAttributeSetAndCleared) {

@@ -37,7 +37,7 @@ class MemoryStreams final : public DensedStreams {
   }
   void WriteLengthWord(const uint8_t* word) override { output.insert(output.end(), word, word + 2); }
   void WriteCode(uint8_t* buffer, size_t n) override {
-    GarbleBlock(buffer, n, key_);
+    if (key_ != 0) GarbleBlock(buffer, n, key_);
     output.insert(output.end(), buffer, buffer + n);
   }
 
@@ -50,11 +50,17 @@ class MemoryStreams final : public DensedStreams {
     size_t got = std::min(n, inputSize_ - position_);
     std::memcpy(buffer, input_ + position_, got);
     position_ += got;
-    GarbleBlock(buffer, got, key_);
+    if (key_ != 0) GarbleBlock(buffer, got, key_);
     return got;
   }
   void WriteOutput(const uint8_t* buffer, size_t n, uint16_t& check) override {
     if (n != 0) check = uint16_t(check + BlockCheck(buffer, n));
+    output.insert(output.end(), buffer, buffer + n);
+  }
+  // As the file path: the decoder has summed the block while decoding it.
+  void WriteSummedOutput(const uint8_t* buffer, size_t n, uint16_t blockCheck,
+                         uint16_t& check) override {
+    if (n != 0) check = uint16_t(check + blockCheck);
     output.insert(output.end(), buffer, buffer + n);
   }
 

@@ -128,9 +128,13 @@ bool CodeTable::BuildCodes(bool buildTree, bool assignCodes) {
   return fits;
 }
 
-void CodeTable::SortByLength(int lastSlot) {
-  // Quicksort, longest first, with an explicit stack of ranges. The order it
-  // leaves among equal lengths decides the codes, so it is kept exactly.
+namespace {
+
+// Quicksort, longest first, with an explicit stack of ranges. The order it
+// leaves among equal lengths decides the codes, so it is kept exactly. It
+// works on keys of length (high half) and slot index (low half), which are
+// moved as the whole slots would be; comparisons look at the length only.
+void SortKeysByLength(uint32_t* key, int lastSlot) {
   struct Range {
     int l, r;
   };
@@ -142,12 +146,12 @@ void CodeTable::SortByLength(int lastSlot) {
     int l = range.l, r = range.r;
     while (l < r) {
       int i = l, j = r;
-      uint16_t pivot = slots[(l + r) / 2].length;
+      const uint32_t pivot = key[(l + r) / 2] >> 16;
       do {
-        while (slots[i].length > pivot) ++i;
-        while (slots[j].length < pivot) --j;
+        while ((key[i] >> 16) > pivot) ++i;
+        while ((key[j] >> 16) < pivot) --j;
         if (i <= j) {
-          std::swap(slots[i], slots[j]);
+          std::swap(key[i], key[j]);
           ++i;
           --j;
         }
@@ -163,24 +167,37 @@ void CodeTable::SortByLength(int lastSlot) {
   }
 }
 
+}  // namespace
+
 void CodeTable::AssignCodes() {
-  for (int i = 0; i < count; ++i) slots[i].symbol = int16_t(i);
+  // Slots without a code go to the end (each swapped with the last slot
+  // still in play), then the rest is sorted; both steps move keys, and the
+  // slots follow at the end in one pass.
+  uint32_t key[CodeSlotCount];
+  for (int i = 0; i < count; ++i) key[i] = (uint32_t(slots[i].length) << 16) | uint32_t(i);
   int i = 0;
   int lastSlot = count - 1;
   while (i <= lastSlot) {
-    if (slots[i].length == 0) {
-      std::swap(slots[i], slots[lastSlot]);
+    if ((key[i] >> 16) == 0) {
+      std::swap(key[i], key[lastSlot]);
       --lastSlot;
     } else {
       ++i;
     }
+  }
+  if (lastSlot > 0) SortKeysByLength(key, lastSlot);
+  CodeSlot unsorted[CodeSlotCount];
+  std::memcpy(unsorted, slots, sizeof(CodeSlot) * count);
+  for (int k = 0; k < count; ++k) {
+    unsigned from = key[k] & 0xFFFF;
+    slots[k] = unsorted[from];
+    slots[k].symbol = int16_t(from);
   }
   last = int16_t(lastSlot);
   if (lastSlot < 0) {
     minLength = maxLength = 0;
     return;
   }
-  SortByLength(lastSlot);
   // Lengths above 255 only occur in trees that are refused for being too
   // deep; keep them from wrapping into a small value.
   maxLength = uint8_t(slots[0].length > 255 ? 255 : slots[0].length);

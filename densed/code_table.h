@@ -106,7 +106,6 @@ class CodeTable {
   std::vector<DecodeEntry> lookup_;
 
  private:
-  void SortByLength(int lastSlot);
   bool FillDecoder();
 
   unsigned primaryBits_ = 0;

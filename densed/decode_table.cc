@@ -41,30 +41,67 @@ bool CodeTable::FillDecoder() {
   AssignCodes();
   decodeSize = maxLength == 15 ? 32766 : uint16_t(1u << maxLength);
 
+  unsigned primary = maxLength < FirstLevelBits ? maxLength : FirstLevelBits;
+  unsigned secondary = maxLength - primary;
+  primaryBits_ = primary;
+  primaryMask_ = (uint64_t(1) << primary) - 1;
+  secondaryMask_ = (uint64_t(1) << secondary) - 1;
+  const size_t primarySize = size_t(1) << primary;
+  const size_t secondarySize = size_t(1) << secondary;
+  lookup_.assign(primarySize, EntryNone);
+
+  // Puts one code into the table. Codes come longest first, so that a
+  // shorter code never lands where a second-level table was linked.
+  auto place = [&](unsigned index, unsigned length, unsigned symbol) {
+    DecodeEntry value = EntryValue(symbol) | length;
+    if (length <= primary) {
+      for (size_t v = index; v < primarySize; v += size_t(1) << length) lookup_[v] = value;
+      return;
+    }
+    size_t prefix = index & primaryMask_;
+    DecodeEntry link = lookup_[prefix];
+    if (link & EntryNone) {
+      // A new second-level table for this prefix.
+      size_t offset = lookup_.size();
+      lookup_.resize(offset + secondarySize, EntryNone);
+      link = (DecodeEntry(offset) << 16) | EntryLink;
+      lookup_[prefix] = link;
+    }
+    size_t offset = link >> 16;
+    for (size_t v = size_t(index) >> primary; v < secondarySize; v += size_t(1) << (length - primary))
+      lookup_[offset + v] = value;
+  };
+
   // The codes as an indexed table would hold them: a later slot with the same
   // index replaces an earlier one, and a 15-bit code indexing at or beyond
   // 32766 has no place (no valid code does).
-  CodeEntry entries[CodeSlotCount];
-  int entryCount = 0;
-  // A complete code (every valid table but a one-symbol one) has distinct
-  // indices; only other length sets need the check for repeated ones.
   uint32_t kraft = 0;
   for (int k = 0; k <= last; ++k) kraft += 1u << (MaxCodeLength - slots[k].length);
-  const bool complete = kraft == (1u << MaxCodeLength);
+  if (kraft == (1u << MaxCodeLength)) {
+    // A complete code (every valid table but a one-symbol one) has distinct
+    // indices, and the sorted slots are already longest first.
+    for (int k = 0; k <= last; ++k) {
+      unsigned index = slots[k].weightOrCode;
+      if (index < decodeSize) place(index, slots[k].length, uint16_t(slots[k].symbol));
+    }
+    return true;
+  }
+
+  // Any other length set: of slots with the same index the later one counts.
+  CodeEntry entries[CodeSlotCount];
+  int entryCount = 0;
   uint64_t seen[32768 / 64];
-  if (!complete) std::memset(seen, 0, sizeof(seen));
-  // Group by length, longest first, so that shorter codes are filled last.
+  std::memset(seen, 0, sizeof(seen));
   int byLength[MaxCodeLength + 1] = {};
   for (int k = last; k >= 0; --k) {
     unsigned index = slots[k].weightOrCode;
     if (index >= decodeSize) continue;
-    if (!complete) {
-      if (seen[index >> 6] & (uint64_t(1) << (index & 63))) continue;
-      seen[index >> 6] |= uint64_t(1) << (index & 63);
-    }
+    if (seen[index >> 6] & (uint64_t(1) << (index & 63))) continue;
+    seen[index >> 6] |= uint64_t(1) << (index & 63);
     entries[entryCount++] = {uint16_t(index), uint8_t(slots[k].length), uint16_t(slots[k].symbol)};
     ++byLength[slots[k].length];
   }
+  // Grouped by length, longest first.
   int start[MaxCodeLength + 2];
   start[MaxCodeLength] = 0;
   for (int l = MaxCodeLength; l > 0; --l) start[l - 1] = start[l] + byLength[l];
@@ -72,39 +109,7 @@ bool CodeTable::FillDecoder() {
   int fill[MaxCodeLength + 1];
   for (int l = 0; l <= MaxCodeLength; ++l) fill[l] = start[l];
   for (int e = 0; e < entryCount; ++e) ordered[fill[entries[e].length]++] = entries[e];
-
-  unsigned primary = maxLength < FirstLevelBits ? maxLength : FirstLevelBits;
-  unsigned secondary = maxLength - primary;
-  primaryBits_ = primary;
-  primaryMask_ = (uint64_t(1) << primary) - 1;
-  secondaryMask_ = (uint64_t(1) << secondary) - 1;
-  size_t primarySize = size_t(1) << primary;
-  size_t secondarySize = size_t(1) << secondary;
-
-  lookup_.assign(primarySize, EntryNone);
-  for (int e = 0; e < entryCount; ++e) {
-    const CodeEntry& code = ordered[e];
-    DecodeEntry value = EntryValue(code.symbol) | code.length;
-    if (code.length <= primary) {
-      for (size_t v = code.index; v < primarySize; v += size_t(1) << code.length) lookup_[v] = value;
-      continue;
-    }
-    size_t prefix = code.index & primaryMask_;
-    DecodeEntry link = lookup_[prefix];
-    if (link & EntryNone) {
-      // A new second-level table for this prefix (never replaced by a
-      // shorter code: those come after all longer ones).
-      size_t offset = lookup_.size();
-      lookup_.resize(offset + secondarySize, EntryNone);
-      link = (DecodeEntry(offset) << 16) | EntryLink;
-      lookup_[prefix] = link;
-    }
-    size_t offset = link >> 16;
-    unsigned subLength = code.length - primary;
-    for (size_t v = size_t(code.index) >> primary; v < secondarySize; v += size_t(1) << subLength) {
-      lookup_[offset + v] = value;
-    }
-  }
+  for (int e = 0; e < entryCount; ++e) place(ordered[e].index, ordered[e].length, ordered[e].symbol);
   return true;
 }
 

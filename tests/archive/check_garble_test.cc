@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <random>
+#include <vector>
 
 #include "archive/check.h"
 #include "archive/garble.h"
@@ -21,6 +23,26 @@ TEST(BlockCheck, AgreesWithDefinitionOnLongAndOddBlocks) {
   for (size_t i = 0; i < block.size(); ++i) block[i] = uint8_t(i * 7 + (i >> 9));
   for (size_t n : {size_t(1), size_t(2), size_t(255), size_t(32751), size_t(32752)})
     EXPECT_EQ(BlockCheck(block.data(), n), ReferenceBlockCheck(block.data(), n)) << n;
+}
+
+// The sum is taken sixteen bytes at a time where no add can carry out of 16
+// bits; these inputs drive it through carries and through 0 and 0xFFFF.
+TEST(BlockCheck, AgreesWithDefinitionWhereTheSumCarries) {
+  std::mt19937 rng(11);
+  std::vector<Bytes> inputs = {Bytes(200, 0xFF), Bytes(200, 0), Bytes(64, 0x80)};
+  Bytes alternating(200);
+  for (size_t i = 0; i < alternating.size(); ++i) alternating[i] = i % 2 ? 0xFF : 0;
+  inputs.push_back(alternating);
+  for (int k = 0; k < 20000; ++k) {
+    Bytes b(rng() % 100);
+    int kind = k % 3;
+    for (auto& v : b) v = uint8_t(kind == 0 ? rng() : kind == 1 ? 0xF0 + rng() % 16 : rng() % 2 * 255);
+    inputs.push_back(b);
+  }
+  for (const Bytes& b : inputs) {
+    for (size_t n = 0; n <= b.size(); n += 1 + n / 8)
+      ASSERT_EQ(BlockCheck(b.data(), n), ReferenceBlockCheck(b.data(), n)) << n;
+  }
 }
 
 TEST(PasswordKey, EmptyPasswordGivesOne) { EXPECT_EQ(PasswordKey("", 0), 1); }

@@ -12,9 +12,14 @@ namespace kelvo {
 constexpr uint16_t BlockSize = 32752;         // one block; also half the WorkBuffer
 constexpr size_t WorkBufferSize = 65504;       // history half + block half
 constexpr size_t CodeBufferSize = 35200;       // the code of one block
+// The decoder lays the blocks of a long entry one after the other past the
+// block half, each with the previous one as its history in front of it, and
+// moves the last one back only when this many block-sized regions are full.
+constexpr size_t DecodeRegions = 8;
 // Allocation sizes: room past the ends for the two zero bytes that hashing
-// the last positions of a full block reads, and for wide copies and reads.
-constexpr size_t WorkBufferRoom = WorkBufferSize + 64;
+// the last positions of a full block reads, and for wide copies and reads;
+// the WorkBuffer also holds the decoder's further regions.
+constexpr size_t WorkBufferRoom = DecodeRegions * BlockSize + 64;
 constexpr size_t CodeBufferRoom = CodeBufferSize + 64;
 constexpr uint8_t HistoryFill = 7;
 
@@ -28,7 +33,7 @@ constexpr uint16_t CodeLengthMask = 0x7FFF;
 
 // The two start-up buffers, allocated once per run (16-byte aligned).
 struct DensedBuffers {
-  uint8_t* work;  // WorkBufferRoom bytes
+  uint8_t* work;  // WorkBufferRoom bytes: WorkBufferSize, then the decoder's regions
   uint8_t* code;  // CodeBufferRoom bytes
 };
 

@@ -85,10 +85,32 @@ bool ReadLengthTables(BitReader& in, size_t limitBits, RangeTable& lengths,
 }
 
 // Copies length bytes from out - distance to out, byte by byte in effect:
-// a source byte may be one this copy has just written. Never writes past
-// out + length.
+// a source byte may be one this copy has just written. Unless Wide, never
+// writes past out + length; Wide copies of distances of eight and more go
+// in whole 16-byte steps, up to WideCopyRoom - 1 bytes past it.
+template <bool Wide>
 inline void CopyMatch(uint8_t* out, size_t distance, size_t length) {
   const uint8_t* from = out - distance;
+  if (Wide && distance >= 8) {
+    // Each 8-byte word is read after the words before it were written, so
+    // a period of 8 to 15 bytes repeats as it should.
+    uint64_t a, b;
+    std::memcpy(&a, from, 8);
+    std::memcpy(out, &a, 8);
+    std::memcpy(&b, from + 8, 8);
+    std::memcpy(out + 8, &b, 8);
+    if (length > 16) {
+      size_t k = 16;
+      do {
+        std::memcpy(&a, from + k, 8);
+        std::memcpy(out + k, &a, 8);
+        std::memcpy(&b, from + k + 8, 8);
+        std::memcpy(out + k + 8, &b, 8);
+        k += 16;
+      } while (k < length);
+    }
+    return;
+  }
   if (distance >= 8) {
     if (length <= 8) {
       // Source and destination do not overlap here.
@@ -157,7 +179,7 @@ namespace {
 // The symbol loop. With Sum, the bytes already decoded are summed sixteen at a
 // time between symbols: the sum is one serial chain of its own, which then
 // runs beside the decoding instead of after it.
-template <bool Sum>
+template <bool Sum, bool Wide>
 bool DecodeSymbols(size_t codeLength, BitReader& in, size_t& outPos, const uint8_t* code,
                    uint8_t* work, const RangeTable& distances, const RangeTable& lengths,
                    uint16_t* blockCheck) {
@@ -271,7 +293,7 @@ bool DecodeSymbols(size_t codeLength, BitReader& in, size_t& outPos, const uint8
     size_t distance = (e >> 16) + low(extraBits(e));
     consume(extraBits(e));
     if (distance > size_t(out - base) || length > size_t(outEnd - out)) break;
-    CopyMatch(out, distance, length);
+    CopyMatch<Wide>(out, distance, length);
     out += length;
   }
   if constexpr (Sum) {
@@ -288,7 +310,7 @@ bool DecodeSymbols(size_t codeLength, BitReader& in, size_t& outPos, const uint8
 
 bool DecodeBlock(size_t codeLength, BitReader& in, size_t& outPos, const uint8_t* code,
                  uint8_t* work, const RangeTable& distances, const RangeTable& lengths,
-                 uint16_t* blockCheck) {
+                 uint16_t* blockCheck, bool wideCopies) {
   if (lengths.count == 0 && distances.count == 0) {
     if (codeLength < 2) return true;
     size_t n = codeLength - 2;
@@ -300,9 +322,18 @@ bool DecodeBlock(size_t codeLength, BitReader& in, size_t& outPos, const uint8_t
     outPos += n;
     return false;
   }
+  if (wideCopies) {
+    if (blockCheck != nullptr)
+      return DecodeSymbols<true, true>(codeLength, in, outPos, code, work, distances, lengths,
+                                       blockCheck);
+    return DecodeSymbols<false, true>(codeLength, in, outPos, code, work, distances, lengths,
+                                      nullptr);
+  }
   if (blockCheck != nullptr)
-    return DecodeSymbols<true>(codeLength, in, outPos, code, work, distances, lengths, blockCheck);
-  return DecodeSymbols<false>(codeLength, in, outPos, code, work, distances, lengths, nullptr);
+    return DecodeSymbols<true, false>(codeLength, in, outPos, code, work, distances, lengths,
+                                      blockCheck);
+  return DecodeSymbols<false, false>(codeLength, in, outPos, code, work, distances, lengths,
+                                     nullptr);
 }
 
 }  // namespace kelvo

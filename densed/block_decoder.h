@@ -20,12 +20,19 @@ constexpr size_t CodeTailRoom = 40;
 bool ReadBlockHeader(const uint8_t* code, size_t codeLength, BitReader& in, RangeTable& lengths,
                      RangeTable& distances);
 
+// Bytes past the block half that a decoder allowed to copy wide may write:
+// a match copy may go up to this far past its last byte (the bytes past the
+// block's end are left with no meaning).
+constexpr size_t WideCopyRoom = 16;
+
 // Decodes the block's symbols (or copies a StoredBlock's bytes) into work
 // from outPos on, which ends after the last byte. Returns true when damaged.
 // With blockCheck given, it also receives the BlockCheck of the bytes
 // decoded (the rotate-and-add sum plus their count), summed along the way.
+// With wideCopies, the bytes after the block's last one are not kept and
+// WideCopyRoom bytes past work + WorkBufferSize must be writable.
 bool DecodeBlock(size_t codeLength, BitReader& in, size_t& outPos, const uint8_t* code,
                  uint8_t* work, const RangeTable& distances, const RangeTable& lengths,
-                 uint16_t* blockCheck = nullptr);
+                 uint16_t* blockCheck = nullptr, bool wideCopies = false);
 
 }  // namespace kelvo

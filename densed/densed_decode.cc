@@ -2,6 +2,7 @@
 // it into the block half, restores the CRs of text blocks, sums and writes
 // the block, and builds the next history. Any damage ends the entry at once.
 #include <cstring>
+#include <optional>
 
 #include "densed/block_decoder.h"
 #include "densed/densed.h"
@@ -10,21 +11,27 @@
 namespace kelvo {
 namespace {
 
-// Where the blocks of an entry without text blocks are decoded. The first
-// goes into the block half; each further one into the next block-sized
-// region of the WorkBuffer, with the region before it, the previous block,
-// as its history right in front of it. So the history is never copied but
-// when the regions run out. A region holds what the block half would hold:
-// its block's bytes and, past a short block, the previous block's tail.
-// When the entry ends (however it ends) the block half gets that back, so
-// that the WorkBuffer is left as if every block had been decoded there.
+// Where the blocks of an entry without text blocks are decoded: in the
+// WorkBuffer's further regions, one after the other, each with the region
+// before it, the previous block, as its history right in front of it. So
+// the history is never copied but when the regions run out, and the match
+// copies may run past a block's end. The block half keeps what it held
+// (for the first block's tail) until the entry ends; then it gets what it
+// would hold had every block been decoded there: the last block's bytes
+// and, past a short block, the tail of the block before.
 class BlockRegions {
  public:
-  explicit BlockRegions(uint8_t* work) : work_(work), block_(work + BlockSize) {}
+  // The first block goes here, after the seven-filled history.
+  static constexpr size_t FirstHistory = 2;
+
+  explicit BlockRegions(uint8_t* work)
+      : work_(work), block_(work + (FirstHistory + 1) * BlockSize) {}
   BlockRegions(const BlockRegions&) = delete;
   BlockRegions& operator=(const BlockRegions&) = delete;
   ~BlockRegions() { Settle(); }
 
+  // The history of the entry's first block.
+  uint8_t* firstHistory() const { return work_ + FirstHistory * BlockSize; }
   // The region the next block is decoded into, with its history in front.
   uint8_t* block() const { return block_; }
   // Bytes decoded into block() so far.
@@ -44,20 +51,26 @@ class BlockRegions {
   }
 
  private:
-  // Past a short block, the bytes of the block before (in the region in
-  // front), as the block half would keep them. The block half itself keeps
-  // its own bytes for the entry's first block.
+  uint8_t* half() const { return work_ + BlockSize; }
+
+  // Past a short block, the bytes of the block before it: the first block's
+  // are those the block half held, a later block's those of the region in
+  // front.
   void KeepTail() {
-    if (moved_ && decoded_ < BlockSize)
-      std::memcpy(block_ + decoded_, block_ - BlockSize + decoded_, BlockSize - decoded_);
+    const uint8_t* before = moved_ ? block_ - BlockSize : half();
+    if (decoded_ < BlockSize)
+      std::memcpy(block_ + decoded_, before + decoded_, BlockSize - decoded_);
   }
 
   void Settle() {
-    if (!moved_) return;
-    KeepTail();
-    uint8_t* half = work_ + BlockSize;
-    if (block_ != half) std::memcpy(half, block_, BlockSize);
-    // The first region past the halves overlaps the WorkBuffer's zeroed room.
+    if (!moved_) {
+      // One block: the block half keeps its tail.
+      std::memcpy(half(), block_, decoded_);
+    } else {
+      KeepTail();
+      if (block_ != half()) std::memcpy(half(), block_, BlockSize);
+    }
+    // The first further region starts with the WorkBuffer's zeroed room.
     std::memset(work_ + WorkBufferSize, 0, WorkBufferRoom - DecodeRegions * BlockSize);
   }
 
@@ -66,6 +79,9 @@ class BlockRegions {
   size_t decoded_ = 0;
   bool moved_ = false;
 };
+
+static_assert(WorkBufferRoom - DecodeRegions * BlockSize >= WideCopyRoom,
+              "the last region needs room for wide copies");
 
 }  // namespace
 
@@ -76,10 +92,15 @@ bool DensedDecode(DensedStreams& streams, const DensedBuffers& buffers, uint32_t
   const double total = packedSize != 0 ? double(packedSize) : 1.0;
   streams.ProgressStart(int32_t(packedSize));
   uint32_t remaining = packedSize;
-  std::memset(work, HistoryFill, BlockSize);
   RangeTable lengths;
   RangeTable distances;
-  BlockRegions regions(work);
+  std::optional<BlockRegions> regions;
+  if (entryIsText) {
+    std::memset(work, HistoryFill, BlockSize);
+  } else {
+    regions.emplace(work);
+    std::memset(regions->firstHistory(), HistoryFill, BlockSize);
+  }
 
   while (remaining != 0) {
     if (remaining < 2) return false;  // no room for a length word
@@ -98,16 +119,16 @@ bool DensedDecode(DensedStreams& streams, const DensedBuffers& buffers, uint32_t
     streams.ProgressShow(1.0 - (double(remaining) + 2.0 * double(length) / 3.0) / total);
     // Text entries keep the block half in place (their history is built
     // from it); the others decode into the next region.
-    uint8_t* block = entryIsText ? work + BlockSize : regions.block();
+    uint8_t* block = entryIsText ? work + BlockSize : regions->block();
     uint8_t* base = block - BlockSize;
     size_t outPos = BlockSize;
     // A block coded without reduction is summed while it is decoded; a text
     // block is summed with its CRs back, after it.
     uint16_t blockCheck = 0;
     bool damaged = DecodeBlock(length, in, outPos, code, base, distances, lengths,
-                               text ? nullptr : &blockCheck);
+                               text ? nullptr : &blockCheck, !entryIsText);
     size_t m = outPos - BlockSize;
-    if (!entryIsText) regions.Decoded(m);
+    if (regions) regions->Decoded(m);
     if (damaged) return false;
     streams.ProgressShow(1.0 - (double(remaining) + double(length) / 3.0) / total);
     lengths.Done();
@@ -134,7 +155,7 @@ bool DensedDecode(DensedStreams& streams, const DensedBuffers& buffers, uint32_t
       if (entryIsText) {
         std::memcpy(work, block, BlockSize);
       } else {
-        regions.Advance();
+        regions->Advance();
       }
     }
     streams.ProgressShow(1.0 - double(remaining) / total);

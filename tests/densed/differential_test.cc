@@ -154,5 +154,39 @@ TEST(Differential, CodeLengthsAndCodesEqualTheTranscription) {
   }
 }
 
+// Any code lengths, as a block header can give them: complete, incomplete
+// and oversubscribed sets with long runs of equal lengths, and lengths too
+// large for a code. The sort leaves equal lengths in the transcription's
+// order and the codes follow.
+TEST(Differential, SortOfAnyLengthsEqualsTheTranscription) {
+  std::mt19937 rng(23);
+  for (int round = 0; round < 20000; ++round) {
+    unsigned count = 1 + rng() % 290;
+    std::vector<uint16_t> lengths(count);
+    unsigned kinds = 1 + rng() % 16;
+    for (auto& l : lengths) {
+      switch (round % 4) {
+        case 0: l = uint16_t(rng() % 16); break;
+        case 1: l = uint16_t(rng() % 3 ? 0 : 1 + rng() % kinds); break;
+        case 2: l = uint16_t(rng() % 2 ? 8 : rng() % kinds); break;
+        default: l = uint16_t(rng() % 8 ? rng() % 16 : 200 + rng() % 100); break;
+      }
+    }
+    CodeTable table;
+    table.Init(uint16_t(count));
+    for (unsigned s = 0; s < count; ++s) table.slots[s].length = lengths[s];
+    table.AssignCodes();
+    int last;
+    std::vector<reference::Slot> sorted = reference::AssignCodes(lengths, last);
+    ASSERT_EQ(table.last, last) << round;
+    for (int k = 0; k <= last; ++k) {
+      ASSERT_EQ(table.slots[k].symbol, sorted[size_t(k)].symbol) << round << " " << k;
+      if (sorted[size_t(k)].length <= 15) {
+        ASSERT_EQ(table.slots[k].weightOrCode, sorted[size_t(k)].code) << round << " " << k;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kelvo

@@ -231,8 +231,12 @@ bool DecodeSymbols(size_t codeLength, BitReader& in, size_t& outPos, const uint8
   uint8_t* const outEnd = work + WorkBufferSize;
   constexpr DecodeEntry NotLiteral = CodeTable::EntryNone | CodeTable::EntryEnd |
                                      CodeTable::EntryRange;
-  auto extraBits = [](DecodeEntry e) { return unsigned(e >> 12) & 15; };
-  auto low = [&](unsigned n) { return size_t(bits & ((uint64_t(1) << n) - 1)); };
+  // A range entry's value: its base plus the extra bits, which follow the
+  // code in the stream bits the entry was looked up with.
+  auto rangeValue = [](DecodeEntry e, uint64_t looked) {
+    uint64_t taken = looked & ((uint64_t(1) << (e & 0xFF)) - 1);
+    return size_t(e >> 16) + size_t(taken >> ((e >> 12) & 15));
+  };
   bool damaged = true;
   const uint8_t* summed = out;
   uint16_t sum = 0;
@@ -277,21 +281,23 @@ bool DecodeSymbols(size_t codeLength, BitReader& in, size_t& outPos, const uint8
       continue;
     }
     if (e & CodeTable::EntryNone) break;
-    consume(e & 0xFF);
     if (e & CodeTable::EntryEnd) {
+      consume(e & 0xFF);
       damaged = size_t(next - code) * 8 - count > codeLength * 8;
       break;
     }
     // A match: its length range, then its distance range (code 31 has no
-    // entry), each a base plus extra bits.
-    size_t length = (e >> 16) + low(extraBits(e));
-    consume(extraBits(e));
-    refill();
+    // entry), each a base plus extra bits, taken with the code. A distance
+    // takes at most 30 bits.
+    uint64_t looked = bits;
+    consume(e & 0xFF);
+    size_t length = rangeValue(e, looked);
+    if (count < 30) refill();
     e = lookup(dt, dMask, dBits, dMask2);
     if (e & CodeTable::EntryNone) break;
+    looked = bits;
     consume(e & 0xFF);
-    size_t distance = (e >> 16) + low(extraBits(e));
-    consume(extraBits(e));
+    size_t distance = rangeValue(e, looked);
     if (distance > size_t(out - base) || length > size_t(outEnd - out)) break;
     CopyMatch<Wide>(out, distance, length);
     out += length;

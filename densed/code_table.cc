@@ -228,8 +228,11 @@ int RangeTable::DecodeSymbol(BitReader& in) const { return Decode(in); }
 int RangeTable::Decode(BitReader& in) const {
   DecodeEntry e = Lookup(in.Peek());
   if (e & EntryNone) return -1;
+  if (e & EntryRange) {
+    in.Skip((e >> 12) & 15);  // the code only, not its extra bits
+    return int(firstRangeSymbol + FindCode(uint16_t(e >> 16)));
+  }
   in.Skip(e & 0xFF);
-  if (e & EntryRange) return int(firstRangeSymbol + FindCode(uint16_t(e >> 16)));
   return int(e >> 16);
 }
 

@@ -87,7 +87,10 @@ class CodeTable {
   static constexpr DecodeEntry EntryLink = 0x100;
   static constexpr DecodeEntry EntryNone = 0x200;
   // Set by RangeTable::BuildDecoder: EndOfBlock, and a match length or
-  // distance range whose base is in bits 16..31 and extra bits in 12..15.
+  // distance range whose base is in bits 16..31. A range's bits 0..7 hold
+  // its code length plus its extra bits (all it takes from the stream) and
+  // bits 12..15 the code length, so the extra bits are the stream bits
+  // between the two.
   static constexpr DecodeEntry EntryEnd = 0x400;
   static constexpr DecodeEntry EntryRange = 0x800;
 

@@ -53,7 +53,14 @@ bool CodeTable::FillDecoder() {
   // Puts one code into the table. Codes come longest first, so that a
   // shorter code never lands where a second-level table was linked.
   auto place = [&](unsigned index, unsigned length, unsigned symbol) {
-    DecodeEntry value = EntryValue(symbol) | length;
+    DecodeEntry value = EntryValue(symbol);
+    if (value & EntryRange) {
+      // A range: the code and its extra bits are taken in one step.
+      unsigned extra = (value >> 12) & 15;
+      value = (value & ~DecodeEntry(0xF000)) | (length << 12) | (length + extra);
+    } else {
+      value |= length;
+    }
     if (length <= primary) {
       for (size_t v = index; v < primarySize; v += size_t(1) << length) lookup_[v] = value;
       return;

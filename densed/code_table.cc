@@ -169,11 +169,9 @@ void SortKeysByLength(uint32_t* key, int lastSlot) {
 
 }  // namespace
 
-void CodeTable::AssignCodes() {
+int CodeTable::SortCodes(uint32_t* key, uint16_t* code) {
   // Slots without a code go to the end (each swapped with the last slot
-  // still in play), then the rest is sorted; both steps move keys, and the
-  // slots follow at the end in one pass.
-  uint32_t key[CodeSlotCount];
+  // still in play), then the rest is sorted; both steps move keys.
   for (int i = 0; i < count; ++i) key[i] = (uint32_t(slots[i].length) << 16) | uint32_t(i);
   int i = 0;
   int lastSlot = count - 1;
@@ -186,36 +184,45 @@ void CodeTable::AssignCodes() {
     }
   }
   if (lastSlot > 0) SortKeysByLength(key, lastSlot);
+  last = int16_t(lastSlot);
+  if (lastSlot < 0) {
+    minLength = maxLength = 0;
+    return lastSlot;
+  }
+  // Lengths above 255 only occur in trees that are refused for being too
+  // deep; keep them from wrapping into a small value.
+  maxLength = uint8_t((key[0] >> 16) > 255 ? 255 : key[0] >> 16);
+  minLength = uint8_t((key[lastSlot] >> 16) > 255 ? 255 : key[lastSlot] >> 16);
+
+  uint16_t acc = 0, step = 0, previous = 0;
+  for (int k = 0; k <= lastSlot; ++k) {
+    acc = uint16_t(acc + step);
+    unsigned length = key[k] >> 16;
+    if (length != previous) step = length <= 16 ? uint16_t(1u << (16 - length)) : 0;
+    previous = uint16_t(length);
+    if (length > 16) {
+      code[k] = 0;  // refused anyway (too long)
+      continue;
+    }
+    // The top `length` bits of acc, reversed: reverse all 16, keep the low.
+    unsigned reversed = (unsigned(ReversedByte[acc & 0xFF]) << 8) | ReversedByte[acc >> 8];
+    code[k] = uint16_t(reversed & ((1u << length) - 1));
+  }
+  return lastSlot;
+}
+
+void CodeTable::AssignCodes() {
+  uint32_t key[CodeSlotCount];
+  uint16_t code[CodeSlotCount];
+  int lastSlot = SortCodes(key, code);
+  // The slots follow their keys; those with a code get it.
   CodeSlot unsorted[CodeSlotCount];
   std::memcpy(unsorted, slots, sizeof(CodeSlot) * count);
   for (int k = 0; k < count; ++k) {
     unsigned from = key[k] & 0xFFFF;
     slots[k] = unsorted[from];
     slots[k].symbol = int16_t(from);
-  }
-  last = int16_t(lastSlot);
-  if (lastSlot < 0) {
-    minLength = maxLength = 0;
-    return;
-  }
-  // Lengths above 255 only occur in trees that are refused for being too
-  // deep; keep them from wrapping into a small value.
-  maxLength = uint8_t(slots[0].length > 255 ? 255 : slots[0].length);
-  minLength = uint8_t(slots[lastSlot].length > 255 ? 255 : slots[lastSlot].length);
-
-  uint16_t acc = 0, step = 0, previous = 0;
-  for (int k = 0; k <= lastSlot; ++k) {
-    acc = uint16_t(acc + step);
-    unsigned length = slots[k].length;
-    if (length != previous) step = length <= 16 ? uint16_t(1u << (16 - length)) : 0;
-    previous = uint16_t(length);
-    if (length > 16) {
-      slots[k].weightOrCode = 0;  // refused anyway (too long)
-      continue;
-    }
-    // The top `length` bits of acc, reversed: reverse all 16, keep the low.
-    unsigned reversed = (unsigned(ReversedByte[acc & 0xFF]) << 8) | ReversedByte[acc >> 8];
-    slots[k].weightOrCode = uint16_t(reversed & ((1u << length) - 1));
+    if (k <= lastSlot) slots[k].weightOrCode = code[k];
   }
 }
 

@@ -50,6 +50,10 @@ class CodeTable {
   bool BuildCodes(bool buildTree, bool assignCodes);
   // Sorts the slots longest code first and gives them canonical codes.
   void AssignCodes();
+  // The same order and codes without moving the slots: key[k] holds the
+  // length (high half) and symbol (low half) of the k-th slot of that order,
+  // code[k] its code. Sets last, minLength and maxLength; returns last.
+  int SortCodes(uint32_t* key, uint16_t* code);
   // Decoding table from the slots' lengths. False when no symbol has a code
   // (the table is unusable; the caller treats that as damage).
   bool BuildDecoder();

@@ -38,7 +38,9 @@ bool CodeTable::FillDecoder() {
     lookup_.assign(1, EntryNone);
     return false;
   }
-  AssignCodes();
+  uint32_t key[CodeSlotCount];
+  uint16_t code[CodeSlotCount];
+  SortCodes(key, code);
   decodeSize = maxLength == 15 ? 32766 : uint16_t(1u << maxLength);
 
   unsigned primary = maxLength < FirstLevelBits ? maxLength : FirstLevelBits;
@@ -50,17 +52,20 @@ bool CodeTable::FillDecoder() {
   const size_t secondarySize = size_t(1) << secondary;
   lookup_.assign(primarySize, EntryNone);
 
-  // Puts one code into the table. Codes come longest first, so that a
-  // shorter code never lands where a second-level table was linked.
-  auto place = [&](unsigned index, unsigned length, unsigned symbol) {
+  auto entryFor = [&](unsigned symbol, unsigned length) {
     DecodeEntry value = EntryValue(symbol);
     if (value & EntryRange) {
       // A range: the code and its extra bits are taken in one step.
       unsigned extra = (value >> 12) & 15;
-      value = (value & ~DecodeEntry(0xF000)) | (length << 12) | (length + extra);
-    } else {
-      value |= length;
+      return (value & ~DecodeEntry(0xF000)) | (length << 12) | (length + extra);
     }
+    return value | length;
+  };
+  // Puts one code into the table. Longer codes come before shorter ones,
+  // so that a shorter code never lands where a second-level table was
+  // linked.
+  auto place = [&](unsigned index, unsigned length, unsigned symbol) {
+    DecodeEntry value = entryFor(symbol, length);
     if (length <= primary) {
       for (size_t v = index; v < primarySize; v += size_t(1) << length) lookup_[v] = value;
       return;
@@ -78,19 +83,32 @@ bool CodeTable::FillDecoder() {
     for (size_t v = size_t(index) >> primary; v < secondarySize; v += size_t(1) << (length - primary))
       lookup_[offset + v] = value;
   };
+  auto lengthOf = [&](int k) { return key[k] >> 16; };
+  auto symbolOf = [&](int k) { return key[k] & 0xFFFF; };
 
   // The codes as an indexed table would hold them: a later slot with the same
   // index replaces an earlier one, and a 15-bit code indexing at or beyond
   // 32766 has no place (no valid code does).
   uint32_t kraft = 0;
-  for (int k = 0; k <= last; ++k) kraft += 1u << (MaxCodeLength - slots[k].length);
+  for (int k = 0; k <= last; ++k) kraft += 1u << (MaxCodeLength - lengthOf(k));
   if (kraft == (1u << MaxCodeLength)) {
     // A complete code (every valid table but a one-symbol one) has distinct
-    // indices, and the sorted slots are already longest first.
-    for (int k = 0; k <= last; ++k) {
-      unsigned index = slots[k].weightOrCode;
-      if (index < decodeSize) place(index, slots[k].length, uint16_t(slots[k].symbol));
+    // indices and leaves no entry empty. The first level is built shortest
+    // code first: a table of 2^n entries holds every code of up to n bits
+    // and is doubled (the next bit does not matter to them) before the
+    // codes of n + 1 bits go in, one entry each.
+    DecodeEntry* table = lookup_.data();
+    size_t size = size_t(1) << minLength;
+    int k = last;
+    for (unsigned length = minLength; length <= primary; ++length) {
+      for (; size < (size_t(1) << length); size *= 2)
+        std::memcpy(table + size, table, size * sizeof(DecodeEntry));
+      for (; k >= 0 && lengthOf(k) == length; --k) table[code[k]] = entryFor(symbolOf(k), length);
     }
+    for (; size < primarySize; size *= 2) std::memcpy(table + size, table, size * sizeof(DecodeEntry));
+    // The longer codes, into second-level tables.
+    for (; k >= 0; --k)
+      if (code[k] < decodeSize) place(code[k], lengthOf(k), symbolOf(k));
     return true;
   }
 
@@ -101,12 +119,12 @@ bool CodeTable::FillDecoder() {
   std::memset(seen, 0, sizeof(seen));
   int byLength[MaxCodeLength + 1] = {};
   for (int k = last; k >= 0; --k) {
-    unsigned index = slots[k].weightOrCode;
+    unsigned index = code[k];
     if (index >= decodeSize) continue;
     if (seen[index >> 6] & (uint64_t(1) << (index & 63))) continue;
     seen[index >> 6] |= uint64_t(1) << (index & 63);
-    entries[entryCount++] = {uint16_t(index), uint8_t(slots[k].length), uint16_t(slots[k].symbol)};
-    ++byLength[slots[k].length];
+    entries[entryCount++] = {uint16_t(index), uint8_t(lengthOf(k)), uint16_t(symbolOf(k))};
+    ++byLength[lengthOf(k)];
   }
   // Grouped by length, longest first.
   int start[MaxCodeLength + 2];

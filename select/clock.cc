@@ -4,10 +4,14 @@
 
 namespace kelvo {
 
+uint32_t MsOfDay(uint8_t hours, uint8_t minutes, uint8_t seconds, uint8_t hundredths) {
+  return ((static_cast<uint32_t>(hours) * 60 + minutes) * 60 + seconds) * 1000 +
+         static_cast<uint32_t>(hundredths) * 10;
+}
+
 uint32_t ClockMs() {
   dos::TimeOfDay t = dos::GetTime();
-  return ((static_cast<uint32_t>(t.hours) * 60 + t.minutes) * 60 + t.seconds) * 1000 +
-         static_cast<uint32_t>(t.hundredths) * 10;
+  return MsOfDay(t.hours, t.minutes, t.seconds, t.hundredths);
 }
 
 int32_t ElapsedSince(uint32_t start) { return ElapsedMs(start, ClockMs()); }

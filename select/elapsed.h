@@ -10,7 +10,9 @@ namespace kelvo {
 
 constexpr int32_t MsPerDay = 86400000;
 
-// Milliseconds since midnight, from the time of day to hundredths.
+// Milliseconds since midnight of a time of day given to hundredths.
+uint32_t MsOfDay(uint8_t hours, uint8_t minutes, uint8_t seconds, uint8_t hundredths);
+// Milliseconds since midnight, from the host's time of day.
 uint32_t ClockMs();
 // now - start; a negative difference means the run passed midnight, so a
 // day is added.

@@ -23,6 +23,17 @@ TEST(Elapsed, FormatElapsedExamplesAndBoundaries) {
   for (const auto& c : cases) EXPECT_EQ(FormatElapsed(c.ms).str(), c.text) << c.ms;
 }
 
+TEST(Elapsed, ClockMsOfTheDaysEnds) {
+  EXPECT_EQ(MsOfDay(0, 0, 0, 0), 0u);
+  EXPECT_EQ(MsOfDay(0, 0, 0, 1), 10u);
+  EXPECT_EQ(MsOfDay(12, 34, 56, 78), 45296780u);
+  EXPECT_EQ(MsOfDay(23, 59, 59, 99), 86399990u);
+  // The host's clock gives a time of the same day.
+  uint32_t now = ClockMs();
+  EXPECT_LT(now, uint32_t(MsPerDay));
+  EXPECT_EQ(now % 10, 0u);
+}
+
 TEST(Elapsed, RunPastMidnightAddsADay) {
   EXPECT_EQ(ElapsedMs(1000, 5000), 4000);
   EXPECT_EQ(ElapsedMs(0, 86399990), 86399990);

@@ -292,6 +292,8 @@ def main():
         BUILD = os.path.abspath(args.build)
     runs = args.runs or (1 if args.quick else 3)
 
+    # The compressors measured beside kelvo (and the build's own needs).
+    subprocess.run([os.path.join(ROOT, "tools", "ensure-deps"), "--bench"], check=False)
     log("building release programs ...")
     build_programs()
     kelvo = find_program("kelvo")

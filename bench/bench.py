@@ -276,6 +276,37 @@ def bench_zip(case, runs, work):
     return [("zip -9 / unzip -t", os.path.getsize(zipf), ct, dt, max(cm, dm))]
 
 
+def paired_ratios(kelvo, case, rounds, work):
+    """kelvo against gzip -9 in alternating runs, so that both see the same
+    moments of a shared machine: the median over the rounds of gzip's time
+    over kelvo's, for packing (kelvo a, gzip -9) and unpacking (kelvo t,
+    gzip -dc)."""
+    arc_dir = os.path.join(work, "paired")
+    shutil.rmtree(arc_dir, ignore_errors=True)
+    os.makedirs(arc_dir)
+    archive = os.path.join(arc_dir, "BENCH.KLV")
+    src_dir = case.path if case.is_dir else os.path.dirname(case.path)
+    rel = os.path.relpath(archive, src_dir)
+    add = [kelvo, "a", *(["/r"] if case.is_dir else []), rel,
+           "*.*" if case.is_dir else os.path.basename(case.path)]
+    src = stream_input(case, work)
+    packed = os.path.join(arc_dir, "paired.gz")
+    pack, unpack = [], []
+    for _ in range(rounds):
+        if os.path.exists(archive):
+            os.remove(archive)
+        k, _ = timed(add, cwd=src_dir)
+        with open(src, "rb") as i, open(packed, "wb") as o:
+            g, _ = timed(["gzip", "-9", "-c"], cwd=work, stdin=i, stdout=o)
+        pack.append(g / k)
+    for _ in range(rounds):
+        k, _ = timed([kelvo, "t", "BENCH.KLV"], cwd=arc_dir)
+        with open(packed, "rb") as i:
+            g, _ = timed(["gzip", "-dc"], cwd=work, stdin=i)
+        unpack.append(g / k)
+    return statistics.median(pack), statistics.median(unpack)
+
+
 def have(cmd):
     return shutil.which(cmd) is not None
 
@@ -351,7 +382,10 @@ def main():
         if "gzip -9" in by_name:
             k = by_name["kelvo a / t"]
             g = by_name["gzip -9"]
-            ratios.append((case.label, k[0] / g[0], g[1] / k[1], g[2] / k[2], k[3] / 1024))
+            comp_r, dec_r = paired_ratios(kelvo, case, max(runs, 5), work)
+            ratios.append((case.label, k[0] / g[0], comp_r, dec_r, k[3] / 1024))
+    print()
+    print("Ratios from alternating runs of kelvo and gzip (median of the rounds' ratios):")
     print()
     print("| input | kelvo/gzip -9 size | kelvo a speed / gzip -9 | kelvo t speed / gzip -dc | kelvo peak RSS MiB |")
     print("|---|---:|---:|---:|---:|")

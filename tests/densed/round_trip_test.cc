@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 #include "archive/check.h"
 #include "archive/memory_entry.h"
@@ -31,6 +32,24 @@ void ExpectRoundTrip(const std::vector<uint8_t>& data, uint16_t key = 0) {
   EXPECT_EQ(back.checkValue, entry.checkValue);
   ASSERT_EQ(back.data.size(), data.size());
   EXPECT_TRUE(back.data == data);
+}
+
+// The decoder sums the bytes it decodes sixteen at a time where no add can
+// carry out of 16 bits; bytes near 0xFF make the sum carry often, and its
+// check must still agree with the encoder's.
+TEST(RoundTrip, ChecksAgreeWhereTheSumCarries) {
+  std::mt19937 rng(3);
+  for (int kind = 0; kind < 3; ++kind) {
+    std::vector<uint8_t> data(50000);
+    for (size_t i = 0; i < data.size(); ++i) {
+      uint32_t r = rng();
+      data[i] = kind == 0 ? uint8_t(r % 2 ? 0xFF : r >> 8)
+                : kind == 1 ? uint8_t(i % 97 < 60 ? 0xFF : r)
+                            : uint8_t(0xF0 + r % 16);
+    }
+    SCOPED_TRACE(kind);
+    ExpectRoundTrip(data);
+  }
 }
 
 TEST(RoundTrip, SizesAroundTheBlockBoundaries) {

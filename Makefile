@@ -22,8 +22,11 @@ install: all
 deps:
 	@tools/ensure-deps
 
+# Optimized as the release programs are (the engine's loops gain much from
+# -O3), with debugging information.
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O3 -g -DNDEBUG"
 
 test: all
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

@@ -229,8 +229,10 @@ long Read(Handle h, void* buffer, size_t n) {
   if (!info->Regular()) return ReadFully(h, p, n);
 
   size_t done = std::min(n, info->aheadLength - info->aheadUsed);
-  std::memcpy(p, info->ahead.get() + info->aheadUsed, done);
-  info->aheadUsed += done;
+  if (done != 0) {
+    std::memcpy(p, info->ahead.get() + info->aheadUsed, done);
+    info->aheadUsed += done;
+  }
   if (done == n) return static_cast<long>(done);
   // The buffer is used up: the descriptor is at the handle's position.
   info->aheadLength = info->aheadUsed = 0;

@@ -186,6 +186,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   if (mode & 16) rewrite({"D", "FUZZ", "G*.*"}, kelvo::Delete);
   if (mode & 32) {
+    // The extraction above may have made a directory of that name.
+    std::error_code ec;
+    fs::permissions("NEW.TXT", fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all("NEW.TXT", ec);
     FILE* f = fopen("NEW.TXT", "wb");
     if (f == nullptr) std::abort();
     fputs("a small file to add\r\n", f);

@@ -31,6 +31,7 @@ void BriefPause() {
   if (!dos::ConsoleIsTerminal()) return;
   Clock::time_point now = Clock::now();
   if (now - lastPause < std::chrono::milliseconds(100)) return;
+  dos::FlushOut();  // the console holds its text back briefly: show the bar now
   Clock::time_point until = now + std::chrono::milliseconds(10);
   while (Clock::now() < until) {
   }

@@ -14,6 +14,7 @@
 #include "densed/block_encoder.h"
 #include "densed/code_table.h"
 #include "platform/run_error.h"
+#include "grouped_match.h"
 #include "test_data.h"
 
 namespace kelvo {
@@ -332,42 +333,13 @@ TEST(CraftedBlocks, EachKindOfDamageIsReported) {
     // Grouped with group 7 of distances (codes 28..31) flagged: code 31
     // has a code, and a match using it is damage.
     Craft c;
-    c.Put(GroupedBlock, 2);
-    for (unsigned g = 0; g < 72; ++g) c.Put(g == 64 ? 1 : 0, 1);  // 256..259
-    for (unsigned g = 0; g < 9; ++g) c.Put(g == 7 ? 1 : 0, 1);
-    RangeTable lt, dt;
-    lt.InitLengths();
-    dt.InitDistances();
-    for (unsigned s = 256; s < 260; ++s) lt.slots[s].weightOrCode = 100;
-    lt.slots[256].weightOrCode = 10;
-    for (unsigned s = 28; s < 32; ++s) dt.slots[s].weightOrCode = 100;
-    lt.BuildCodes(true, true);
-    dt.BuildCodes(true, true);
-    c.Put(lt.Code(257), lt.Length(257));
-    c.Put(dt.Code(31), dt.Length(31));
-    c.Put(0, 15);
-    c.Put(lt.Code(256), lt.Length(256));
+    test::PutGroupedMatch([&](unsigned v, unsigned n) { c.Put(v, n); }, 31, 0, 15);
     cases.push_back({"distance code 31", c.Block()});
   }
   {
     // A match of distance 32753 at the first output position.
-    Codes lengths(AAndEndLengths());
     Craft c;
-    c.Put(GroupedBlock, 2);
-    for (unsigned g = 0; g < 72; ++g) c.Put(g == 64 ? 1 : 0, 1);
-    for (unsigned g = 0; g < 9; ++g) c.Put(g == 7 ? 1 : 0, 1);
-    RangeTable lt, dt;
-    lt.InitLengths();
-    dt.InitDistances();
-    for (unsigned s = 256; s < 260; ++s) lt.slots[s].weightOrCode = 100;
-    lt.slots[256].weightOrCode = 10;
-    for (unsigned s = 28; s < 32; ++s) dt.slots[s].weightOrCode = 100;
-    lt.BuildCodes(true, true);
-    dt.BuildCodes(true, true);
-    c.Put(lt.Code(257), lt.Length(257));
-    c.Put(dt.Code(29), dt.Length(29));
-    c.Put(32753 - 24577, 13);
-    c.Put(lt.Code(256), lt.Length(256));
+    test::PutGroupedMatch([&](unsigned v, unsigned n) { c.Put(v, n); }, 29, 32753 - 24577, 13);
     cases.push_back({"match before the WorkBuffer", c.Block()});
   }
   {

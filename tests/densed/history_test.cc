@@ -10,9 +10,8 @@
 
 #include "archive/memory_entry.h"
 #include "densed/bit_stream.h"
-#include "densed/block_encoder.h"
-#include "densed/code_table.h"
 #include "densed/densed.h"
+#include "grouped_match.h"
 
 namespace kelvo {
 namespace {
@@ -35,32 +34,19 @@ void AppendStored(Bytes& entry, const Bytes& bytes) {
   entry.insert(entry.end(), bytes.begin(), bytes.end());
 }
 
-// A GroupedBlock of one match of length 3 at `distance` (coded with length
-// code 0 and distance code 29), then EndOfBlock.
+// A GroupedBlock of one match of length 3 at `distance` (distance code
+// 29), then EndOfBlock.
 void AppendMatchBlock(Bytes& entry, unsigned distance) {
   ASSERT_GE(distance, 24577u);
   ASSERT_LT(distance, 32769u);
-  RangeTable lengths, distances;
-  lengths.InitLengths();
-  distances.InitDistances();
-  for (unsigned s = 256; s < 260; ++s) lengths.slots[s].weightOrCode = 100;
-  lengths.slots[EndOfBlock].weightOrCode = 10;
-  for (unsigned s = 28; s < 32; ++s) distances.slots[s].weightOrCode = 100;
-  lengths.BuildCodes(true, true);
-  distances.BuildCodes(true, true);
   Bytes code(64, 0);
   BitWriter out(code.data());
-  auto put = [&](unsigned value, unsigned n) {
-    out.Put(value, n);
-    out.Flush();
-  };
-  put(GroupedBlock, 2);
-  for (unsigned g = 0; g < 72; ++g) put(g == 64 ? 1 : 0, 1);  // symbols 256..259
-  for (unsigned g = 0; g < 9; ++g) put(g == 7 ? 1 : 0, 1);    // distance codes 28..31
-  put(lengths.Code(257), lengths.Length(257));                // length 3
-  put(distances.Code(29), distances.Length(29));
-  put(distance - 24577, 13);
-  put(lengths.Code(EndOfBlock), lengths.Length(EndOfBlock));
+  test::PutGroupedMatch(
+      [&](unsigned value, unsigned n) {
+        out.Put(value, n);
+        out.Flush();
+      },
+      29, distance - 24577, 13);
   size_t size = out.Finish();
   entry.push_back(uint8_t(size));
   entry.push_back(uint8_t(size >> 8));

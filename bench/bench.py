@@ -201,23 +201,29 @@ def median_runs(runs, fn):
     return statistics.median(times), max(mems)
 
 
-def bench_kelvo(kelvo, case, runs, work, label="kelvo"):
-    arc_dir = os.path.join(work, "kelvo")
+def kelvo_add(kelvo, case, work, name):
+    """A fresh directory work/name for BENCH.KLV, and the kelvo a command
+    (with the directory it runs in) that archives the case there."""
+    arc_dir = os.path.join(work, name)
     shutil.rmtree(arc_dir, ignore_errors=True)
     os.makedirs(arc_dir)
     archive = os.path.join(arc_dir, "BENCH.KLV")
     src_dir = case.path if case.is_dir else os.path.dirname(case.path)
-    pattern = ["*.*"] if case.is_dir else [os.path.basename(case.path)]
-
     # Archive names are given relative to the working directory: a word
     # that begins with "/" is a switch on the kelvo command line.
     rel = os.path.relpath(archive, src_dir)
+    command = [kelvo, "a", *(["/r"] if case.is_dir else []), rel,
+               "*.*" if case.is_dir else os.path.basename(case.path)]
+    return arc_dir, archive, command, src_dir
+
+
+def bench_kelvo(kelvo, case, runs, work, label="kelvo"):
+    arc_dir, archive, command, src_dir = kelvo_add(kelvo, case, work, "kelvo")
 
     def add():
         if os.path.exists(archive):
             os.remove(archive)
-        return timed([kelvo, "a", *(["/r"] if case.is_dir else []), rel, *pattern[-1:]],
-                     cwd=src_dir)
+        return timed(command, cwd=src_dir)
 
     add_t, add_m = median_runs(runs, add)
     size = os.path.getsize(archive)
@@ -281,14 +287,7 @@ def paired_ratios(kelvo, case, rounds, work):
     moments of a shared machine: the median over the rounds of gzip's time
     over kelvo's, for packing (kelvo a, gzip -9) and unpacking (kelvo t,
     gzip -dc)."""
-    arc_dir = os.path.join(work, "paired")
-    shutil.rmtree(arc_dir, ignore_errors=True)
-    os.makedirs(arc_dir)
-    archive = os.path.join(arc_dir, "BENCH.KLV")
-    src_dir = case.path if case.is_dir else os.path.dirname(case.path)
-    rel = os.path.relpath(archive, src_dir)
-    add = [kelvo, "a", *(["/r"] if case.is_dir else []), rel,
-           "*.*" if case.is_dir else os.path.basename(case.path)]
+    arc_dir, archive, add, src_dir = kelvo_add(kelvo, case, work, "paired")
     src = stream_input(case, work)
     packed = os.path.join(arc_dir, "paired.gz")
     pack, unpack = [], []

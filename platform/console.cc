@@ -132,14 +132,9 @@ void WriteConsole(std::string_view text) {
   FlushAtExit();
   if (SameDestination()) FlushStandardOutput();
   std::string& buffer = ConsoleBuffer();
-  if (buffer.empty() && NowNs() - ConsoleFlushedAt() >= kConsoleDelayNs) {
-    // Nothing written for a while: show this at once.
-    buffer += Cp866ToUtf8(text);
-    FlushConsole();
-    return;
-  }
   buffer += Cp866ToUtf8(text);
-  // A finished line is shown at once, as on a terminal.
+  // A finished line is shown at once, as on a terminal, and so is text
+  // after a while without a write.
   if (buffer.size() >= kFlushAt || text.find('\n') != std::string_view::npos ||
       NowNs() - ConsoleFlushedAt() >= kConsoleDelayNs)
     FlushConsole();

@@ -75,11 +75,9 @@ Handle Register(int fd, host::Device device) {
   return fd;
 }
 
-// Puts the descriptor back at the handle's position and forgets what was
-// read ahead. False when the descriptor cannot be moved there.
-bool DropAhead(Handle h, HandleInfo& info) {
-  if (info.aheadLength == 0) return true;
-  int64_t position = info.LogicalPosition();
+// Forgets what was read ahead and moves the descriptor to position. False
+// when it cannot be moved there.
+bool MoveDescriptor(Handle h, HandleInfo& info, int64_t position) {
   info.aheadLength = info.aheadUsed = 0;
   info.nextFill = SmallFill;
   if (lseek(h, static_cast<off_t>(position), SEEK_SET) != static_cast<off_t>(position)) {
@@ -88,6 +86,13 @@ bool DropAhead(Handle h, HandleInfo& info) {
   }
   info.offset = position;
   return true;
+}
+
+// Puts the descriptor back at the handle's position and forgets what was
+// read ahead. False when the descriptor cannot be moved there.
+bool DropAhead(Handle h, HandleInfo& info) {
+  if (info.aheadLength == 0) return true;
+  return MoveDescriptor(h, info, info.LogicalPosition());
 }
 
 // Before a write to h: no handle on the same file may keep stale bytes.
@@ -292,15 +297,7 @@ bool Seek(Handle h, int64_t position) {
     info->aheadUsed = size_t(position - bufferStart);
     return true;
   }
-  info->aheadLength = info->aheadUsed = 0;
-  info->nextFill = SmallFill;
-  off_t moved = lseek(h, static_cast<off_t>(position), SEEK_SET);
-  if (moved != static_cast<off_t>(position)) {
-    info->offset = lseek(h, 0, SEEK_CUR);
-    return false;
-  }
-  info->offset = position;
-  return true;
+  return MoveDescriptor(h, *info, position);
 }
 
 int64_t Position(Handle h) {

@@ -182,7 +182,7 @@ namespace {
 template <bool Sum, bool Wide>
 bool DecodeSymbols(size_t codeLength, BitReader& in, size_t& outPos, const uint8_t* code,
                    uint8_t* work, const RangeTable& distances, const RangeTable& lengths,
-                   uint16_t* blockCheck) {
+                   uint16_t* blockCheck, size_t unfilledHistory) {
   // The symbol loop keeps the stream in a 64-bit register, refilled a word
   // at a time: after a refill at least 56 bits are counted, enough for three
   // literals or for one half of a match (a code and its extra bits).
@@ -227,6 +227,8 @@ bool DecodeSymbols(size_t codeLength, BitReader& in, size_t& outPos, const uint8
   };
 
   uint8_t* const base = work;
+  // Matches may reach back to here without a look at the history.
+  uint8_t* written = work + unfilledHistory;
   uint8_t* out = work + outPos;
   uint8_t* const outEnd = work + WorkBufferSize;
   constexpr DecodeEntry NotLiteral = CodeTable::EntryNone | CodeTable::EntryEnd |
@@ -298,7 +300,15 @@ bool DecodeSymbols(size_t codeLength, BitReader& in, size_t& outPos, const uint8
     looked = bits;
     consume(e & 0xFF);
     size_t distance = rangeValue(e, looked);
-    if (distance > size_t(out - base) || length > size_t(outEnd - out)) break;
+    if (distance > size_t(out - written) || length > size_t(outEnd - out)) {
+      if (distance > size_t(out - base) || length > size_t(outEnd - out)) break;
+      // The first match into the unwritten history: fill it from where the
+      // match starts (in whole 4 KiB steps) up to what is written.
+      uint8_t* from = out - distance;
+      uint8_t* fillFrom = base + (size_t(from - base) & ~size_t(4095));
+      std::memset(fillFrom, HistoryFill, size_t(written - fillFrom));
+      written = fillFrom;
+    }
     CopyMatch<Wide>(out, distance, length);
     out += length;
   }
@@ -316,7 +326,7 @@ bool DecodeSymbols(size_t codeLength, BitReader& in, size_t& outPos, const uint8
 
 bool DecodeBlock(size_t codeLength, BitReader& in, size_t& outPos, const uint8_t* code,
                  uint8_t* work, const RangeTable& distances, const RangeTable& lengths,
-                 uint16_t* blockCheck, bool wideCopies) {
+                 uint16_t* blockCheck, bool wideCopies, size_t unfilledHistory) {
   if (lengths.count == 0 && distances.count == 0) {
     if (codeLength < 2) return true;
     size_t n = codeLength - 2;
@@ -331,15 +341,15 @@ bool DecodeBlock(size_t codeLength, BitReader& in, size_t& outPos, const uint8_t
   if (wideCopies) {
     if (blockCheck != nullptr)
       return DecodeSymbols<true, true>(codeLength, in, outPos, code, work, distances, lengths,
-                                       blockCheck);
+                                       blockCheck, unfilledHistory);
     return DecodeSymbols<false, true>(codeLength, in, outPos, code, work, distances, lengths,
-                                      nullptr);
+                                      nullptr, unfilledHistory);
   }
   if (blockCheck != nullptr)
     return DecodeSymbols<true, false>(codeLength, in, outPos, code, work, distances, lengths,
-                                      blockCheck);
+                                      blockCheck, unfilledHistory);
   return DecodeSymbols<false, false>(codeLength, in, outPos, code, work, distances, lengths,
-                                     nullptr);
+                                     nullptr, unfilledHistory);
 }
 
 }  // namespace kelvo

@@ -30,9 +30,13 @@ constexpr size_t WideCopyRoom = 16;
 // With blockCheck given, it also receives the BlockCheck of the bytes
 // decoded (the rotate-and-add sum plus their count), summed along the way.
 // With wideCopies, the bytes after the block's last one are not kept and
-// WideCopyRoom bytes past work + WorkBufferSize must be writable.
+// WideCopyRoom bytes past work + WorkBufferSize must be writable. With
+// unfilledHistory, the first that many bytes of work stand for HistoryFill
+// bytes not yet written: they are written when a match first reaches them
+// (most blocks never look that far back).
 bool DecodeBlock(size_t codeLength, BitReader& in, size_t& outPos, const uint8_t* code,
                  uint8_t* work, const RangeTable& distances, const RangeTable& lengths,
-                 uint16_t* blockCheck = nullptr, bool wideCopies = false);
+                 uint16_t* blockCheck = nullptr, bool wideCopies = false,
+                 size_t unfilledHistory = 0);
 
 }  // namespace kelvo

@@ -30,8 +30,6 @@ class BlockRegions {
   BlockRegions& operator=(const BlockRegions&) = delete;
   ~BlockRegions() { Settle(); }
 
-  // The history of the entry's first block.
-  uint8_t* firstHistory() const { return work_ + FirstHistory * BlockSize; }
   // The region the next block is decoded into, with its history in front.
   uint8_t* block() const { return block_; }
   // Bytes decoded into block() so far.
@@ -95,11 +93,14 @@ bool DensedDecode(DensedStreams& streams, const DensedBuffers& buffers, uint32_t
   RangeTable lengths;
   RangeTable distances;
   std::optional<BlockRegions> regions;
+  // The seven-filled history of the first block. The regions' copy is
+  // written only as far back as the block's matches reach into it.
+  size_t unfilledHistory = 0;
   if (entryIsText) {
     std::memset(work, HistoryFill, BlockSize);
   } else {
     regions.emplace(work);
-    std::memset(regions->firstHistory(), HistoryFill, BlockSize);
+    unfilledHistory = BlockSize;
   }
 
   while (remaining != 0) {
@@ -126,7 +127,8 @@ bool DensedDecode(DensedStreams& streams, const DensedBuffers& buffers, uint32_t
     // block is summed with its CRs back, after it.
     uint16_t blockCheck = 0;
     bool damaged = DecodeBlock(length, in, outPos, code, base, distances, lengths,
-                               text ? nullptr : &blockCheck, !entryIsText);
+                               text ? nullptr : &blockCheck, !entryIsText, unfilledHistory);
+    unfilledHistory = 0;
     size_t m = outPos - BlockSize;
     if (regions) regions->Decoded(m);
     if (damaged) return false;

@@ -116,6 +116,28 @@ TEST(History, AnEntrysFirstShortBlockSeesWhatTheLastEntryLeft) {
   }
 }
 
+TEST(History, AnEntrysFirstBlockFindsSevensHoweverFarBackItReaches) {
+  // The entry before fills every region of the buffers with its bytes.
+  MemoryBuffers buffers;
+  Bytes before;
+  for (unsigned k = 0; k < 10; ++k) AppendStored(before, Pattern(BlockSize, k + 7));
+  // Reaching the history's first byte, both sides of a 4 KiB step, and
+  // its middle.
+  for (unsigned distance : {32752u, 28657u, 28656u, 24577u}) {
+    SCOPED_TRACE(distance);
+    ASSERT_FALSE(DecodeDensedEntry(before.data(), before.size(), false, 0, &buffers).damaged);
+    Bytes entry;
+    AppendMatchBlock(entry, distance);
+    DecodedEntry d = DecodeDensedEntry(entry.data(), entry.size(), false, 0, &buffers);
+    EXPECT_FALSE(d.damaged);
+    EXPECT_EQ(d.data, Bytes(3, HistoryFill));
+  }
+  // One byte further than the history is damage.
+  Bytes entry;
+  AppendMatchBlock(entry, 32753);
+  EXPECT_TRUE(DecodeDensedEntry(entry.data(), entry.size(), false, 0, &buffers).damaged);
+}
+
 TEST(History, DamageAfterManyBlocksLeavesTheBlockHalfAsTheLastGoodBlock) {
   MemoryBuffers buffers;
   Bytes entry, last;

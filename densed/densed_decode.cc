@@ -90,8 +90,11 @@ bool DensedDecode(DensedStreams& streams, const DensedBuffers& buffers, uint32_t
   const double total = packedSize != 0 ? double(packedSize) : 1.0;
   streams.ProgressStart(int32_t(packedSize));
   uint32_t remaining = packedSize;
-  RangeTable lengths;
-  RangeTable distances;
+  // Kept from entry to entry (entries are decoded one at a time), so that
+  // their decoding tables keep their storage: a small entry then costs no
+  // allocation at all.
+  static RangeTable lengths;
+  static RangeTable distances;
   std::optional<BlockRegions> regions;
   // The seven-filled history of the first block. The regions' copy is
   // written only as far back as the block's matches reach into it.

@@ -176,9 +176,15 @@ bool ReadBlockHeader(const uint8_t* code, size_t codeLength, BitReader& in, Rang
 
 namespace {
 
-// The symbol loop. With Sum, the bytes already decoded are summed sixteen at a
-// time between symbols: the sum is one serial chain of its own, which then
-// runs beside the decoding instead of after it.
+// The symbol loop. With Sum, the bytes already decoded are summed along the
+// way: the sum is one serial chain of its own, which then runs beside the
+// decoding instead of after it. It takes MatchSumStep bytes after each match,
+// fewer than a match and the literals before it make on average, so the sum
+// stays behind the output and the test for enough waiting bytes nearly
+// always holds (a test that flips from symbol to symbol costs more than the
+// sum). What the sum leaves is summed after the block.
+constexpr int MatchSumStep = 10;
+
 template <bool Sum, bool Wide>
 bool DecodeSymbols(size_t codeLength, BitReader& in, size_t& outPos, const uint8_t* code,
                    uint8_t* work, const RangeTable& distances, const RangeTable& lengths,
@@ -243,13 +249,6 @@ bool DecodeSymbols(size_t codeLength, BitReader& in, size_t& outPos, const uint8
   const uint8_t* summed = out;
   uint16_t sum = 0;
   for (;;) {
-    if constexpr (Sum) {
-      if (out - summed >= 16) {
-        const uint8_t* q = summed;
-        for (int k = 0; k < 16; ++k) sum = std::rotl(uint16_t(sum + q[k]), 1);
-        summed += 16;
-      }
-    }
     if (next > nextLimit) break;
     refill();
     DecodeEntry e = lookup(lt, lMask, lBits, lMask2);
@@ -311,6 +310,12 @@ bool DecodeSymbols(size_t codeLength, BitReader& in, size_t& outPos, const uint8
     }
     CopyMatch<Wide>(out, distance, length);
     out += length;
+    if constexpr (Sum) {
+      if (__builtin_expect(out - summed >= MatchSumStep, 1)) {
+        for (int k = 0; k < MatchSumStep; ++k) sum = std::rotl(uint16_t(sum + summed[k]), 1);
+        summed += MatchSumStep;
+      }
+    }
   }
   if constexpr (Sum) {
     if (!damaged) {

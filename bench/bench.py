@@ -153,14 +153,17 @@ def concatenate(corpus, part, name, limit):
 TIME = shutil.which("time") or "/usr/bin/time"
 
 
-def timed(cmd, cwd, stdin=None, stdout=None):
+def timed(cmd, cwd, stdin=None, stdout=None, memory=True):
     """Wall time and peak resident memory (KiB) of one run.
 
     The memory comes from GNU time, which forks a small process of its own
     before it starts the program: the resource usage of a child forked from
-    this Python process would count the interpreter's pages as well."""
+    this Python process would count the interpreter's pages as well. Without
+    memory the program runs on its own, so that the time has no share of
+    GNU time's start-up in it (and the memory returned means nothing)."""
     rss_file = os.path.join(OUT, f"rss-{os.getpid()}.txt")
-    wrapped = [TIME, "-f", "%M", "-o", rss_file, *cmd] if os.access(TIME, os.X_OK) else cmd
+    use_time = memory and os.access(TIME, os.X_OK)
+    wrapped = [TIME, "-f", "%M", "-o", rss_file, *cmd] if use_time else cmd
     start = time.perf_counter()
     with subprocess.Popen(wrapped, cwd=cwd, stdin=stdin, stdout=stdout or subprocess.DEVNULL,
                           stderr=subprocess.DEVNULL) as p:
@@ -286,7 +289,9 @@ def paired_ratios(kelvo, case, rounds, work):
     """kelvo against gzip -9 in alternating runs, so that both see the same
     moments of a shared machine: the median over the rounds of gzip's time
     over kelvo's, for packing (kelvo a, gzip -9) and unpacking (kelvo t,
-    gzip -dc)."""
+    gzip -dc). Unpacking is quick, so it gets three times the rounds. Both
+    programs run without GNU time around them: its start-up, the same for
+    both, would otherwise count for more in the quicker one's time."""
     arc_dir, archive, add, src_dir = kelvo_add(kelvo, case, work, "paired")
     src = stream_input(case, work)
     packed = os.path.join(arc_dir, "paired.gz")
@@ -294,14 +299,14 @@ def paired_ratios(kelvo, case, rounds, work):
     for _ in range(rounds):
         if os.path.exists(archive):
             os.remove(archive)
-        k, _ = timed(add, cwd=src_dir)
+        k, _ = timed(add, cwd=src_dir, memory=False)
         with open(src, "rb") as i, open(packed, "wb") as o:
-            g, _ = timed(["gzip", "-9", "-c"], cwd=work, stdin=i, stdout=o)
+            g, _ = timed(["gzip", "-9", "-c"], cwd=work, stdin=i, stdout=o, memory=False)
         pack.append(g / k)
-    for _ in range(rounds):
-        k, _ = timed([kelvo, "t", "BENCH.KLV"], cwd=arc_dir)
+    for _ in range(3 * rounds):
+        k, _ = timed([kelvo, "t", "BENCH.KLV"], cwd=arc_dir, memory=False)
         with open(packed, "rb") as i:
-            g, _ = timed(["gzip", "-dc"], cwd=work, stdin=i)
+            g, _ = timed(["gzip", "-dc"], cwd=work, stdin=i, memory=False)
         unpack.append(g / k)
     return statistics.median(pack), statistics.median(unpack)
 

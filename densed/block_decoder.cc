@@ -71,7 +71,9 @@ bool ReadLengthTables(BitReader& in, size_t limitBits, RangeTable& lengths,
   lengths.count = uint16_t(in.Get(5) + FirstLengthSymbol);
   distances.count = uint16_t(in.Get(5));
   unsigned n = in.Get(4) + 4;
-  CodeTable codeLengths;
+  // Kept from block to block (blocks are read one at a time), so that its
+  // decoding table keeps its storage.
+  static CodeTable codeLengths;
   codeLengths.Init(CodeLengthSymbolCount);
   for (unsigned k = 0; k < n; ++k) codeLengths.slots[CodeLengthOrder[k]].length = uint16_t(in.Get(4));
   codeLengths.BuildDecoder();  // with no code at all, the first symbol is 199
@@ -143,8 +145,10 @@ inline void CopyMatch(uint8_t* out, size_t distance, size_t length) {
     for (size_t k = 0; k < length; ++k) out[k] = from[k];
     return;
   }
+  // The smallest whole number of periods of eight bytes or more.
+  static constexpr uint8_t PeriodsStep[8] = {0, 8, 8, 9, 8, 10, 12, 14};
   for (size_t k = 0; k < 8; ++k) out[k] = from[k];
-  size_t step = distance * ((8 + distance - 1) / distance);
+  size_t step = PeriodsStep[distance];
   size_t k = 8;
   for (; k + 8 <= length; k += 8) std::memcpy(out + k, out + k - step, 8);
   for (; k < length; ++k) out[k] = out[k - step];
@@ -213,21 +217,22 @@ bool DecodeSymbols(size_t codeLength, BitReader& in, size_t& outPos, const uint8
   refill();
   consume(unsigned(start & 7));
 
+  // Both first levels are indexed by DecodeFirstLevelBits bits (a table
+  // built otherwise is no RangeTable's decoder: damage), so their mask is a
+  // constant and a link entry tells the size of its second level: the loop
+  // keeps only the two tables in registers.
+  if (lengths.PrimaryBits() != DecodeFirstLevelBits || distances.PrimaryBits() != DecodeFirstLevelBits)
+    return true;
   const DecodeEntry* lt = lengths.LookupTable();
-  const uint64_t lMask = lengths.PrimaryMask();
-  const unsigned lBits = lengths.PrimaryBits();
-  const uint64_t lMask2 = lengths.SecondaryMask();
   const DecodeEntry* dt = distances.LookupTable();
-  const uint64_t dMask = distances.PrimaryMask();
-  const unsigned dBits = distances.PrimaryBits();
-  const uint64_t dMask2 = distances.SecondaryMask();
+  constexpr uint64_t FirstLevelMask = (uint64_t(1) << DecodeFirstLevelBits) - 1;
   constexpr DecodeEntry Flags = CodeTable::EntryLink | CodeTable::EntryNone;
   // The entry for the next bits, or EntryNone.
-  auto lookup = [&](const DecodeEntry* table, uint64_t mask, unsigned primary, uint64_t mask2) {
-    DecodeEntry e = table[bits & mask];
+  auto lookup = [&](const DecodeEntry* table) {
+    DecodeEntry e = table[bits & FirstLevelMask];
     if (e & Flags) {
       if (e & CodeTable::EntryNone) return e;
-      e = table[(e >> 16) + ((bits >> primary) & mask2)];
+      e = table[(e >> 16) + ((bits >> DecodeFirstLevelBits) & CodeTable::LinkMask(e))];
     }
     return e;
   };
@@ -251,17 +256,17 @@ bool DecodeSymbols(size_t codeLength, BitReader& in, size_t& outPos, const uint8
   for (;;) {
     if (next > nextLimit) break;
     refill();
-    DecodeEntry e = lookup(lt, lMask, lBits, lMask2);
+    DecodeEntry e = lookup(lt);
     if (!(e & NotLiteral)) {
       if (outEnd - out >= 3) {
         // Room for all three: no bound checks needed between them.
         consume(e & 0xFF);
         *out++ = uint8_t(e >> 16);
-        e = lookup(lt, lMask, lBits, lMask2);
+        e = lookup(lt);
         if (e & NotLiteral) continue;
         consume(e & 0xFF);
         *out++ = uint8_t(e >> 16);
-        e = lookup(lt, lMask, lBits, lMask2);
+        e = lookup(lt);
         if (e & NotLiteral) continue;
         consume(e & 0xFF);
         *out++ = uint8_t(e >> 16);
@@ -270,12 +275,12 @@ bool DecodeSymbols(size_t codeLength, BitReader& in, size_t& outPos, const uint8
       if (out >= outEnd) break;
       consume(e & 0xFF);
       *out++ = uint8_t(e >> 16);
-      e = lookup(lt, lMask, lBits, lMask2);
+      e = lookup(lt);
       if ((e & NotLiteral) || out >= outEnd) continue;
       consume(e & 0xFF);
       *out++ = uint8_t(e >> 16);
       // A third literal still fits: the refill left 56 bits or more.
-      e = lookup(lt, lMask, lBits, lMask2);
+      e = lookup(lt);
       if ((e & NotLiteral) || out >= outEnd) continue;
       consume(e & 0xFF);
       *out++ = uint8_t(e >> 16);
@@ -294,7 +299,7 @@ bool DecodeSymbols(size_t codeLength, BitReader& in, size_t& outPos, const uint8
     consume(e & 0xFF);
     size_t length = rangeValue(e, looked);
     if (count < 30) refill();
-    e = lookup(dt, dMask, dBits, dMask2);
+    e = lookup(dt);
     if (e & CodeTable::EntryNone) break;
     looked = bits;
     consume(e & 0xFF);

@@ -40,8 +40,9 @@ void CodeTable::Init(uint16_t symbolCount) {
   decodeSize = 0;
   primaryBits_ = 0;
   primaryMask_ = 0;
-  secondaryMask_ = 0;
-  lookup_.assign(1, EntryNone);  // no decoder yet: every lookup fails
+  // No decoder yet: every lookup fails. The storage stays for the next one.
+  if (lookup_.empty()) lookup_.resize(1);
+  lookup_[0] = EntryNone;
 }
 
 void CodeTable::Done() {
@@ -243,13 +244,25 @@ int RangeTable::Decode(BitReader& in) const {
   return int(e >> 16);
 }
 
-DecodeEntry RangeTable::EntryValue(unsigned symbol) const {
-  if (firstRangeSymbol != 0 && symbol == EndOfBlock) return (DecodeEntry(symbol) << 16) | EntryEnd;
-  if (symbol < firstRangeSymbol) return DecodeEntry(symbol) << 16;  // a literal
-  unsigned code = symbol - firstRangeSymbol;
-  if (code >= 31) return EntryNone;  // range 31 covers no value
-  return (DecodeEntry(ranges[code].base) << 16) | (DecodeEntry(ranges[code].extraBits) << 12) |
-         EntryRange;
+void RangeTable::SetRangeEntryValues() {
+  entryValues_ = rangeEntryValues_;
+  if (rangeEntryValuesFor_ == firstRangeSymbol) return;
+  rangeEntryValuesFor_ = firstRangeSymbol;
+  const unsigned symbols = firstRangeSymbol != 0 ? LengthSymbolCount : DistanceSymbolCount;
+  for (unsigned symbol = 0; symbol < symbols; ++symbol) {
+    DecodeEntry value;
+    if (firstRangeSymbol != 0 && symbol == EndOfBlock) {
+      value = (DecodeEntry(symbol) << 16) | EntryEnd;
+    } else if (symbol < firstRangeSymbol) {
+      value = DecodeEntry(symbol) << 16;  // a literal
+    } else if (symbol - firstRangeSymbol >= 31) {
+      value = EntryNone;  // range 31 covers no value
+    } else {
+      const RangeEntry& range = ranges[symbol - firstRangeSymbol];
+      value = (DecodeEntry(range.base) << 16) | (DecodeEntry(range.extraBits) << 12) | EntryRange;
+    }
+    rangeEntryValues_[symbol] = value;
+  }
 }
 
 unsigned RangeTable::FindCode(uint16_t value) const {
@@ -282,6 +295,7 @@ void RangeTable::InitLengths() {
   ranges[29] = {29, 6, 323};
   ranges[30] = {30, 15, 387};
   firstRangeSymbol = FirstLengthSymbol;
+  SetRangeEntryValues();
   Init(LengthSymbolCount);
 }
 
@@ -296,6 +310,7 @@ void RangeTable::InitDistances() {
   }
   ranges[30] = {30, 15, 32769};
   firstRangeSymbol = 0;
+  SetRangeEntryValues();
   Init(DistanceSymbolCount);
 }
 

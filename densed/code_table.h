@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <array>
 #include <vector>
 
 #include "densed/bit_stream.h"
@@ -18,6 +19,9 @@ constexpr uint16_t LengthSymbolCount = 288;
 constexpr uint16_t DistanceSymbolCount = 32;
 constexpr uint16_t CodeLengthSymbolCount = 19;
 constexpr uint16_t FirstLengthSymbol = 257;
+// Stream bits that index the first level of a decoding table. A RangeTable's
+// first level always has this many, so its index mask is a constant.
+constexpr unsigned DecodeFirstLevelBits = 10;
 
 struct CodeSlot {
   uint16_t weightOrCode;  // weight while building, then the reversed code
@@ -29,6 +33,13 @@ struct CodeSlot {
 // One entry of the decoding table: a symbol with its code length, a link to
 // a second-level table, or no code.
 using DecodeEntry = uint32_t;
+
+// Decoding table entry values of plain symbols: the symbol in bits 16..31.
+constexpr std::array<DecodeEntry, CodeSlotCount> PlainEntryValues = [] {
+  std::array<DecodeEntry, CodeSlotCount> values{};
+  for (int s = 0; s < CodeSlotCount; ++s) values[s] = DecodeEntry(s) << 16;
+  return values;
+}();
 
 class CodeTable {
  public:
@@ -66,7 +77,7 @@ class CodeTable {
     DecodeEntry e = lookup_[bits & primaryMask_];
     if (e & (EntryLink | EntryNone)) {
       if (e & EntryNone) return -1;
-      e = lookup_[(e >> 16) + ((bits >> primaryBits_) & secondaryMask_)];
+      e = lookup_[(e >> 16) + ((bits >> primaryBits_) & LinkMask(e))];
       if (e & EntryNone) return -1;
     }
     in.Skip(e & 0xFF);
@@ -76,18 +87,19 @@ class CodeTable {
   DecodeEntry Lookup(uint64_t bits) const {
     DecodeEntry e = lookup_[bits & primaryMask_];
     if ((e & (EntryLink | EntryNone)) == EntryLink) {
-      e = lookup_[(e >> 16) + ((bits >> primaryBits_) & secondaryMask_)];
+      e = lookup_[(e >> 16) + ((bits >> primaryBits_) & LinkMask(e))];
     }
     return e;
   }
   // The table for decoders that keep the bits themselves.
   const DecodeEntry* LookupTable() const { return lookup_.data(); }
   unsigned PrimaryBits() const { return primaryBits_; }
-  uint64_t PrimaryMask() const { return primaryMask_; }
-  uint64_t SecondaryMask() const { return secondaryMask_; }
+  // The index mask of the second-level table a link entry points to.
+  static uint64_t LinkMask(DecodeEntry link) { return (uint64_t(1) << (link & 0xFF)) - 1; }
 
   // Entry layout: bits 0..7 the code length, bits 16..31 the symbol (or
-  // the second-level offset of a link, or the base of a resolved range).
+  // the base of a resolved range). A link has the offset of its second-level
+  // table in bits 16..31 and the bits that index it in bits 0..7.
   static constexpr DecodeEntry EntryLink = 0x100;
   static constexpr DecodeEntry EntryNone = 0x200;
   // Set by RangeTable::BuildDecoder: EndOfBlock, and a match length or
@@ -106,9 +118,13 @@ class CodeTable {
   uint16_t decodeSize = 0;
 
  protected:
-  // What the decoding table holds for a symbol (without its code length):
-  // the symbol in bits 16..31 here.
-  virtual DecodeEntry EntryValue(unsigned symbol) const { return DecodeEntry(symbol) << 16; }
+  // What the decoding table holds for each symbol (without its code
+  // length): here the symbol in bits 16..31.
+  const DecodeEntry* entryValues_ = PlainEntryValues.data();
+
+  // The first level has at least this many index bits (fewer when no code
+  // is longer), and exactly this many in a RangeTable.
+  unsigned firstLevelBits_ = 0;
 
   std::vector<DecodeEntry> lookup_;
 
@@ -117,7 +133,6 @@ class CodeTable {
 
   unsigned primaryBits_ = 0;
   uint64_t primaryMask_ = 0;
-  uint64_t secondaryMask_ = 0;
 };
 
 struct RangeEntry {
@@ -128,6 +143,8 @@ struct RangeEntry {
 
 class RangeTable final : public CodeTable {
  public:
+  RangeTable() { firstLevelBits_ = DecodeFirstLevelBits; }
+
   void EncodeSymbol(BitWriter& out, unsigned symbol) const override;
   int DecodeSymbol(BitReader& in) const override;
   virtual unsigned FindCode(uint16_t value) const;
@@ -142,11 +159,15 @@ class RangeTable final : public CodeTable {
   RangeEntry ranges[32];
   uint16_t firstRangeSymbol = 0;  // 257 for lengths, 0 for distances
 
- protected:
-  // Every range symbol resolved to its base and extra bits (and the never
-  // valid distance code 31 to no code), so the block decoder needs no second
-  // look-up.
-  DecodeEntry EntryValue(unsigned symbol) const override;
+ private:
+  // The entry values of this table's symbols: every range symbol resolved
+  // to its base and extra bits (and the never valid distance code 31 to no
+  // code), so the block decoder needs no second look-up. Computed when the
+  // table first serves as a length (or distance) table.
+  void SetRangeEntryValues();
+
+  DecodeEntry rangeEntryValues_[LengthSymbolCount];
+  uint16_t rangeEntryValuesFor_ = 0xFFFF;  // firstRangeSymbol they were made for
 };
 
 // The encoder's caches: length code of each length 3..450, distance code of

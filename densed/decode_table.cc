@@ -2,15 +2,14 @@
 // stream bits exactly as a probe of the code lengths from the shortest
 // upward would identify it: the shortest code whose bits match wins, and
 // bits that match no code give -1. The table has a first level indexed by
-// up to FirstLevelBits bits and second-level tables for longer codes.
+// up to DecodeFirstLevelBits bits and second-level tables for longer codes.
+#include <algorithm>
 #include <cstring>
 
 #include "densed/code_table.h"
 
 namespace kelvo {
 namespace {
-
-constexpr unsigned FirstLevelBits = 10;
 
 struct CodeEntry {
   uint16_t index;  // the code's bits in stream order, first bit lowest
@@ -32,10 +31,9 @@ bool CodeTable::FillDecoder() {
     last = -1;
     minLength = maxLength = 0;
     decodeSize = 0;
-    primaryBits_ = 0;
-    primaryMask_ = 0;
-    secondaryMask_ = 0;
-    lookup_.assign(1, EntryNone);
+    primaryBits_ = firstLevelBits_;
+    primaryMask_ = (uint64_t(1) << firstLevelBits_) - 1;
+    lookup_.assign(size_t(1) << firstLevelBits_, EntryNone);
     return false;
   }
   uint32_t key[CodeSlotCount];
@@ -43,17 +41,19 @@ bool CodeTable::FillDecoder() {
   SortCodes(key, code);
   decodeSize = maxLength == 15 ? 32766 : uint16_t(1u << maxLength);
 
-  unsigned primary = maxLength < FirstLevelBits ? maxLength : FirstLevelBits;
-  unsigned secondary = maxLength - primary;
+  unsigned primary = maxLength < DecodeFirstLevelBits ? maxLength : DecodeFirstLevelBits;
+  if (primary < firstLevelBits_) primary = firstLevelBits_;
+  unsigned secondary = maxLength > primary ? maxLength - primary : 0;
   primaryBits_ = primary;
   primaryMask_ = (uint64_t(1) << primary) - 1;
-  secondaryMask_ = (uint64_t(1) << secondary) - 1;
   const size_t primarySize = size_t(1) << primary;
   const size_t secondarySize = size_t(1) << secondary;
-  lookup_.assign(primarySize, EntryNone);
+  // The storage kept from the last table is reused: every entry is written
+  // below, so none is cleared here.
+  lookup_.resize(primarySize);
 
   auto entryFor = [&](unsigned symbol, unsigned length) {
-    DecodeEntry value = EntryValue(symbol);
+    DecodeEntry value = entryValues_[symbol];
     if (value & EntryRange) {
       // A range: the code and its extra bits are taken in one step.
       unsigned extra = (value >> 12) & 15;
@@ -76,7 +76,7 @@ bool CodeTable::FillDecoder() {
       // A new second-level table for this prefix.
       size_t offset = lookup_.size();
       lookup_.resize(offset + secondarySize, EntryNone);
-      link = (DecodeEntry(offset) << 16) | EntryLink;
+      link = (DecodeEntry(offset) << 16) | EntryLink | secondary;
       lookup_[prefix] = link;
     }
     size_t offset = link >> 16;
@@ -97,8 +97,11 @@ bool CodeTable::FillDecoder() {
     // code first: a table of 2^n entries holds every code of up to n bits
     // and is doubled (the next bit does not matter to them) before the
     // codes of n + 1 bits go in, one entry each.
+    // The entries no code of up to n bits takes start out as EntryNone and
+    // are doubled along (they lead to the longer codes).
     DecodeEntry* table = lookup_.data();
     size_t size = size_t(1) << minLength;
+    std::fill(table, table + (size < primarySize ? size : primarySize), EntryNone);
     int k = last;
     for (unsigned length = minLength; length <= primary; ++length) {
       for (; size < (size_t(1) << length); size *= 2)
@@ -113,6 +116,7 @@ bool CodeTable::FillDecoder() {
   }
 
   // Any other length set: of slots with the same index the later one counts.
+  std::fill(lookup_.begin(), lookup_.end(), EntryNone);
   CodeEntry entries[CodeSlotCount];
   int entryCount = 0;
   uint64_t seen[32768 / 64];

@@ -11,6 +11,7 @@
 #include "archive/check.h"
 #include "archive/memory_entry.h"
 #include "densed/bit_stream.h"
+#include "densed/block_decoder.h"
 #include "densed/block_encoder.h"
 #include "densed/code_table.h"
 #include "platform/run_error.h"
@@ -221,6 +222,24 @@ TEST(CraftedBlocks, EmptyBlocksWriteNothing) {
   EXPECT_TRUE(DensedDecode(sink, buffers.buffers(), uint32_t(v.size()), check, true));
   EXPECT_EQ(std::string(sink.out.begin(), sink.out.end()), "ab");
   EXPECT_EQ(check, uint16_t(CheckStart + BlockCheck((const uint8_t*)"ab", 2)));
+}
+
+TEST(CraftedBlocks, TablesWithoutADecoderAreDamage) {
+  // The symbol loop indexes both first levels with a fixed number of bits;
+  // tables whose decoder was never built (or built with fewer first-level
+  // bits) are refused before it looks anything up.
+  std::vector<uint8_t> code(64, 0xFF);
+  std::vector<uint8_t> work(WorkBufferRoom + WideCopyRoom, 0);
+  RangeTable lengths, distances;
+  lengths.InitLengths();
+  distances.InitDistances();
+  for (bool wide : {false, true}) {
+    BitReader in(code.data());
+    size_t outPos = BlockSize;
+    uint16_t check = 0;
+    EXPECT_TRUE(DecodeBlock(8, in, outPos, code.data(), work.data(), distances, lengths, &check, wide));
+    EXPECT_EQ(outPos, BlockSize);
+  }
 }
 
 TEST(CraftedBlocks, StoredBlockIgnoresTheBitsAfterItsType) {

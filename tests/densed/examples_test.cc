@@ -298,13 +298,29 @@ int SlowDecode(const std::vector<uint16_t>& lengths, uint32_t bits) {
 
 TEST(CodeTables, DecoderAcceptsExactlyTheAssignedCodes) {
   std::mt19937 rng(5);
+  // Tables that keep their storage from round to round, as the decoder's
+  // do from block to block: whatever the last table left must not count.
+  CodeTable reused;
+  RangeTable reusedLengths;
   for (int round = 0; round < 120; ++round) {
     std::vector<uint16_t> lengths(1 + rng() % 288);
-    if (round % 2 == 0) {
-      // A complete code from weights.
+    if (round == 0) {
+      lengths.assign(256, 8);  // leaves a symbol in every first-level entry
+    } else if (round == 1) {
+      // The eleven-bit codes take more of the code space than a three-bit
+      // code, so their second-level links sit under several first-level
+      // prefixes, not only the all-zero one.
+      lengths = {3, 3, 3, 3, 3, 3, 4, 5, 6, 7, 8};
+      lengths.resize(275, 11);
+    } else if (round % 2 == 0) {
+      // A complete code from weights; skewed weights give codes longer than
+      // the first level.
       CodeTable w;
       w.Init(uint16_t(lengths.size()));
-      for (size_t s = 0; s < lengths.size(); ++s) w.slots[s].weightOrCode = uint16_t(rng() % 3 ? rng() % 50 : 0);
+      for (size_t s = 0; s < lengths.size(); ++s) {
+        unsigned weight = round % 4 == 0 ? 1u << (rng() % 12) : rng() % 50;
+        w.slots[s].weightOrCode = uint16_t(rng() % 3 ? weight : 0);
+      }
       w.slots[0].weightOrCode = 1;
       if (!w.BuildCodes(true, true)) continue;
       for (size_t s = 0; s < lengths.size(); ++s) lengths[s] = s < w.count ? w.slots[s].length : 0;
@@ -316,17 +332,31 @@ TEST(CodeTables, DecoderAcceptsExactlyTheAssignedCodes) {
     t.Init(uint16_t(lengths.size()));
     for (size_t s = 0; s < lengths.size(); ++s) t.slots[s].length = lengths[s];
     bool any = t.BuildDecoder();
+    reused.Init(uint16_t(lengths.size()));
+    for (size_t s = 0; s < lengths.size(); ++s) reused.slots[s].length = lengths[s];
+    EXPECT_EQ(reused.BuildDecoder(), any);
+    // The same lengths as a length table's, whose first level always takes
+    // ten bits (the symbols it has no length for are not coded).
+    reusedLengths.InitLengths();
+    for (size_t s = 0; s < LengthSymbolCount; ++s)
+      reusedLengths.slots[s].length = s < lengths.size() ? lengths[s] : 0;
+    EXPECT_EQ(reusedLengths.BuildDecoder(), any);
+    EXPECT_EQ(reusedLengths.PrimaryBits(), DecodeFirstLevelBits);
     for (int probe = 0; probe < 400; ++probe) {
       uint8_t bytes[16] = {};
       uint32_t bits = rng() & 0xFFFF;
       bytes[0] = uint8_t(bits);
       bytes[1] = uint8_t(bits >> 8);
-      BitReader in(bytes);
       int expected = any ? SlowDecode(lengths, bits) : -1;
-      ASSERT_EQ(t.Decode(in), expected) << "round " << round << " bits " << bits;
-      if (expected >= 0) {
-        EXPECT_EQ(in.Position(), lengths[size_t(expected)]);
+      for (const CodeTable* table : {&t, &reused}) {
+        BitReader in(bytes);
+        ASSERT_EQ(table->Decode(in), expected) << "round " << round << " bits " << bits;
+        if (expected >= 0) {
+          EXPECT_EQ(in.Position(), lengths[size_t(expected)]);
+        }
       }
+      BitReader in(bytes);
+      ASSERT_EQ(reusedLengths.Decode(in), expected) << "round " << round << " bits " << bits;
     }
   }
 }

@@ -122,7 +122,7 @@ void WriteOut(std::string_view text) {
   FlushAtExit();
   if (SameDestination()) FlushConsole();
   std::string& buffer = OutBuffer();
-  buffer += Cp866ToUtf8(text);
+  AppendCp866AsUtf8(buffer, text);
   if (buffer.size() >= kFlushAt ||
       (lineBuffered && text.find('\n') != std::string_view::npos))
     FlushStandardOutput();
@@ -132,7 +132,7 @@ void WriteConsole(std::string_view text) {
   FlushAtExit();
   if (SameDestination()) FlushStandardOutput();
   std::string& buffer = ConsoleBuffer();
-  buffer += Cp866ToUtf8(text);
+  AppendCp866AsUtf8(buffer, text);
   // A finished line is shown at once, as on a terminal, and so is text
   // after a while without a write.
   if (buffer.size() >= kFlushAt || text.find('\n') != std::string_view::npos ||

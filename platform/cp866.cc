@@ -88,15 +88,50 @@ uint8_t UnicodeToCp866(char32_t c) {
   return '?';
 }
 
+namespace {
+
+// The UTF-8 form of every byte from 0x80 on (all take two or three bytes).
+struct Utf8Forms {
+  char bytes[128][3];
+  uint8_t length[128];
+  Utf8Forms() {
+    for (int i = 0; i < 128; ++i) {
+      std::string form;
+      AppendUtf8(form, Cp866ToUnicode[i + 128]);
+      length[i] = static_cast<uint8_t>(form.size());
+      std::copy(form.begin(), form.end(), bytes[i]);
+    }
+  }
+};
+
+const Utf8Forms& Forms() {
+  static const Utf8Forms forms;
+  return forms;
+}
+
+}  // namespace
+
+void AppendCp866AsUtf8(std::string& out, std::string_view text) {
+  const Utf8Forms& forms = Forms();
+  const size_t n = text.size();
+  size_t i = 0;
+  while (i < n) {
+    // A run of bytes below 0x80 goes as it is, then the bytes above it.
+    size_t end = i;
+    while (end < n && static_cast<uint8_t>(text[end]) < 0x80) ++end;
+    out.append(text.data() + i, end - i);
+    for (; end < n && static_cast<uint8_t>(text[end]) >= 0x80; ++end) {
+      unsigned b = static_cast<uint8_t>(text[end]) - 0x80u;
+      out.append(forms.bytes[b], forms.length[b]);
+    }
+    i = end;
+  }
+}
+
 std::string Cp866ToUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 2);
-  for (unsigned char b : text) {
-    if (b < 0x80)
-      out += static_cast<char>(b);
-    else
-      AppendUtf8(out, Cp866ToUnicode[b]);
-  }
+  AppendCp866AsUtf8(out, text);
   return out;
 }
 

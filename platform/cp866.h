@@ -16,6 +16,8 @@ uint8_t UnicodeToCp866(char32_t c);
 
 // Code page 866 text as UTF-8 (bytes below 0x80 unchanged).
 std::string Cp866ToUtf8(std::string_view text);
+// The same, appended to out.
+void AppendCp866AsUtf8(std::string& out, std::string_view text);
 // UTF-8 text as code page 866; characters without a code page 866 form and
 // bytes that are not valid UTF-8 become '?'.
 std::string Utf8ToCp866(std::string_view text);

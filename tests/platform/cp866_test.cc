@@ -31,6 +31,17 @@ TEST(Cp866, KnownCharacters) {
   }
 }
 
+TEST(Cp866, MixedTextIsTheFormsOfItsBytesInTurn) {
+  for (std::string_view text : {"", "\xDB\xDB\xB1\b\b\b", "a\x80" "b\xFF", "\xC9\xCD\xBBok\xC8\xBC", "plain"}) {
+    std::string expected = "[";
+    for (char c : text) expected += Cp866ToUtf8(std::string(1, c));
+    std::string appended = "[";
+    AppendCp866AsUtf8(appended, text);
+    EXPECT_EQ(appended, expected);
+    EXPECT_EQ(Cp866ToUtf8(text), expected.substr(1));
+  }
+}
+
 TEST(Cp866, ControlBytesKeepTheirMeaning) {
   std::string controls = "\x07\x08\r\n\x1b";
   EXPECT_EQ(Cp866ToUtf8(controls), controls);

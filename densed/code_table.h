@@ -122,8 +122,9 @@ class CodeTable {
   // length): here the symbol in bits 16..31.
   const DecodeEntry* entryValues_ = PlainEntryValues.data();
 
-  // The first level has at least this many index bits (fewer when no code
-  // is longer), and exactly this many in a RangeTable.
+  // The fewest bits the first level is indexed by; otherwise it takes only
+  // as many as the longest code (at most DecodeFirstLevelBits). A RangeTable
+  // sets DecodeFirstLevelBits, so its first level always has that many.
   unsigned firstLevelBits_ = 0;
 
   std::vector<DecodeEntry> lookup_;

@@ -35,7 +35,7 @@ struct CodeSlot {
 using DecodeEntry = uint32_t;
 
 // Decoding table entry values of plain symbols: the symbol in bits 16..31.
-constexpr std::array<DecodeEntry, CodeSlotCount> PlainEntryValues = [] {
+inline constexpr std::array<DecodeEntry, CodeSlotCount> PlainEntryValues = [] {
   std::array<DecodeEntry, CodeSlotCount> values{};
   for (int s = 0; s < CodeSlotCount; ++s) values[s] = DecodeEntry(s) << 16;
   return values;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "densed/code_sort.h"
 #include "densed/densed.h"
 
 namespace kelvo {
@@ -129,61 +130,30 @@ bool CodeTable::BuildCodes(bool buildTree, bool assignCodes) {
   return fits;
 }
 
-namespace {
-
-// Quicksort, longest first, with an explicit stack of ranges. The order it
-// leaves among equal lengths decides the codes, so it is kept exactly. It
-// works on keys of length (high half) and slot index (low half), which are
-// moved as the whole slots would be; comparisons look at the length only.
-void SortKeysByLength(uint32_t* key, int lastSlot) {
-  struct Range {
-    int l, r;
-  };
-  Range stack[CodeSlotCount];
-  int top = 0;
-  stack[top++] = {0, lastSlot};
-  while (top > 0) {
-    Range range = stack[--top];
-    int l = range.l, r = range.r;
-    while (l < r) {
-      int i = l, j = r;
-      const uint32_t pivot = key[(l + r) / 2] >> 16;
-      do {
-        while ((key[i] >> 16) > pivot) ++i;
-        while ((key[j] >> 16) < pivot) --j;
-        if (i <= j) {
-          std::swap(key[i], key[j]);
-          ++i;
-          --j;
-        }
-      } while (i <= j);
-      if (j - l < r - i) {
-        if (i < r) stack[top++] = {i, r};
-        r = j;
-      } else {
-        if (l < j) stack[top++] = {l, j};
-        l = i;
-      }
-    }
-  }
-}
-
-}  // namespace
-
 int CodeTable::SortCodes(uint32_t* key, uint16_t* code) {
-  // Slots without a code go to the end (each swapped with the last slot
-  // still in play), then the rest is sorted; both steps move keys.
-  for (int i = 0; i < count; ++i) key[i] = (uint32_t(slots[i].length) << 16) | uint32_t(i);
-  int i = 0;
-  int lastSlot = count - 1;
-  while (i <= lastSlot) {
-    if ((key[i] >> 16) == 0) {
-      std::swap(key[i], key[lastSlot]);
-      --lastSlot;
-    } else {
-      ++i;
-    }
+  // Slots without a code go to the end, each swapped with the last slot
+  // still in play; then the rest is sorted. Both steps move keys. The
+  // swapping comes to this: the k-th slot without a code below the number
+  // of slots with one takes the key of the k-th slot with a code counted
+  // from the top (past the slots with a code, no order is kept). The
+  // positions of both are gathered without a branch per slot.
+  int withCode = 0;
+  for (int i = 0; i < count; ++i) {
+    key[i] = (uint32_t(slots[i].length) << 16) | uint32_t(i);
+    withCode += slots[i].length != 0;
   }
+  uint16_t holes[CodeSlotCount], movers[CodeSlotCount];
+  int holeCount = 0, moverCount = 0;
+  for (int i = 0; i < withCode; ++i) {
+    holes[holeCount] = uint16_t(i);
+    holeCount += (key[i] >> 16) == 0;
+  }
+  for (int i = withCode; i < count; ++i) {
+    movers[moverCount] = uint16_t(i);
+    moverCount += (key[i] >> 16) != 0;
+  }
+  for (int k = 0; k < holeCount; ++k) std::swap(key[holes[k]], key[movers[moverCount - 1 - k]]);
+  const int lastSlot = withCode - 1;
   if (lastSlot > 0) SortKeysByLength(key, lastSlot);
   last = int16_t(lastSlot);
   if (lastSlot < 0) {

@@ -1,0 +1,274 @@
+// The length sort of code slots. The quicksort's order is kept exactly; what
+// makes it quick is how each partition finds it:
+//  - a range of up to 64 keys is partitioned with two bit masks, the keys
+//    its forward scan would stop at and those its backward scan would stop
+//    at (found eight keys at a time), so the scans cost no branch per key;
+//  - a longer range takes the same stops from two lists of positions;
+//  - a range of two to five keys is not partitioned at all: the order the
+//    quicksort leaves depends only on how its lengths compare, and a table
+//    made at compile time gives it for every such pattern.
+// Branches that would go either way from key to key are the cost here, so
+// the range bookkeeping is branch-free too.
+#include "densed/code_sort.h"
+
+#include <array>
+#include <bit>
+#include <cstring>
+
+#include <emmintrin.h>
+
+#include "densed/code_table.h"
+
+namespace kelvo {
+namespace {
+
+struct Range {
+  int l, r;
+};
+
+// The quicksort as the format gives it, on 32-bit keys (length in the high
+// half). Also the source of the short ranges' table, hence constexpr.
+constexpr void PlainSortKeysByLength(uint32_t* key, int lastSlot) {
+  Range stack[CodeSlotCount] = {};
+  int top = 0;
+  stack[top++] = {0, lastSlot};
+  while (top > 0) {
+    Range range = stack[--top];
+    int l = range.l, r = range.r;
+    while (l < r) {
+      int i = l, j = r;
+      const uint32_t pivot = key[(l + r) / 2] >> 16;
+      do {
+        while ((key[i] >> 16) > pivot) ++i;
+        while ((key[j] >> 16) < pivot) --j;
+        if (i <= j) {
+          const uint32_t t = key[i];
+          key[i] = key[j];
+          key[j] = t;
+          ++i;
+          --j;
+        }
+      } while (i <= j);
+      if (j - l < r - i) {
+        if (i < r) stack[top++] = {i, r};
+        r = j;
+      } else {
+        if (l < j) stack[top++] = {l, j};
+        l = i;
+      }
+    }
+  }
+}
+
+// Short keys: the length in bits 9..13 (so below 32), the slot in bits 0..8.
+// As signed 16-bit numbers they compare as their lengths do, and so do the
+// bounds a partition compares them with (a length up to 32, shifted).
+constexpr unsigned ShortKeyLengthShift = 9;
+constexpr unsigned ShortKeySlotMask = 0x1FF;
+// Keys past a range that its partition may load (and a short range's order
+// may rewrite with their own values).
+constexpr int ShortKeyRoom = 32;
+
+constexpr int ShortRangeMost = 5;
+constexpr int ShortRangePatterns = 3125;  // 5^5: a rank 0..4 for each of five keys
+
+// order[(n - 2) * 3125 + pattern]: the quicksort's order of a range of n keys
+// whose k-th key has rank digit k of the pattern (base 5), as 3-bit source
+// positions, the k-th for the k-th key of the sorted range. Positions from n
+// on stay where they are.
+struct ShortRangeOrders {
+  std::array<uint16_t, (ShortRangeMost - 1) * ShortRangePatterns> order{};
+  constexpr ShortRangeOrders() {
+    for (int n = 2; n <= ShortRangeMost; ++n) {
+      for (int pattern = 0; pattern < ShortRangePatterns; ++pattern) {
+        uint32_t key[ShortRangeMost] = {};
+        int digits = pattern;
+        for (int k = 0; k < ShortRangeMost; ++k) {
+          key[k] = (uint32_t(digits % 5) << 16) | uint32_t(k);
+          digits /= 5;
+        }
+        PlainSortKeysByLength(key, n - 1);
+        uint16_t sources = 0;
+        for (int k = 0; k < ShortRangeMost; ++k) sources = uint16_t(sources | ((key[k] & 7) << (3 * k)));
+        order[size_t((n - 2) * ShortRangePatterns + pattern)] = sources;
+      }
+    }
+  }
+};
+constexpr ShortRangeOrders ShortOrders;
+
+// Puts the n (2..5) keys at key into the quicksort's order. Reads and
+// rewrites five keys; those from n on get their own values back.
+inline void OrderShortRange(uint16_t* key, int n) {
+  uint32_t value[ShortRangeMost], length[ShortRangeMost];
+  for (int k = 0; k < ShortRangeMost; ++k) {
+    value[k] = key[k];
+    // Keys past the range rank above every key in it (bit 8 set), so the
+    // ranks of the range's keys are their ranks within the range.
+    length[k] = (value[k] >> ShortKeyLengthShift) | ((uint32_t(n - 1 - k) >> 31) << 8);
+  }
+  int pattern = 0;
+  int scale = 1;
+  for (int a = 0; a < ShortRangeMost; ++a) {
+    int rank = 0;
+    for (int b = 0; b < ShortRangeMost; ++b) rank += length[b] < length[a];
+    pattern += rank * scale;
+    scale *= 5;
+  }
+  const unsigned sources = ShortOrders.order[size_t((n - 2) * ShortRangePatterns + pattern)];
+  for (int k = 0; k < ShortRangeMost; ++k) key[k] = uint16_t(value[(sources >> (3 * k)) & 7]);
+}
+
+// The stops of a partition of key[0..n-1] (n <= 64) around pivot: in
+// notLonger the keys no longer than it (where the forward scan stops), in
+// notShorter those no shorter (where the backward scan stops).
+inline void ScanStops(const uint16_t* key, int n, unsigned pivot, uint64_t& notLonger,
+                      uint64_t& notShorter) {
+  const __m128i longerFrom = _mm_set1_epi16(int16_t((pivot + 1) << ShortKeyLengthShift));
+  const __m128i shorterBelow = _mm_set1_epi16(int16_t((pivot << ShortKeyLengthShift) - 1));
+  uint64_t f = 0, b = 0;
+  const int chunks = (n + 15) >> 4;
+  for (int c = 0; c < chunks; ++c) {
+    const __m128i* at = reinterpret_cast<const __m128i*>(key + c * 16);
+    const __m128i v0 = _mm_loadu_si128(at);
+    const __m128i v1 = _mm_loadu_si128(at + 1);
+    const uint64_t fc = uint16_t(_mm_movemask_epi8(
+        _mm_packs_epi16(_mm_cmplt_epi16(v0, longerFrom), _mm_cmplt_epi16(v1, longerFrom))));
+    const uint64_t bc = uint16_t(_mm_movemask_epi8(
+        _mm_packs_epi16(_mm_cmpgt_epi16(v0, shorterBelow), _mm_cmpgt_epi16(v1, shorterBelow))));
+    f |= fc << (16 * c);
+    b |= bc << (16 * c);
+  }
+  if (n < 64) {
+    const uint64_t inRange = (uint64_t(1) << n) - 1;
+    f &= inRange;
+    b &= inRange;
+  }
+  notLonger = f;
+  notShorter = b;
+}
+
+// The k-th swap of a partition exchanges the k-th forward stop with the
+// k-th backward stop from the top, for as long as the first lies below the
+// second. Then the scans stop at the next stops, or, where those lie past
+// the last swapped pair, at that pair (which now holds a stop for them);
+// if they meet on one key, that key is passed over by both. Returns the
+// ends (i, j) the partition loop would end with, relative to key.
+
+// A range of up to 64 keys.
+inline void PartitionByMasks(uint16_t* key, int n, int& iOut, int& jOut) {
+  const unsigned pivot = key[(n - 1) / 2] >> ShortKeyLengthShift;
+  uint64_t forward, backward;
+  ScanStops(key, n, pivot, forward, backward);
+  int low = -1, high = n;
+  // Both masks hold the pivot's key, so neither is empty here.
+  int p = std::countr_zero(forward);
+  int q = 63 - std::countl_zero(backward);
+  while (p < q) {
+    const uint16_t t = key[p];
+    key[p] = key[q];
+    key[q] = t;
+    low = p;
+    high = q;
+    forward &= forward - 1;
+    backward ^= uint64_t(1) << q;
+    p = forward != 0 ? std::countr_zero(forward) : 64;
+    q = backward != 0 ? 63 - std::countl_zero(backward) : -1;
+  }
+  int i = p < high ? p : high;
+  int j = q > low ? q : low;
+  const int met = i == j;
+  iOut = i + met;
+  jOut = j - met;
+}
+
+// A longer range, key[l..r].
+inline void PartitionByLists(uint16_t* key, int l, int r, int& iOut, int& jOut) {
+  const unsigned pivot = key[(l + r) / 2] >> ShortKeyLengthShift;
+  uint16_t forward[CodeSlotCount], backward[CodeSlotCount];
+  int forwardCount = 0, backwardCount = 0;
+  for (int k = l; k <= r; ++k) {
+    const unsigned length = key[k] >> ShortKeyLengthShift;
+    forward[forwardCount] = uint16_t(k);
+    forwardCount += length <= pivot;
+    backward[backwardCount] = uint16_t(k);
+    backwardCount += length >= pivot;
+  }
+  const uint16_t* down = backward + backwardCount - 1;  // down[-m]: the m-th stop from the top
+  const int pairs = forwardCount < backwardCount ? forwardCount : backwardCount;
+  int swaps = 0;
+  for (int m = 0; m < pairs; ++m) swaps += forward[m] < down[-m];
+  for (int m = 0; m < swaps; ++m) {
+    const uint16_t t = key[forward[m]];
+    key[forward[m]] = key[down[-m]];
+    key[down[-m]] = t;
+  }
+  const int low = swaps != 0 ? forward[swaps - 1] : l - 1;
+  const int high = swaps != 0 ? down[-(swaps - 1)] : r + 1;
+  int i = swaps < forwardCount && forward[swaps] < high ? forward[swaps] : high;
+  int j = swaps < backwardCount && down[-swaps] > low ? down[-swaps] : low;
+  const int met = i == j;
+  iOut = i + met;
+  jOut = j - met;
+}
+
+// The quicksort on short keys, key[0..lastSlot] with ShortKeyRoom keys after.
+void SortShortKeysByLength(uint16_t* key, int lastSlot) {
+  Range stack[CodeSlotCount + 1];
+  int top = 0;
+  stack[top++] = {0, lastSlot};
+  while (top > 0) {
+    Range range = stack[--top];
+    int l = range.l, r = range.r;
+    while (l < r) {
+      const int n = r - l + 1;
+      if (n <= ShortRangeMost) {
+        OrderShortRange(key + l, n);
+        break;
+      }
+      int i, j;
+      if (n <= 64) {
+        PartitionByMasks(key + l, n, i, j);
+        i += l;
+        j += l;
+      } else {
+        PartitionByLists(key, l, r, i, j);
+      }
+      // Go on with the smaller side and keep the other for later (an empty
+      // or one-key side is kept too, but the stack top is not moved past it).
+      const bool leftSmaller = j - l < r - i;
+      const int keepL = leftSmaller ? i : l;
+      const int keepR = leftSmaller ? r : j;
+      stack[top] = {keepL, keepR};
+      top += keepL < keepR;
+      const int nextL = leftSmaller ? l : i;
+      const int nextR = leftSmaller ? j : r;
+      l = nextL;
+      r = nextR;
+    }
+  }
+}
+
+}  // namespace
+
+void SortKeysByLength(uint32_t* key, int lastSlot) {
+  if (lastSlot <= 0) return;
+  uint16_t shortKey[CodeSlotCount + ShortKeyRoom];
+  uint32_t longest = 0;
+  for (int k = 0; k <= lastSlot; ++k) {
+    const uint32_t length = key[k] >> 16;
+    longest |= length;
+    shortKey[k] = uint16_t((length << ShortKeyLengthShift) | (key[k] & ShortKeySlotMask));
+  }
+  if (longest >= 32) {
+    // Only trees refused for their depth have such lengths.
+    PlainSortKeysByLength(key, lastSlot);
+    return;
+  }
+  std::memset(shortKey + lastSlot + 1, 0, sizeof(uint16_t) * ShortKeyRoom);
+  SortShortKeysByLength(shortKey, lastSlot);
+  for (int k = 0; k <= lastSlot; ++k)
+    key[k] = (uint32_t(shortKey[k] >> ShortKeyLengthShift) << 16) | (shortKey[k] & ShortKeySlotMask);
+}
+
+}  // namespace kelvo

@@ -156,20 +156,22 @@ TEST(Differential, CodeLengthsAndCodesEqualTheTranscription) {
 
 // Any code lengths, as a block header can give them: complete, incomplete
 // and oversubscribed sets with long runs of equal lengths, and lengths too
-// large for a code. The sort leaves equal lengths in the transcription's
-// order and the codes follow.
+// large for a code (some just below and above 32, where the sort changes its
+// form of key). The sort leaves equal lengths in the transcription's order
+// and the codes follow.
 TEST(Differential, SortOfAnyLengthsEqualsTheTranscription) {
   std::mt19937 rng(23);
-  for (int round = 0; round < 20000; ++round) {
+  for (int round = 0; round < 25000; ++round) {
     unsigned count = 1 + rng() % 290;
     std::vector<uint16_t> lengths(count);
     unsigned kinds = 1 + rng() % 16;
     for (auto& l : lengths) {
-      switch (round % 4) {
+      switch (round % 5) {
         case 0: l = uint16_t(rng() % 16); break;
         case 1: l = uint16_t(rng() % 3 ? 0 : 1 + rng() % kinds); break;
         case 2: l = uint16_t(rng() % 2 ? 8 : rng() % kinds); break;
-        default: l = uint16_t(rng() % 8 ? rng() % 16 : 200 + rng() % 100); break;
+        case 3: l = uint16_t(rng() % 8 ? rng() % 16 : 200 + rng() % 100); break;
+        default: l = uint16_t(rng() % 8 ? 26 + rng() % 6 : 26 + rng() % 8); break;
       }
     }
     CodeTable table;

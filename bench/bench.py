@@ -160,13 +160,19 @@ def timed(cmd, cwd, stdin=None, stdout=None, memory=True):
     before it starts the program: the resource usage of a child forked from
     this Python process would count the interpreter's pages as well. Without
     memory the program runs on its own, so that the time has no share of
-    GNU time's start-up in it (and the memory returned means nothing)."""
+    GNU time's start-up in it (and the memory returned means nothing).
+
+    Every program runs in a session of its own, without a controlling
+    terminal: kelvo's console device then falls back to the standard error
+    (discarded here) instead of drawing its progress bar on the terminal the
+    benchmark was started from, so the figures are the same whether it runs
+    from a terminal or not."""
     rss_file = os.path.join(OUT, f"rss-{os.getpid()}.txt")
     use_time = memory and os.access(TIME, os.X_OK)
     wrapped = [TIME, "-f", "%M", "-o", rss_file, *cmd] if use_time else cmd
     start = time.perf_counter()
     with subprocess.Popen(wrapped, cwd=cwd, stdin=stdin, stdout=stdout or subprocess.DEVNULL,
-                          stderr=subprocess.DEVNULL) as p:
+                          stderr=subprocess.DEVNULL, start_new_session=True) as p:
         _, status, usage = os.wait4(p.pid, 0)
         p.returncode = os.waitstatus_to_exitcode(status)
     elapsed = time.perf_counter() - start

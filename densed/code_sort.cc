@@ -27,9 +27,11 @@ struct Range {
 };
 
 // The quicksort as the format gives it, on 32-bit keys (length in the high
-// half). Also the source of the short ranges' table, hence constexpr.
+// half), with room for StackRoom ranges on its stack. Also the source of the
+// short ranges' table, hence constexpr.
+template <int StackRoom>
 constexpr void PlainSortKeysByLength(uint32_t* key, int lastSlot) {
-  Range stack[CodeSlotCount] = {};
+  Range stack[StackRoom] = {};
   int top = 0;
   stack[top++] = {0, lastSlot};
   while (top > 0) {
@@ -70,27 +72,39 @@ constexpr unsigned ShortKeySlotMask = 0x1FF;
 constexpr int ShortKeyRoom = 32;
 
 constexpr int ShortRangeMost = 5;
-constexpr int ShortRangePatterns = 3125;  // 5^5: a rank 0..4 for each of five keys
 
-// order[(n - 2) * 3125 + pattern]: the quicksort's order of a range of n keys
-// whose k-th key has rank digit k of the pattern (base 5), as 3-bit source
-// positions, the k-th for the k-th key of the sorted range. Positions from n
-// on stay where they are.
+// The quicksort's order of a range of n (2..5) keys is looked up by the rank
+// of each key in the range: the number of its keys that are shorter. A key
+// past the range counts as shorter than every key in it, so that with the
+// keys past it the k-th key's rank is its rank in the range plus 5 - n, and
+// a key past the range has rank 0. The pattern sums rank_k * 5^k over all
+// five keys; ShortPatternsFrom[n] + pattern is the entry of the table, which
+// holds 3-bit source positions, the k-th for the k-th key of the sorted
+// range (positions from n on stay where they are).
+constexpr std::array<int, ShortRangeMost + 1> ShortPatternsFrom = {0, 0, 0, 25, 150, 775};
+constexpr int ShortPatterns = 775 + 3125;
+
 struct ShortRangeOrders {
-  std::array<uint16_t, (ShortRangeMost - 1) * ShortRangePatterns> order{};
+  std::array<uint16_t, ShortPatterns> order{};
   constexpr ShortRangeOrders() {
     for (int n = 2; n <= ShortRangeMost; ++n) {
-      for (int pattern = 0; pattern < ShortRangePatterns; ++pattern) {
+      int ranks = 1;  // n^n ways to give each of n keys a rank below n
+      for (int k = 0; k < n; ++k) ranks *= n;
+      for (int way = 0; way < ranks; ++way) {
         uint32_t key[ShortRangeMost] = {};
-        int digits = pattern;
-        for (int k = 0; k < ShortRangeMost; ++k) {
-          key[k] = (uint32_t(digits % 5) << 16) | uint32_t(k);
-          digits /= 5;
+        int pattern = 0, scale = 1, digits = way;
+        for (int k = 0; k < n; ++k) {
+          const int rank = digits % n;
+          digits /= n;
+          key[k] = (uint32_t(rank) << 16) | uint32_t(k);
+          pattern += (rank + ShortRangeMost - n) * scale;
+          scale *= 5;
         }
-        PlainSortKeysByLength(key, n - 1);
+        for (int k = n; k < ShortRangeMost; ++k) key[k] = uint32_t(k);
+        PlainSortKeysByLength<8>(key, n - 1);
         uint16_t sources = 0;
         for (int k = 0; k < ShortRangeMost; ++k) sources = uint16_t(sources | ((key[k] & 7) << (3 * k)));
-        order[size_t((n - 2) * ShortRangePatterns + pattern)] = sources;
+        order[size_t(ShortPatternsFrom[size_t(n)] + pattern)] = sources;
       }
     }
   }
@@ -103,9 +117,10 @@ inline void OrderShortRange(uint16_t* key, int n) {
   uint32_t value[ShortRangeMost], length[ShortRangeMost];
   for (int k = 0; k < ShortRangeMost; ++k) {
     value[k] = key[k];
-    // Keys past the range rank above every key in it (bit 8 set), so the
-    // ranks of the range's keys are their ranks within the range.
-    length[k] = (value[k] >> ShortKeyLengthShift) | ((uint32_t(n - 1 - k) >> 31) << 8);
+    // A key in the range gets bit 5 (above any short key's length), one
+    // past it the length 0.
+    const uint32_t inRange = uint32_t(k - n) >> 31;
+    length[k] = ((value[k] >> ShortKeyLengthShift) | 32) & (0u - inRange);
   }
   int pattern = 0;
   int scale = 1;
@@ -115,7 +130,7 @@ inline void OrderShortRange(uint16_t* key, int n) {
     pattern += rank * scale;
     scale *= 5;
   }
-  const unsigned sources = ShortOrders.order[size_t((n - 2) * ShortRangePatterns + pattern)];
+  const unsigned sources = ShortOrders.order[size_t(ShortPatternsFrom[size_t(n)] + pattern)];
   for (int k = 0; k < ShortRangeMost; ++k) key[k] = uint16_t(value[(sources >> (3 * k)) & 7]);
 }
 
@@ -262,7 +277,7 @@ void SortKeysByLength(uint32_t* key, int lastSlot) {
   }
   if (longest >= 32) {
     // Only trees refused for their depth have such lengths.
-    PlainSortKeysByLength(key, lastSlot);
+    PlainSortKeysByLength<CodeSlotCount>(key, lastSlot);
     return;
   }
   std::memset(shortKey + lastSlot + 1, 0, sizeof(uint16_t) * ShortKeyRoom);

@@ -166,11 +166,19 @@ inline void ScanStops(const uint16_t* key, int n, unsigned pivot, uint64_t& notL
 // The k-th swap of a partition exchanges the k-th forward stop with the
 // k-th backward stop from the top, for as long as the first lies below the
 // second. Then the scans stop at the next stops, or, where those lie past
-// the last swapped pair, at that pair (which now holds a stop for them);
-// if they meet on one key, that key is passed over by both. Returns the
-// ends (i, j) the partition loop would end with, relative to key.
+// the last swapped pair (low, high), at that pair (which now holds a stop
+// for them); if they meet on one key, that key is passed over by both. The
+// ends (i, j) the partition loop would end with, from the next stops (a
+// position at or past the pair where a scan has none left).
+inline void ScanEnds(int nextForward, int nextBackward, int low, int high, int& iOut, int& jOut) {
+  const int i = nextForward < high ? nextForward : high;
+  const int j = nextBackward > low ? nextBackward : low;
+  const int met = i == j;
+  iOut = i + met;
+  jOut = j - met;
+}
 
-// A range of up to 64 keys.
+// A range of up to 64 keys; the ends relative to key.
 inline void PartitionByMasks(uint16_t* key, int n, int& iOut, int& jOut) {
   const unsigned pivot = key[(n - 1) / 2] >> ShortKeyLengthShift;
   uint64_t forward, backward;
@@ -190,11 +198,7 @@ inline void PartitionByMasks(uint16_t* key, int n, int& iOut, int& jOut) {
     p = forward != 0 ? std::countr_zero(forward) : 64;
     q = backward != 0 ? 63 - std::countl_zero(backward) : -1;
   }
-  int i = p < high ? p : high;
-  int j = q > low ? q : low;
-  const int met = i == j;
-  iOut = i + met;
-  jOut = j - met;
+  ScanEnds(p, q, low, high, iOut, jOut);
 }
 
 // A longer range, key[l..r].
@@ -220,11 +224,8 @@ inline void PartitionByLists(uint16_t* key, int l, int r, int& iOut, int& jOut) 
   }
   const int low = swaps != 0 ? forward[swaps - 1] : l - 1;
   const int high = swaps != 0 ? down[-(swaps - 1)] : r + 1;
-  int i = swaps < forwardCount && forward[swaps] < high ? forward[swaps] : high;
-  int j = swaps < backwardCount && down[-swaps] > low ? down[-swaps] : low;
-  const int met = i == j;
-  iOut = i + met;
-  jOut = j - met;
+  ScanEnds(swaps < forwardCount ? forward[swaps] : r + 1, swaps < backwardCount ? down[-swaps] : l - 1,
+           low, high, iOut, jOut);
 }
 
 // The quicksort on short keys, key[0..lastSlot] with ShortKeyRoom keys after.

@@ -1,6 +1,8 @@
 // The progress display on the console device: a bar of full blocks and
 // shades, or with /p a percentage, each followed by backspaces so that the
-// next update (or the text after it) overwrites it.
+// next update (or the text after it) overwrites it. Only a terminal gets it:
+// a console that is not one (standard error, most often a log file) would
+// keep every frame.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -21,14 +23,12 @@ constexpr char ShadeCell = '\xB1';   // 177
 constexpr int32_t ManyCellsFrom = 122820;  // 0x1DFC4: 31 cells, one decimal
 constexpr int32_t BytesPerCell = 4094;
 
-// The short pause before a completed bar is erased, so that it is seen. Only
-// a terminal shows it, and a run of many small entries pauses at most every
-// tenth of a second, so that the pauses never cost more than a tenth of the
-// run.
+// The short pause before a completed bar is erased, so that it is seen. A run
+// of many small entries pauses at most every tenth of a second, so that the
+// pauses never cost more than a tenth of the run.
 void BriefPause() {
   using Clock = std::chrono::steady_clock;
   static Clock::time_point lastPause;
-  if (!dos::ConsoleIsTerminal()) return;
   Clock::time_point now = Clock::now();
   if (now - lastPause < std::chrono::milliseconds(100)) return;
   dos::FlushOut();  // the console holds its text back briefly: show the bar now
@@ -69,6 +69,7 @@ std::string ProgressText(double fraction) {
 }
 
 void ProgressShow(double fraction) {
+  if (!dos::ConsoleIsTerminal()) return;
   std::string text = ProgressText(fraction);
   if (TheOptions.progressBar && fraction == 1.0) {
     dos::WriteConsole(text);

@@ -119,7 +119,8 @@ void WriteOut(std::string_view text);
 void FlushOut();
 // The console device CON (/dev/tty, else standard error), unbuffered.
 void WriteConsole(std::string_view text);
-// The console is a terminal someone looks at (not standard error redirected).
+// The console is a terminal someone looks at (not standard error redirected):
+// only there are displays drawn over each other.
 bool ConsoleIsTerminal();
 // One key: /dev/tty raw, no echo; CP866 code; 0 for function/cursor keys;
 // 0x1B for Esc. With no terminal, one character of standard input; at end

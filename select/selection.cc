@@ -1,5 +1,6 @@
 // Selecting disk files by pattern into TheFileList, and matching entry
-// names against the patterns.
+// names against the patterns. A recursive search shows its progress on the
+// console when that is a terminal; elsewhere (a log) only its count.
 #include "select/selection.h"
 
 #include <cstdint>
@@ -66,7 +67,7 @@ void SelectInDir(const ShortString& directory, const ShortString& mask) {
 }
 
 void SelectTree(const ShortString& directory, const ShortString& mask) {
-  if (directory.size() + mask.size() < ProgressWidth) {
+  if (dos::ConsoleIsTerminal() && directory.size() + mask.size() < ProgressWidth) {
     ShortString field = PadRight(directory + mask.view(), ' ', ProgressWidth);
     dos::WriteConsole((field + Fill('\b', ProgressWidth).view()).view());
   }
@@ -84,7 +85,7 @@ void SelectTree(const ShortString& directory, const ShortString& mask) {
 
 void SelectFiles() {
   TooLargeReport report;
-  if (TheOptions.recursive) dos::WriteConsole(SelectText.selecting);
+  if (TheOptions.recursive && dos::ConsoleIsTerminal()) dos::WriteConsole(SelectText.selecting);
   TheFileList.Init();
   for (int i = 3; i <= Args.Count(); ++i) {
     ShortString p = Args.Get(i);
@@ -120,10 +121,14 @@ void SelectFiles() {
   }
   if (SelectedCount == 0) RunError(186);
   if (TheOptions.recursive) {
-    ShortString line = ShortString("\r") + SelectText.selected;
+    // On a terminal the count overwrites the progress line; elsewhere it is
+    // a line of its own.
+    const bool terminal = dos::ConsoleIsTerminal();
+    ShortString line = terminal ? ShortString("\r") : ShortString();
+    line += SelectText.selected;
     line += DecimalString(SelectedCount).view();
     line += SelectText.selectedFiles;
-    line += Fill(' ', 25).view();
+    if (terminal) line += Fill(' ', 25).view();
     line += '\n';
     dos::WriteConsole(line.view());
   }

@@ -1,7 +1,7 @@
 // The stub's forms of the entry line head and the progress display, which
 // take the place of the archiver's: the verb and the stored name
 // right-aligned in 12 characters, no directory rule; and only the
-// percentage, always with one decimal.
+// percentage, always with one decimal, drawn only on a terminal.
 #include <cstdio>
 #include <string>
 
@@ -28,6 +28,8 @@ void ShowEntryName(std::string_view verb, std::string_view name, std::string_vie
 void ProgressStart(int32_t) { ProgressCells = 31; }
 
 void ProgressShow(double fraction) {
+  // Frames drawn over each other would pile up in a log.
+  if (!dos::ConsoleIsTerminal()) return;
   dos::FlushOut();  // the entry's name on standard output comes first
   char text[16];
   if (fraction < 0.99)

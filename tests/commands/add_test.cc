@@ -468,12 +468,16 @@ TEST_F(AddTest, VolumesBeyondTheNinetyNinthKeepDistinctNames) {
 
 // ---- Interrupted ---------------------------------------------------------------
 
+// The break comes once the bar shows that the big file is being added; the
+// bar is drawn only on a terminal.
 TEST_F(AddTest, InterruptLeavesTheOldArchiveUnchanged) {
+  KELVO_REQUIRE_TERMINAL();
   Dir().WriteFile("A.TXT", "a");
   Kelvo({"a", "ARC", "A.TXT"});
   std::string before = Dir().ReadFile("ARC.KLV");
   Dir().WriteFile("BIG.BIN", Noise(32 << 20, 7));
-  RunResult r = Checked(RunScript(e2e::RequireProgram("kelvo"), {.args = {"a", "ARC", "BIG.BIN"}},
+  RunResult r = Checked(RunScript(e2e::RequireProgram("kelvo"),
+                                  {.args = {"a", "ARC", "BIG.BIN"}, .terminal = true},
                                   {Expect("\xE2\x96\x92", 30), e2e::Signal(SIGINT)}));
   EXPECT_THAT(r.out, HasSubstr("Program canceled."));
   EXPECT_EQ(Dir().ReadFile("ARC.KLV"), before);

@@ -239,6 +239,8 @@ TEST(Selection, RecursiveSearchCollectsFilesBeforeSubdirectoriesDepthFirst) {
   EXPECT_TRUE(twoFirst || twoLast);
 }
 
+// Without a terminal the console is standard error, often a log: the
+// directories searched are not drawn there, only the count as a line.
 TEST(Selection, RecursiveSearchConsoleLines) {
   if (testing::ConsoleIsTerminal()) GTEST_SKIP() << "console output goes to the terminal";
   TempCwd cwd;
@@ -248,11 +250,7 @@ TEST(Selection, RecursiveSearchConsoleLines) {
   ::testing::internal::CaptureStderr();
   SelectFiles();
   std::string console = ::testing::internal::GetCapturedStderr();
-  const std::string bs(32, '\b');
-  auto field = [&](const std::string& s) { return s + std::string(32 - s.size(), ' ') + bs; };
-  // The 40-letter directory's text is longer than 32 characters: not shown.
-  EXPECT_EQ(console, "Selecting file(s): " + field("*.TXT") + field("ONE\\*.TXT") +
-                         "\rSelected 2 file(s)." + std::string(25, ' ') + "\n");
+  EXPECT_EQ(console, "Selected 2 file(s).\n");
 
   // Without /r nothing is written to the console.
   SetUpRun({"*.TXT", "ONE"});

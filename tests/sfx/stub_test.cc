@@ -1,10 +1,12 @@
 // The stub on archives written byte by byte behind the image: the listing's
 // layout and size forms, the command table, extraction with dates and
 // attributes, the pattern that matches file names only, test mode, garbled
-// entries and run-time errors.
+// entries, the percentage display and run-time errors.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include <filesystem>
 
 #include "tests/sfx/sfx_fixture.h"
 
@@ -158,6 +160,25 @@ TEST_P(SfxGarbledTest, ScrambledEntryIsDamagedOrGarbledAndTheWalkGoesOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SfxGarbledTest, ::testing::Values("x", "t"));
+
+// The percentage is drawn in place on a terminal, one frame per piece of
+// 32752 bytes; without a terminal the console is standard error, often a
+// log, and gets none of it.
+TEST_F(SfxStubTest, PercentageIsDrawnOnATerminalOnly) {
+  const std::string big(70000, 'x');
+  MakeSfx("FOO.EXE", ArchiveBuilder().Header().Stored("BIG.BIN", big));
+  e2e::RunResult log = RunSfx("FOO.EXE", {"x"});
+  EXPECT_THAT(log.out, HasSubstr("Extracting:      BIG.BIN  CRC OK.  \n"));
+  EXPECT_EQ(log.console, "");
+  EXPECT_EQ(Dir().ReadFile("BIG.BIN"), big);
+
+  KELVO_REQUIRE_TERMINAL();
+  std::filesystem::remove(Dir().PathOf("BIG.BIN"));
+  e2e::RunResult shown = RunSfxAnswering("FOO.EXE", {"x"}, {});
+  const std::string back(5, '\b');
+  EXPECT_EQ(shown.terminal, "46.8%" + back + "93.6%" + back + " 100%" + back);
+  EXPECT_EQ(Dir().ReadFile("BIG.BIN"), big);
+}
 
 TEST_F(SfxStubTest, DamagedHeaderEndsWithItsRunTimeErrorAndNoScratchFile) {
   ArchiveBuilder a;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "tests/case_names.h"
 #include "tests/commands/command_test.h"
 
 namespace kelvo::commands_test {
@@ -74,6 +75,13 @@ TEST_P(SelectionTest, ExtractsOrSkipsAsTheOptionsSay) {
   EXPECT_TRUE(NoScratchFiles());
 }
 
+// Slashn_FileOlder: the switches, then the file on disk.
+std::string NameOfSelectionCase(const ::testing::TestParamInfo<SelectionCase>& info) {
+  const char* const disk[] = {"FileMissing", "FileOlder", "FileNewer"};
+  return case_names::CaseName(info.param.switches, "NoSwitches") + "_" +
+         disk[int(info.param.disk)];
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, SelectionTest,
                          ::testing::Values(SelectionCase{{"/n"}, Disk::Older, false},
                                            SelectionCase{{"/n"}, Disk::Newer, false},
@@ -87,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(Table, SelectionTest,
                                            SelectionCase{{"/u"}, Disk::Older, true},
                                            SelectionCase{{"/y", "/n"}, Disk::Newer, true},
                                            SelectionCase{{"/y", "/f"}, Disk::Missing, true},
-                                           SelectionCase{{}, Disk::Missing, true}));
+                                           SelectionCase{{}, Disk::Missing, true}),
+                         NameOfSelectionCase);
 
 // ---- The questions -------------------------------------------------------------
 

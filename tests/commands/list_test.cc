@@ -75,7 +75,10 @@ TEST_P(ListSizeTest, SizeFieldsSwitchToKilobytesAt9999999) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ListSizeTest,
                          ::testing::Values(SizeCase{9999998, " 9999998"},
-                                           SizeCase{9999999, "  9765kb"}, SizeCase{0, "       0"}));
+                                           SizeCase{9999999, "  9765kb"}, SizeCase{0, "       0"}),
+                         [](const ::testing::TestParamInfo<SizeCase>& info) {
+                           return "Bytes" + std::to_string(info.param.size);
+                         });
 
 TEST_F(ListTest, EmptyEntryAndOtherMethodAndAttributes) {
   TestEntry empty = Stored("EMPTY", "");

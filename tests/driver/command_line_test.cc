@@ -10,6 +10,7 @@
 #include "archive/check.h"
 #include "platform/dos.h"
 #include "select/run_state.h"
+#include "tests/case_names.h"
 
 namespace kelvo {
 namespace {
@@ -64,6 +65,11 @@ TEST_P(CommandLineOptions, SetsCommandOptionsVolumeAndKey) {
   EXPECT_EQ(GarbleKey, c.key);
 }
 
+// A case is named by its words: a_ARC_SlashRY.
+std::string NameOfWords(const testing::TestParamInfo<OptionCase>& info) {
+  return case_names::CaseName(info.param.words);
+}
+
 const Command Add = Command::Add;
 const Command Usage = Command::Usage;
 const int32_t NoVol = NoVolumeSize;
@@ -109,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{{"a", "ARC", "/Gsecret"}, Add, Options(), NoVol, KeyOf("SECRET"), ""},
         OptionCase{{"a", "ARC", "/GONE", "/GTWO"}, Add, Options(), NoVol, KeyOf("TWO"), ""},
         OptionCase{{"a", "ARC", "/GSECRET", "/S"}, Add, With([](Options& o) { o.sfx = true; }), NoVol, 0, ""},
-        OptionCase{{"a", "ARC", "/S", "/S", "/GSECRET"}, Add, Options(), NoVol, KeyOf("SECRET"), ""}));
+        OptionCase{{"a", "ARC", "/S", "/S", "/GSECRET"}, Add, Options(), NoVol, KeyOf("SECRET"), ""}),
+    NameOfWords);
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, CommandLineOptions,
@@ -130,7 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{{"q", "ARC"}, Usage, Options(), NoVol, 0, ""},
         OptionCase{{"a"}, Usage, Options(), NoVol, 0, ""},
         OptionCase{{}, Usage, Options(), NoVol, 0, ""},
-        OptionCase{{"a", "/R"}, Usage, With([](Options& o) { o.recursive = true; }), NoVol, 0, ""}));
+        OptionCase{{"a", "/R"}, Usage, With([](Options& o) { o.recursive = true; }), NoVol, 0, ""}),
+    NameOfWords);
 
 TEST(CommandLine, WordsAfterTheArchiveArePatternsAndStarDotStarWhenNone) {
   Parse({"a", "ARC"});
@@ -195,7 +203,10 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{{"a", std::string(60, 'B') + ".ARCHIVE"},
                              std::string(60, 'B') + ".ARC", std::string(60, 'B') + ".\xFB" "CA"},
                     NameCase{{"a", std::string(62, 'B') + ".A"},
-                             std::string(62, 'B') + ".A", std::string(62, 'B') + ".\xFB"}));
+                             std::string(62, 'B') + ".A", std::string(62, 'B') + ".\xFB"}),
+    [](const testing::TestParamInfo<NameCase>& info) {
+      return case_names::CaseName(info.param.words);
+    });
 
 TEST(CommandLine, WordsComeFromTheProgramsCommandLine) {
   ResetRunState();

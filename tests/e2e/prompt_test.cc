@@ -42,9 +42,7 @@ struct KeyCase {
   bool overwritten;
 };
 
-void PrintTo(const KeyCase& c, std::ostream* os) {
-  *os << c.name;  // also the name the test gets in CTest
-}
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
 class OverwriteKeyTest : public OverwriteTest,
                          public ::testing::WithParamInterface<KeyCase> {};
@@ -78,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"a", "a", "Always", true}, KeyCase{"q", "q", "Quit", false},
                       KeyCase{"Esc", "\x1b", "Quit", false},
                       KeyCase{"CyrillicDe", "д", "Yes", true},
-                      KeyCase{"CyrillicCapitalEn", "Н", "No", false}));
+                      KeyCase{"CyrillicCapitalEn", "Н", "No", false}),
+    [](const ::testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
 
 TEST_F(OverwriteTest, RefusedKeyBeepsAndAsksAgain) {
   RunResult r = RunScript(RequireProgram("kelvo"),
@@ -125,7 +124,10 @@ INSTANTIATE_TEST_SUITE_P(Breaks, OverwriteBreakTest,
                          ::testing::Values(BreakCase{"SIGINT", SIGINT},
                                            BreakCase{"SIGTERM", SIGTERM},
                                            BreakCase{"SIGHUP", SIGHUP},
-                                           BreakCase{"CtrlC", 0}));
+                                           BreakCase{"CtrlC", 0}),
+                         [](const ::testing::TestParamInfo<BreakCase>& info) {
+                           return info.param.name;
+                         });
 
 // Without a terminal the question goes to standard error and the key comes
 // from standard input; at its end the key is Esc, so the run never hangs.

@@ -8,6 +8,7 @@
 #include <regex>
 #include <sstream>
 
+#include "tests/case_names.h"
 #include "tests/e2e/harness.h"
 
 namespace kelvo::e2e {
@@ -69,7 +70,10 @@ TEST_P(UsageTest, ShowsTheSameThroughATerminal) {
 INSTANTIATE_TEST_SUITE_P(Words, UsageTest,
                          ::testing::Values(std::vector<std::string>{},
                                            std::vector<std::string>{"a"},
-                                           std::vector<std::string>{"x"}));
+                                           std::vector<std::string>{"x"}),
+                         [](const ::testing::TestParamInfo<std::vector<std::string>>& info) {
+                           return case_names::CaseName(info.param);
+                         });
 
 }  // namespace
 }  // namespace kelvo::e2e

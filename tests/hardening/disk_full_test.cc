@@ -94,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"OLD.BIN", 1000}},
                 {{"A.BIN", 20000}, {"B.BIN", 20000}, {"C.BIN", 200000}}},
         // The old entries themselves do not fit a second time.
-        AddCase{"WhileCopyingOldEntries", 64, {{"OLD.BIN", 40000}}, {{"S.TXT", 10}}}));
+        AddCase{"WhileCopyingOldEntries", 64, {{"OLD.BIN", 40000}}, {{"S.TXT", 10}}}),
+    [](const ::testing::TestParamInfo<AddCase>& info) { return std::string(info.param.name); });
 
 // The copied old archive fills the disk to the last byte, so the next write
 // is the header of the new entry and stores nothing: "Disk full.".

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/archive/archive_builder.h"
+#include "tests/case_names.h"
 #include "tests/hardening/hardening_fixture.h"
 
 namespace kelvo::hardening {
@@ -374,7 +375,8 @@ INSTANTIATE_TEST_SUITE_P(
         Crafted{"PrefixPointingAtItself", PrefixPointingAtItself, {"l"},
                 {"Archive [HOSTILE.KLV] is not Kelvo format.\n"}},
         Crafted{"StrayBytesAfterTheLastEntry", StrayBytes, {"t"},
-                {"Testing: GOOD.TXT", "CRC OK. ", "Archive [HOSTILE.KLV] damaged.\n"}}));
+                {"Testing: GOOD.TXT", "CRC OK. ", "Archive [HOSTILE.KLV] damaged.\n"}}),
+    [](const ::testing::TestParamInfo<Crafted>& info) { return std::string(info.param.name); });
 
 // ---- Rewriting an archive that is cut off inside an entry ---------------------
 
@@ -434,7 +436,10 @@ INSTANTIATE_TEST_SUITE_P(Names, UnsafeNameTest,
                                            "SUB\\..\\..\\..\\EVIL.TXT", "\\EVIL.TXT",
                                            "\\TMP\\EVIL.TXT", "C:EVIL.TXT", "C:\\EVIL.TXT",
                                            "C:..\\EVIL.TXT", "../EVIL.TXT", "/EVIL.TXT",
-                                           "SUB/../../EVIL.TXT", "..", ""));
+                                           "SUB/../../EVIL.TXT", "..", ""),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return case_names::CaseName(info.param);
+                         });
 
 }  // namespace
 }  // namespace kelvo::hardening

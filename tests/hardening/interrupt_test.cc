@@ -253,7 +253,10 @@ INSTANTIATE_TEST_SUITE_P(Commands, BreakTest,
                                            BreakCase{Extract, SIGINT}, BreakCase{Extract, SIGTERM},
                                            BreakCase{Test, SIGINT}, BreakCase{Test, SIGTERM},
                                            BreakCase{SelfExtract, SIGINT},
-                                           BreakCase{SelfExtract, SIGTERM}));
+                                           BreakCase{SelfExtract, SIGTERM}),
+                         [](const ::testing::TestParamInfo<BreakCase>& info) {
+                           return ::testing::PrintToString(info.param);
+                         });
 
 }  // namespace
 }  // namespace kelvo::hardening

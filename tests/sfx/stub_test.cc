@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "tests/case_names.h"
 #include "tests/sfx/sfx_fixture.h"
 
 namespace kelvo::sfx_test {
@@ -100,7 +101,10 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandCase{"t", CommandCase::Test}, CommandCase{"C", CommandCase::Test},
                       CommandCase{"L", CommandCase::List}, CommandCase{"v", CommandCase::List},
                       CommandCase{"/x", CommandCase::Usage}, CommandCase{"-x", CommandCase::Usage},
-                      CommandCase{"a", CommandCase::Usage}, CommandCase{"", CommandCase::Usage}));
+                      CommandCase{"a", CommandCase::Usage}, CommandCase{"", CommandCase::Usage}),
+    [](const ::testing::TestParamInfo<CommandCase>& info) {
+      return case_names::CaseName(info.param.word);
+    });
 
 // ---- Extraction and test ---------------------------------------------------------
 
@@ -159,7 +163,10 @@ TEST_P(SfxGarbledTest, ScrambledEntryIsDamagedOrGarbledAndTheWalkGoesOn) {
   EXPECT_FALSE(Dir().Exists("G.TXT"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, SfxGarbledTest, ::testing::Values("x", "t"));
+INSTANTIATE_TEST_SUITE_P(Modes, SfxGarbledTest, ::testing::Values("x", "t"),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           return case_names::CaseName(info.param);
+                         });
 
 // The percentage is drawn in place on a terminal, one frame per piece of
 // 32752 bytes; without a terminal the console is standard error, often a

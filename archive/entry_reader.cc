@@ -100,7 +100,7 @@ void StoredDecode(dos::Handle output, dos::Handle archive, int32_t packedSize,
   }
 }
 
-int16_t ExtractEntry(dos::Handle archive, std::string_view verb, EntryHeader& entry) {
+EntryOutcome ExtractEntry(dos::Handle archive, std::string_view verb, EntryHeader& entry) {
   const uint32_t started = ClockMs();
   int64_t startPos = dos::Position(archive);
   if (startPos < 0) RunError(100);
@@ -112,7 +112,7 @@ int16_t ExtractEntry(dos::Handle archive, std::string_view verb, EntryHeader& en
     // A name that leads out of the current directory tree is not restored.
     dos::WriteOut(std::string(ArchiveText.unsafeName) + "\n");
     SkipEntryData(archive, entry);
-    return 0;
+    return EntryOutcome::UnsafeName;
   }
 
   bool garbled = (entry.flags & FlagGarbled) != 0;
@@ -138,7 +138,7 @@ int16_t ExtractEntry(dos::Handle archive, std::string_view verb, EntryHeader& en
           CloseScratch();
           SeekOrFail(archive, startPos);
           SkipEntryData(archive, entry);
-          return 0;
+          return EntryOutcome::UnknownMethod;
         }
       }
     }
@@ -172,7 +172,8 @@ int16_t ExtractEntry(dos::Handle archive, std::string_view verb, EntryHeader& en
       GiveScratchItsName(entry);
     }
   }
-  return int16_t(uint16_t(entry.checkValue - computed));
+  if (reportedDamaged) return EntryOutcome::Damaged;
+  return good ? EntryOutcome::Good : EntryOutcome::CheckError;
 }
 
 }  // namespace kelvo

@@ -20,10 +20,19 @@ extern dos::Handle ExtractTempFile;
 // edition's choice for the archiver; the self-extractor shows no times.
 extern bool ShowEntryTimes;
 
+// How restoring or testing one entry ended, as its line reports it.
+enum class EntryOutcome {
+  Good,           // "CRC OK. ": the check value agrees
+  CheckError,     // "CRC Error ! ": restored, with a check value that differs
+  Damaged,        // "File damaged or garbled."
+  UnknownMethod,  // skipped: no decoder for its method
+  UnsafeName,     // skipped: its name leads out of the current directory
+};
+
 // Restores (or in test mode verifies) the entry whose header was just read;
 // the archive is at its first data byte and is left at the next header
-// whatever happens. Gives the entry's checkValue minus the computed value.
-int16_t ExtractEntry(dos::Handle archive, std::string_view verb, EntryHeader& entry);
+// whatever happens. When extracting, a Good entry has been given its name.
+EntryOutcome ExtractEntry(dos::Handle archive, std::string_view verb, EntryHeader& entry);
 // The Stored decoder. output is dos::NoHandle when testing. Stops with
 // DamagedFlag set when the archive ends inside the data.
 void StoredDecode(dos::Handle output, dos::Handle archive, int32_t packedSize,

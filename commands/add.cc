@@ -34,6 +34,7 @@ struct AddState {
   int volumeNumber = 1;     // number of the next further volume
   int32_t savedVolumeSize = NoVolumeSize;
   bool volumeNotPlaced = false;  // a full volume could not take its name
+  CommandResult tested = CommandResult::Complete;  // the tests of /t
   ArchiveHeader oldHeader, newHeader;
   EntryHeader entry;
 };
@@ -88,12 +89,18 @@ bool StartNextVolume() {
   return true;
 }
 
+// With /t, tests the new archive (or the volume) just written.
+void TestNewArchive() {
+  if (TheOptions.testMode && ExtractArchive(TempArchiveFile) == CommandResult::EntriesFailed)
+    State.tested = CommandResult::EntriesFailed;
+}
+
 // The current volume cannot take a file of `size` bytes: report it, test it
 // with /t, and go on in a new volume unless the user says No.
 void VolumeIsFull() {
   WriteCount(CommandsText.added, State.volumeCount);
   State.volumeCount = 0;
-  if (TheOptions.testMode) ExtractArchive(TempArchiveFile);
+  TestNewArchive();
   VolumeFree = State.savedVolumeSize;
   bool next = true;
   if (!TheOptions.alwaysYes) {
@@ -126,7 +133,7 @@ void SettleOldEntries() {
 
 }  // namespace
 
-void RunAddCommand() {
+CommandResult RunAddCommand() {
   State = AddState();
   SelectFiles();
   if (TheOptions.freshen) {
@@ -136,6 +143,7 @@ void RunAddCommand() {
     AddFiles();
   }
   TheFileList.Done();
+  return State.tested;
 }
 
 void UpdateFiles() {
@@ -201,7 +209,7 @@ void AddFiles() {
     ++State.volumeCount;
   }
   WriteCount(CommandsText.added, State.total);
-  if (TheOptions.testMode) ExtractArchive(TempArchiveFile);
+  TestNewArchive();
   if (TheOptions.deleting) DeleteSources();
 }
 

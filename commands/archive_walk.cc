@@ -22,13 +22,19 @@ void CloseArchive(BoundFile& file) {
   file.handle = dos::NoHandle;
 }
 
-void Visit(bool extract) {
+CommandResult Visit(bool extract) {
+  CommandResult result = CommandResult::Complete;
   if (extract) {
-    ExtractArchive(ArchiveFile);
+    result = ExtractArchive(ArchiveFile);
   } else {
     ListArchive();
   }
   CloseArchive(ArchiveFile);
+  return result;
+}
+
+CommandResult Worse(CommandResult a, CommandResult b) {
+  return a == CommandResult::Complete ? b : a;
 }
 
 // Asks until the user answers Yes or Always (Quit ends the run), so that
@@ -43,7 +49,7 @@ void AskForNextVolume() {
 
 }  // namespace
 
-void ForEachArchive(bool extract) {
+CommandResult ForEachArchive(bool extract) {
   // The names are collected before the first archive is worked on: extracting
   // with /d rewrites archives in the searched directory, and a rewritten
   // archive must not be found a second time.
@@ -56,19 +62,21 @@ void ForEachArchive(bool extract) {
       } while (dos::FindNext(rec));
     }
   }
+  CommandResult result = CommandResult::Complete;
   for (const ShortString& name : found) {
     ArchiveFile.name = name;
-    Visit(extract);
+    result = Worse(result, Visit(extract));
   }
-  if (VolumeFree == NoVolumeSize) return;
+  if (VolumeFree == NoVolumeSize) return result;
   for (int n = 1; n <= MaxVolumeNumber; ++n) {
     AskForNextVolume();
     ArchiveName = FurtherVolumeName(ArchiveName, n);
     ArchiveFile.name = ArchiveName;
     uint32_t fileTime = 0;
-    if (!FileExists(ArchiveName, fileTime)) return;
-    Visit(extract);
+    if (!FileExists(ArchiveName, fileTime)) return result;
+    result = Worse(result, Visit(extract));
   }
+  return result;
 }
 
 }  // namespace kelvo

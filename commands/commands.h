@@ -3,6 +3,7 @@
 // matching archives and volumes, and delete. The program driver calls one
 // of RunAddCommand, DeleteEntries or ForEachArchive per run.
 #pragma once
+#include "platform/run_error.h"
 #include "select/run_state.h"
 
 namespace kelvo {
@@ -12,7 +13,7 @@ struct EntryHeader;
 // ---- List and the archive walk ----------------------------------------------
 // Lists (extract false) or extracts/tests (extract true) every archive that
 // ArchiveName names, then the further volumes when a volume size was given.
-void ForEachArchive(bool extract);
+CommandResult ForEachArchive(bool extract);
 // The table of the archive bound to ArchiveFile.
 void ListArchive();
 // One line of the table for one entry.
@@ -21,7 +22,7 @@ void ListLine(const EntryHeader& entry);
 // ---- Extract and test -------------------------------------------------------
 // Extracts or tests the selected entries of one archive; with /d (not
 // testing) the extracted entries are then deleted from it.
-void ExtractArchive(BoundFile& archive);
+CommandResult ExtractArchive(BoundFile& archive);
 
 // ---- Delete -----------------------------------------------------------------
 // Rebuilds the archive bound to ArchiveFile without the entries the
@@ -29,7 +30,9 @@ void ExtractArchive(BoundFile& archive);
 void DeleteEntries();
 
 // ---- Add family ---------------------------------------------------------------
-void RunAddCommand();
+// With /t, EntriesFailed when the test of a new archive (or volume) found a
+// failed entry.
+CommandResult RunAddCommand();
 // The freshen step: replaces entries whose disk file is newer.
 void UpdateFiles();
 // The add step: copies the entries it keeps and adds the selected files,

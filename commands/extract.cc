@@ -65,24 +65,18 @@ ShortString DirectoryOf(const ShortString& name) {
   return k > 0 ? name.Left(static_cast<size_t>(k - 1)) : ShortString();
 }
 
-// Whether ExtractEntry restored the entry whole: a name it accepts, a method
-// it decodes, a check value that agrees, and the scratch file given its name
-// (output reported damaged keeps the scratch name). Only such entries leave
-// the archive with /d; one that was skipped, refused or restored wrongly
-// stays.
-bool RestoredWhole(const EntryHeader& entry, int16_t difference) {
-  uint8_t attributes = 0;
-  return difference == 0 && (entry.method == Stored || entry.method == Densed) &&
-         IsSafeEntryName(entry.name.view()) && !dos::GetAttributes(ExtractTempName, attributes);
-}
+// Whether an entry's line reports a failure: damaged or garbled, a check
+// value that differs, or skipped for its method or its name.
+bool Failed(EntryOutcome outcome) { return outcome != EntryOutcome::Good; }
 
 }  // namespace
 
-void ExtractArchive(BoundFile& archive) {
+CommandResult ExtractArchive(BoundFile& archive) {
   const bool testing = TheOptions.testMode;
   ArchiveHeader header;
   OpenArchive(archive, header);
   int32_t count = 0;
+  bool anyFailed = false;
   std::vector<bool> restored;  // by place in the archive, for /d
   EntryHeader entry;
   while (ReadEntryHeader(archive.handle, entry) == 0) {
@@ -98,9 +92,12 @@ void ExtractArchive(BoundFile& archive) {
       selected = Confirm(dir, CommandsText.dirNotFound, entry.name);
     if (selected) {
       if (safe && !testing && !DirExists(dir)) MakePath(dir);
-      int16_t difference = ExtractEntry(archive.handle, CommandsText.extractVerb[testing], entry);
-      // Only /d reads the answer; asking costs a look-up of the scratch name.
-      restored.push_back(TheOptions.deleting && !testing && RestoredWhole(entry, difference));
+      EntryOutcome outcome = ExtractEntry(archive.handle, CommandsText.extractVerb[testing], entry);
+      anyFailed = anyFailed || Failed(outcome);
+      // Only an entry restored whole (its scratch file given its name) leaves
+      // the archive with /d; one that was skipped, refused or restored
+      // wrongly stays.
+      restored.push_back(!Failed(outcome));
       ++count;
     } else {
       SkipEntryData(archive.handle, entry);
@@ -122,6 +119,7 @@ void ExtractArchive(BoundFile& archive) {
     DeleteEntriesAt(restored);
     if (BuildingArchive) CommitNewArchiveNow();
   }
+  return anyFailed ? CommandResult::EntriesFailed : CommandResult::Complete;
 }
 
 }  // namespace kelvo

@@ -15,22 +15,23 @@ namespace kelvo {
 
 namespace {
 
-void Dispatch(const CommandTable& commands) {
+CommandResult Dispatch(const CommandTable& commands) {
   switch (TheCommand) {
     case Command::Usage: ShowUsage(); break;
     case Command::Add:
-      if (commands.add) commands.add();
+      if (commands.add) return commands.add();
       break;
     case Command::Delete:
       if (commands.deleteEntries) commands.deleteEntries();
       break;
     case Command::Extract:
-      if (commands.forEachArchive) commands.forEachArchive(true);
+      if (commands.forEachArchive) return commands.forEachArchive(true);
       break;
     case Command::List:
-      if (commands.forEachArchive) commands.forEachArchive(false);
+      if (commands.forEachArchive) return commands.forEachArchive(false);
       break;
   }
+  return CommandResult::Complete;
 }
 
 }  // namespace
@@ -38,22 +39,27 @@ void Dispatch(const CommandTable& commands) {
 int RunArchiver(int argc, char** argv, const CommandTable& commands) {
   dos::SetCommandLine(argc, argv);
   DeletedEveryEntry = false;
+  // The exit handler sees a code (0 for a normal end and the Quit answer);
+  // the shell sees the status, which also tells those two apart.
   uint16_t code = 0;
+  int status = ExitComplete;
   try {
     StartUp();
     dos::WriteOut(DriverText.banner);
     dos::WriteOut(DriverText.notice);
     dos::WriteOut("\n");
     ParseCommandLine();
-    Dispatch(commands);
+    status = ExitStatusOf(Dispatch(commands));
   } catch (const RunErrorSignal& signal) {
     code = signal.code;
+    status = ExitStatusOf(signal);
   } catch (const std::bad_alloc&) {
     code = 203;
+    status = code;
   }
   ExitHandler(code);
   ReleaseBuffers();
-  return 0;
+  return status;
 }
 
 }  // namespace kelvo

@@ -5,18 +5,22 @@
 #pragma once
 #include <string>
 
+#include "platform/run_error.h"
+
 namespace kelvo {
 
 // The command entry points of the program. An entry left null means the
 // command is not available in this build: the run then does nothing more.
 struct CommandTable {
-  void (*add)();                         // the add family
-  void (*deleteEntries)();               // delete
-  void (*forEachArchive)(bool extract);  // extract or test (true), list (false)
+  CommandResult (*add)();                         // the add family
+  void (*deleteEntries)();                        // delete
+  CommandResult (*forEachArchive)(bool extract);  // extract or test (true), list (false)
 };
 
 // The whole run of the archiver: start-up, banner, command line, the
-// command, the exit handler. Always gives 0, the program's exit status.
+// command, the exit handler. Gives the program's exit status: the code of a
+// RunError (255 for a break), ExitQuit after the Quit answer, otherwise
+// ExitComplete or ExitEntriesFailed by the command's result.
 int RunArchiver(int argc, char** argv, const CommandTable& commands);
 
 // Breaks, the start time, the two start-up buffers and the code caches.

@@ -79,7 +79,7 @@ uint16_t Prompt(std::string_view question, uint16_t allowed) {
   shown += WordOf(answer);
   shown += ")\r";
   Device.write(shown);
-  if (answer == AnswerQuit) RunError(0);
+  if (answer == AnswerQuit) QuitRun();
   return answer;
 }
 

@@ -1,6 +1,6 @@
 // The one-key questions: the question with its allowed answers in brackets on
 // the console, one key, no Enter; a key that is not an answer beeps and asks
-// again; Quit ends the run normally.
+// again; Quit ends the run, as a normal end for the exit handler.
 #pragma once
 #include <cstdint>
 #include <string_view>
@@ -15,8 +15,8 @@ constexpr uint16_t AnswerAlways = 4;
 constexpr uint16_t AnswerQuit = 8;
 
 // Asks `question` allowing the answers of the mask (Quit is always allowed)
-// and gives AnswerYes, AnswerNo or AnswerAlways. Quit ends the run with code
-// 0 and does not return.
+// and gives AnswerYes, AnswerNo or AnswerAlways. Quit ends the run (QuitRun)
+// and does not return.
 uint16_t Prompt(std::string_view question, uint16_t allowed);
 
 // The question line: the question, " [", the words of the allowed answers in

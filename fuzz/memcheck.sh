@@ -22,16 +22,19 @@ printf 'short\r\n' > S.TXT
 : > E.TXT
 mkdir SUB && printf 'in a directory\n' > SUB/C.TXT
 
-# program, then its words; the run must end with its own last line.
+# program, its own last line, the exit status it must end with, then its
+# words. valgrind ends a run in which it found errors with status 99.
 memcheck() {
-  local program=$1 last=$2
-  shift 2
+  local program=$1 last=$2 want=$3
+  shift 3
   local log=$work/valgrind.log
+  local status=0
   # The console device is standard error here (setsid: no terminal).
-  if ! setsid -w valgrind --quiet --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect,possible \
+  setsid -w valgrind --quiet --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect,possible \
       --errors-for-leak-kinds=definite,indirect,possible --log-file="$log" "$program" "$@" \
-      >"$work/out.txt" 2>/dev/null </dev/null; then
-    echo "memcheck: $(basename "$program") $* failed under valgrind:" >&2
+      >"$work/out.txt" 2>/dev/null </dev/null || status=$?
+  if [ "$status" -ne "$want" ]; then
+    echo "memcheck: $(basename "$program") $* failed under valgrind (status $status, not $want):" >&2
     cat "$log" "$work/out.txt" >&2
     exit 1
   fi
@@ -42,7 +45,7 @@ memcheck() {
   fi
   echo "ok: $(basename "$program") $*"
 }
-vg() { memcheck "$kelvo" "^Time of work: " "$@"; }
+vg() { memcheck "$kelvo" "^Time of work: " 0 "$@"; }
 
 vg a /r ARC T.TXT B.BIN S.TXT E.TXT C.TXT
 vg a /gSECRET GARB T.TXT S.TXT
@@ -54,21 +57,23 @@ mkdir OUT && (cd OUT && vg e /y ../ARC)
 cmp OUT/T.TXT T.TXT && cmp OUT/B.BIN B.BIN && cmp OUT/SUB/C.TXT SUB/C.TXT
 vg d ARC B.BIN
 vg l ARC
-# A damaged archive: every entry header read, a damaged entry skipped.
-python3 - <<'PY' 2>/dev/null || cp ARC.KLV BAD.KLV
+# A damaged archive: every entry header read, a damaged entry skipped, which
+# makes the status 2.
+bad=2
+python3 - <<'PY' 2>/dev/null || { cp ARC.KLV BAD.KLV; bad=0; }
 data = bytearray(open("ARC.KLV", "rb").read())
 data[len(data) // 2] ^= 0x5A
 open("BAD.KLV", "wb").write(data)
 PY
-vg t BAD
+memcheck "$kelvo" "^Time of work: " "$bad" t BAD
 # The self-extractor, run as its launcher runs it: the archive's path first.
 sfx=$(dirname "$kelvo")/kelvosfx
 if [ -x "$sfx" ]; then
   vg s SELF T.TXT B.BIN S.TXT
   if [ "$(head -c 2 SELF.EXE)" = MZ ]; then
-    memcheck "$sfx" " file(s) " "$work/SELF.EXE" l
-    memcheck "$sfx" "Tested " "$work/SELF.EXE" t
-    mkdir SFX && (cd SFX && memcheck "$sfx" "Extracted " "$work/SELF.EXE" x)
+    memcheck "$sfx" " file(s) " 0 "$work/SELF.EXE" l
+    memcheck "$sfx" "Tested " 0 "$work/SELF.EXE" t
+    mkdir SFX && (cd SFX && memcheck "$sfx" "Extracted " 0 "$work/SELF.EXE" x)
     cmp SFX/T.TXT T.TXT && cmp SFX/B.BIN B.BIN
   fi
 fi

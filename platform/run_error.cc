@@ -1,8 +1,10 @@
-// RunError: the one way a failing operation ends the run.
+// RunError and QuitRun: the ways a run ends before its command is done.
 #include "platform/run_error.h"
 
 namespace kelvo {
 
 void RunError(uint16_t code) { throw RunErrorSignal{code}; }
+
+void QuitRun() { throw RunErrorSignal{0, true}; }
 
 }  // namespace kelvo

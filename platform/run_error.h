@@ -1,17 +1,46 @@
-// Ending the run: RunError stops the program at once with a 16-bit code.
-// The code travels up to the program's main as a RunErrorSignal; there the
-// program's exit handler turns it into its message and ends the process.
+// Ending the run: RunError stops the program at once with a 16-bit code, and
+// QuitRun stops it for the Quit answer of a question. Either travels up to
+// the program's main as a RunErrorSignal; there the program's exit handler
+// turns it into its message and ends the process with the exit status below.
 #pragma once
 #include <cstdint>
 
 namespace kelvo {
 
-// Thrown by RunError; caught only by the program driver (and by tests).
+// Thrown by RunError and QuitRun; caught only by the program driver (and by
+// tests).
 struct RunErrorSignal {
   uint16_t code;
+  // The run ends by the Quit answer (code 0): the exit handler treats it as a
+  // normal end, only the exit status differs.
+  bool quit = false;
 };
 
-// Ends the run with `code` (0 is a normal end, as after the Quit answer).
+// Ends the run with `code` (0 is a normal end).
 [[noreturn]] void RunError(uint16_t code);
+// Ends the run by the Quit answer of a question: code 0 for the exit handler,
+// ExitQuit for the shell.
+[[noreturn]] void QuitRun();
+
+// How a command that ran to its end went: whether every entry it extracted or
+// tested passed its check. An entry fails when it is reported damaged or
+// garbled, fails its check value, or is skipped for an unknown method or an
+// unsafe name.
+enum class CommandResult { Complete, EntriesFailed };
+
+// The exit statuses of the programs, as the shell sees them. A run ended by
+// a RunError ends with its code (100 to 255; 255 for a break).
+constexpr int ExitComplete = 0;       // the command did all it was asked
+constexpr int ExitQuit = 1;           // the Quit answer of a question
+constexpr int ExitEntriesFailed = 2;  // completed, but an entry failed
+
+// The exit status of a run that ended with `signal`, or ran to its end with
+// `result`.
+constexpr int ExitStatusOf(const RunErrorSignal& signal) {
+  return signal.quit ? ExitQuit : signal.code;
+}
+constexpr int ExitStatusOf(CommandResult result) {
+  return result == CommandResult::Complete ? ExitComplete : ExitEntriesFailed;
+}
 
 }  // namespace kelvo

@@ -2,8 +2,9 @@
 // archive runs it as: kelvosfx <archive's own path> [command] [filespec] ...
 // Called with no words at all it only ends with status 0: the launcher does
 // that to learn whether the temporary place it chose can run programs.
-// A RunError ends the run on the spot (sfx/sfx_run_error.cc); a run
-// without one ends here, through the same exit handler.
+// A RunError or the Quit answer ends the run on the spot
+// (sfx/sfx_run_error.cc); a run without one ends here, through the same exit
+// handler, with status 0, or 2 when an entry failed.
 #include "platform/dos.h"
 #include "sfx/sfx.h"
 
@@ -11,7 +12,7 @@ int main(int argc, char** argv) {
   if (argc < 2) return 0;
   kelvo::dos::SetCommandLine(argc, argv);
   kelvo::SfxStartUp();
-  kelvo::SfxMain();
+  const kelvo::CommandResult result = kelvo::SfxMain();
   kelvo::SfxExitHandler(0);
-  return 0;
+  return kelvo::ExitStatusOf(result);
 }

@@ -9,7 +9,7 @@
 #   offset 0   MZ='KelvoSFX image??'   line 1, a shell assignment; the two
 #                                      bytes ?? at offset 18 are the image
 #                                      length, 16-bit little-endian
-#   offset 22  the launcher            a few lines of sh, ending in "exit 0",
+#   offset 22  the launcher            a few lines of sh, ending in "exit",
 #                                      then line feeds up to offset G
 #   offset G   the stub, gzip'd        N bytes
 #   G + N      zero bytes              up to the image length
@@ -27,8 +27,11 @@
 # removal nor fall between the making of the file and the noting of its
 # name), trying the next temporary place when one does not allow running
 # programs, runs it with the archive's own path followed by the user's
-# arguments, and always ends with status 0. It needs only sh, dd, gzip,
-# mktemp, chmod and rm.
+# arguments, and ends with the stub's exit status. A break ends it with 255
+# before the stub runs, and with the stub's own status (255 when the stub
+# took the break) once it has; an extractor that cannot be unpacked anywhere
+# ends it with 101, as a failed write. It needs only sh, dd, gzip, mktemp,
+# chmod and rm.
 set -eu
 
 if [ $# -ne 2 ]; then
@@ -60,21 +63,23 @@ launcher() {
   cat <<EOF
 # Self-extracting archive: runs its extractor on the archive behind it.
 t=
+r=
 trap 'trap "" HUP INT TERM; rm -f "\$t"' EXIT
-trap 'trap "" HUP INT TERM; rm -f "\$t"; exit 0' HUP INT TERM
+trap 's=\$?; trap "" HUP INT TERM; rm -f "\$t"; [ -n "\$r" ] || s=255; exit \$s' HUP INT TERM
 for d in "\${TMPDIR:-/tmp}" /tmp /var/tmp /dev/shm "\$HOME"; do
 [ -d "\$d" ] || continue
 t=\$( (trap '' HUP INT TERM; exec mktemp "\$d/kelvosfx.XXXXXX") 2>/dev/null) || { t=; continue; }
 if $take <"\$0" 2>/dev/null | gzip -dc >"\$t" 2>/dev/null &&
 chmod 700 "\$t" && (exec "\$t") 2>/dev/null; then
+r=1
 "\$t" "\$0" "\$@"
-exit 0
+exit
 fi
 rm -f "\$t"
 t=
 done
 echo "\$0: cannot unpack the extractor" >&2
-exit 0
+exit 101
 EOF
 }
 

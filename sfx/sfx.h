@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "archive/format.h"
+#include "platform/run_error.h"
 #include "select/run_state.h"
 #include "select/short_string.h"
 
@@ -20,8 +21,9 @@ extern ShortString FileSpec;
 
 // Extracts (or tests, by TheOptions.testMode) every entry matching FileSpec,
 // asking before overwriting a file and before creating a directory, then
-// writes the count line.
-void SfxExtractFiles();
+// writes the count line. EntriesFailed when an entry's line reported a
+// failure.
+CommandResult SfxExtractFiles();
 // Lists the matching entries with their totals; the total line is ended by
 // the exit handler's final newline.
 void SfxListFiles();
@@ -40,10 +42,11 @@ void SfxOpenArchive(ArchiveHeader& header);
 // (RunError 197 when one is not on a paragraph boundary).
 void SfxStartUp();
 // The main program over the command-line words (word 0 the archive's path,
-// then the user's arguments).
-void SfxMain();
+// then the user's arguments). Gives the result of its command.
+CommandResult SfxMain();
 // The end of every run: the run-time error report for a code other than 0,
-// the archive closed, the scratch file removed, a final newline.
+// the archive closed, the scratch file removed, a final newline. The program
+// then ends with the status of the way the run ended (platform/run_error.h).
 void SfxExitHandler(uint16_t code);
 // True on an 80286 or later.
 bool ProcessorCheck();

@@ -1,6 +1,6 @@
 // The stub's exit handler, run at every end of the program: the run-time
 // error report, the archive closed, the scratch file removed, and one final
-// newline. The process always ends with status 0.
+// newline. The caller then ends the process with the run's status.
 #include <string>
 
 #include "archive/entry_reader.h"

@@ -38,11 +38,12 @@ ShortString DirectoryOf(const ShortString& name) {
 
 }  // namespace
 
-void SfxExtractFiles() {
+CommandResult SfxExtractFiles() {
   const bool testing = TheOptions.testMode;
   ArchiveHeader header;
   SfxOpenArchive(header);
   int32_t count = 0;
+  bool anyFailed = false;
   EntryHeader entry;
   while (ReadEntryHeader(SfxArchive.handle, entry) == 0) {
     bool doIt = MatchName(FileSpec, entry.name);
@@ -61,7 +62,9 @@ void SfxExtractFiles() {
     }
     if (doIt) {
       if (!testing && safe && !DirExists(dir)) MakePath(dir);
-      ExtractEntry(SfxArchive.handle, testing ? SfxText.testing : SfxText.extracting, entry);
+      EntryOutcome outcome =
+          ExtractEntry(SfxArchive.handle, testing ? SfxText.testing : SfxText.extracting, entry);
+      anyFailed = anyFailed || outcome != EntryOutcome::Good;
       ++count;
     } else {
       SkipEntryData(SfxArchive.handle, entry);
@@ -69,6 +72,7 @@ void SfxExtractFiles() {
   }
   dos::WriteOut(ShortString(testing ? SfxText.tested : SfxText.extracted) +
                 DecimalString(count).view() + SfxText.files + "\n");
+  return anyFailed ? CommandResult::EntriesFailed : CommandResult::Complete;
 }
 
 }  // namespace kelvo

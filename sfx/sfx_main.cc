@@ -78,8 +78,9 @@ void SfxUsage() {
   dos::WriteOut(text);
 }
 
-void SfxMain() {
+CommandResult SfxMain() {
   SfxArchive.name = ArchivePath();
+  CommandResult result = CommandResult::Complete;
   dos::WriteOut(std::string(SfxText.banner) + "\n");
   int arguments = dos::WordCount() - 1;  // the user's, after the path
   if (arguments >= 1) {
@@ -87,11 +88,11 @@ void SfxMain() {
     switch (CommandOf(dos::Word(1))) {
       case SfxCommand::Extract:
         TheOptions.testMode = false;
-        SfxExtractFiles();
+        result = SfxExtractFiles();
         break;
       case SfxCommand::Test:
         TheOptions.testMode = true;
-        SfxExtractFiles();
+        result = SfxExtractFiles();
         break;
       case SfxCommand::List:
         SfxListFiles();
@@ -105,13 +106,14 @@ void SfxMain() {
     SfxUsage();
     if (Prompt(SfxText.extractFiles, AnswerYes | AnswerNo) == AnswerYes) {
       TheOptions.testMode = false;
-      SfxExtractFiles();
+      result = SfxExtractFiles();
     }
   }
   if (WorkBuffer != nullptr) dos::FreeAligned(WorkBuffer);
   if (CodeBuffer != nullptr) dos::FreeAligned(CodeBuffer);
   WorkBuffer = nullptr;
   CodeBuffer = nullptr;
+  return result;
 }
 
 }  // namespace kelvo

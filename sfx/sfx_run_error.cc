@@ -1,22 +1,33 @@
-// RunError in the stub: the run ends on the spot, through the exit handler,
-// with status 0. The stub is built without C++ exceptions (which would bring
-// the unwinder and its tables into every self-extracting archive), so the
-// error does not travel up to main as in the archiver; the process ends
-// here, the way a DOS program's run-time error ends it.
+// RunError and QuitRun in the stub: the run ends on the spot, through the
+// exit handler, with the status of the way it ended: the RunError's code, or
+// ExitQuit for the Quit answer. The stub is built without C++ exceptions
+// (which would bring the unwinder and its tables into every self-extracting
+// archive), so the end does not travel up to main as in the archiver; the
+// process ends here, the way a DOS program's run-time error ends it.
 #include <cstdlib>
 
 #include "platform/run_error.h"
 #include "sfx/sfx.h"
 
 namespace kelvo {
+namespace {
 
-void RunError(uint16_t code) {
+[[noreturn]] void EndRun(const RunErrorSignal& end) {
   static bool ending = false;
-  // An error inside the exit handler itself ends the run at once.
-  if (ending) std::_Exit(0);
+  // An error inside the exit handler itself ends the run at once, with the
+  // status of the end the handler was working on.
+  static int endingStatus = 0;
+  if (ending) std::_Exit(endingStatus);
   ending = true;
-  SfxExitHandler(code);
-  std::exit(0);
+  endingStatus = ExitStatusOf(end);
+  SfxExitHandler(end.code);
+  std::exit(endingStatus);
 }
+
+}  // namespace
+
+void RunError(uint16_t code) { EndRun(RunErrorSignal{code}); }
+
+void QuitRun() { EndRun(RunErrorSignal{0, true}); }
 
 }  // namespace kelvo

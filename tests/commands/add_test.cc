@@ -174,7 +174,7 @@ TEST_F(AddTest, FreshenOrUpdateOfAMissingArchiveAddsEverything) {
 TEST_F(AddTest, NothingSelectedChangesNothing) {
   Dir().WriteFile("ARC.KLV", ArchiveBytes({Stored("A.TXT", "a")}));
   std::string before = Dir().ReadFile("ARC.KLV");
-  RunResult r = Kelvo({"a", "ARC", "*.NONE"});
+  RunResult r = KelvoEnding(186, {"a", "ARC", "*.NONE"});
   EXPECT_THAT(r.out, HasSubstr("File(s) not found."));
   EXPECT_EQ(Dir().ReadFile("ARC.KLV"), before);
   EXPECT_TRUE(NoScratchFiles());
@@ -249,7 +249,7 @@ TEST_F(AddTest, MoveQuitAtTheVolumeQuestionKeepsEverySource) {
   Dir().WriteFile("A.BIN", Noise(30000, 1));
   Dir().WriteFile("B.BIN", Noise(30000, 2));
   RunResult r =
-      KelvoAnswering({"m", "/v50000", "FOO", "*.BIN"}, {Expect(VolumeQuestion), Key("q")});
+      KelvoAnswering({"m", "/v50000", "FOO", "*.BIN"}, {Expect(VolumeQuestion), Key("q")}, 1);
   EXPECT_TRUE(Dir().Exists("A.BIN"));
   EXPECT_TRUE(Dir().Exists("B.BIN"));
   EXPECT_EQ(Names("FOO.KLV"), "A.BIN;");
@@ -326,7 +326,7 @@ TEST_F(AddTest, GarbleWithRightWrongAndNoPassword) {
     Dir().WriteFile("LARGE.TXT", "precious");
     std::vector<std::string> args = {"e", "/y", "ARC"};
     if (*password) args.push_back(password);
-    RunResult r = Kelvo(args);
+    RunResult r = KelvoEnding(2, args);
     size_t first = r.out.find("File damaged or garbled.");
     ASSERT_NE(first, std::string::npos) << r.out;
     EXPECT_NE(r.out.find("File damaged or garbled.", first + 1), std::string::npos) << r.out;
@@ -355,7 +355,7 @@ TEST_F(AddTest, DamagedDensedEntryBetweenGoodOnes) {
   Dir().WriteFile("B.TXT", "precious");
   std::rename(Dir().PathOf("A.TXT").c_str(), Dir().PathOf("A.ORG").c_str());
   std::rename(Dir().PathOf("C.TXT").c_str(), Dir().PathOf("C.ORG").c_str());
-  RunResult r = Kelvo({"e", "/y", "ARC"});
+  RunResult r = KelvoEnding(2, {"e", "/y", "ARC"});
   EXPECT_TRUE(r.out.find("File damaged or garbled.") != std::string::npos ||
               r.out.find("CRC Error ! ") != std::string::npos)
       << r.out;
@@ -418,7 +418,7 @@ TEST_F(VolumeTest, NoStaysInTheVolumeAndAlwaysStopsAsking) {
 TEST_F(VolumeTest, QuitKeepsTheVolumeWrittenSoFar) {
   KELVO_REQUIRE_TERMINAL();
   RunResult r =
-      KelvoAnswering({"a", "/v50000", "FOO", "*.BIN"}, {Expect(VolumeQuestion), Key("q")});
+      KelvoAnswering({"a", "/v50000", "FOO", "*.BIN"}, {Expect(VolumeQuestion), Key("q")}, 1);
   EXPECT_EQ(Names("FOO.KLV"), "A.BIN;B.BIN;");
   EXPECT_FALSE(Dir().Exists("FOO.01A"));
   EXPECT_THAT(r.out, Not(HasSubstr("Archive deleted")));
@@ -478,7 +478,8 @@ TEST_F(AddTest, InterruptLeavesTheOldArchiveUnchanged) {
   Dir().WriteFile("BIG.BIN", Noise(32 << 20, 7));
   RunResult r = Checked(RunScript(e2e::RequireProgram("kelvo"),
                                   {.args = {"a", "ARC", "BIG.BIN"}, .terminal = true},
-                                  {Expect("\xE2\x96\x92", 30), e2e::Signal(SIGINT)}));
+                                  {Expect("\xE2\x96\x92", 30), e2e::Signal(SIGINT)}),
+                        255);
   EXPECT_THAT(r.out, HasSubstr("Program canceled."));
   EXPECT_EQ(Dir().ReadFile("ARC.KLV"), before);
   EXPECT_TRUE(NoScratchFiles());

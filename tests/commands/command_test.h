@@ -20,19 +20,29 @@ namespace kelvo::commands_test {
 
 class CommandTest : public e2e::E2ETest {
  protected:
+  // Runs kelvo; the run must end with status 0.
   e2e::RunResult Kelvo(std::vector<std::string> args,
                        std::optional<std::string> input = std::nullopt) {
+    return KelvoEnding(0, std::move(args), std::move(input));
+  }
+  // Runs kelvo; the run must end with `status`.
+  e2e::RunResult KelvoEnding(int status, std::vector<std::string> args,
+                             std::optional<std::string> input = std::nullopt) {
     return Checked(
-        Run(e2e::RequireProgram("kelvo"), {.args = std::move(args), .input = std::move(input)}));
+        Run(e2e::RequireProgram("kelvo"), {.args = std::move(args), .input = std::move(input)}),
+        status);
   }
-  // Runs with a terminal, answering the questions as the steps say.
-  e2e::RunResult KelvoAnswering(std::vector<std::string> args, std::vector<e2e::Step> steps) {
+  // Runs with a terminal, answering the questions as the steps say; the run
+  // must end with `status`.
+  e2e::RunResult KelvoAnswering(std::vector<std::string> args, std::vector<e2e::Step> steps,
+                                int status = 0) {
     return Checked(RunScript(e2e::RequireProgram("kelvo"),
-                             {.args = std::move(args), .terminal = true}, steps));
+                             {.args = std::move(args), .terminal = true}, steps),
+                   status);
   }
-  // Every run ends with status 0 and without a report of the sanitizers.
-  static e2e::RunResult Checked(e2e::RunResult r) {
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
+  // The run ended with `status` and without a report of the sanitizers.
+  static e2e::RunResult Checked(e2e::RunResult r, int status = 0) {
+    EXPECT_EQ(r.status, status) << r.out << r.err;
     EXPECT_EQ(r.err.find("runtime error:"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
     return r;

@@ -69,7 +69,7 @@ TEST_F(DeleteTest, DeletingEveryEntryRemovesTheArchive) {
 
 TEST_F(DeleteTest, ArchiveWordWithWildcardsIsNotFound) {
   Dir().WriteFile("ARC.KLV", ArchiveBytes({Stored("A.TXT", "a")}));
-  RunResult r = Kelvo({"d", "*.KLV", "A.TXT"});
+  RunResult r = KelvoEnding(193, {"d", "*.KLV", "A.TXT"});
   EXPECT_THAT(r.out, HasSubstr("Archive [*.KLV] not found."));
   EXPECT_EQ(Names("ARC.KLV"), "A.TXT;");
 }
@@ -77,7 +77,7 @@ TEST_F(DeleteTest, ArchiveWordWithWildcardsIsNotFound) {
 TEST_F(DeleteTest, DamagedArchiveLeavesTheOldOneUnchanged) {
   std::string bytes = ArchiveBytes({Stored("A.TXT", "a"), Stored("B.TXT", "b")}) + "xx";
   Dir().WriteFile("ARC.KLV", bytes);
-  RunResult r = Kelvo({"d", "ARC", "A.TXT"});
+  RunResult r = KelvoEnding(192, {"d", "ARC", "A.TXT"});
   EXPECT_THAT(r.out, HasSubstr("Archive [ARC.KLV] damaged."));
   EXPECT_EQ(Dir().ReadFile("ARC.KLV"), bytes);
   EXPECT_EQ(Dir().List(), (std::vector<std::string>{"ARC.KLV"}));

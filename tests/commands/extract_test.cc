@@ -267,7 +267,8 @@ TEST_F(ExtractTest, ExtractWithDeleteKeepsEntriesThatWereNotRestored) {
   Dir().WriteFile("ARC.KLV", ArchiveBytes({Stored("A.TXT", "a"), Stored("B.TXT", "b"), bad, odd,
                                            garbled, chance, Stored("..\\UP.TXT", "up")}));
   Dir().WriteFile("B.TXT", "mine");
-  RunResult r = KelvoAnswering({"e", "/d", "ARC", "*.TXT"}, {Expect(Question), Key("n")});
+  // The entries that did not restore make the status 2.
+  RunResult r = KelvoAnswering({"e", "/d", "ARC", "*.TXT"}, {Expect(Question), Key("n")}, 2);
   EXPECT_EQ(Entries("ARC"), "B.TXT;BAD.TXT;ODD.TXT;SECRET.TXT;CHANCE.TXT;UP.TXT;");
   EXPECT_THAT(r.out, HasSubstr("Deleting: A.TXT\nDeleted 1 file(s) \n"));
 }
@@ -282,7 +283,8 @@ TEST_F(ExtractTest, NamesLeavingTheCurrentDirectoryAreNotExtracted) {
                                 Stored("C:DRIVE.TXT", "drive"), Stored("SUB/../../SLASH.TXT", "s"),
                                 Stored("..\\NEWDIR\\IN.TXT", "nd"), Stored("GOOD.TXT", "good")}));
   RunResult r = Checked(
-      Run(e2e::RequireProgram("kelvo"), {.args = {"e", "/y", "ARC"}, .cwd = Dir().PathOf("work")}));
+      Run(e2e::RequireProgram("kelvo"), {.args = {"e", "/y", "ARC"}, .cwd = Dir().PathOf("work")}),
+      2);
   struct stat st;
   bool rootFile = ::stat(("/" + absolute).c_str(), &st) == 0;
   if (rootFile) ::unlink(("/" + absolute).c_str());
@@ -301,7 +303,7 @@ TEST_F(ExtractTest, UnknownMethodsAreSkippedAndTheWalkGoesOn) {
   three.method = 3;
   Dir().WriteFile("ARC.KLV",
                   ArchiveBytes({Stored("A.TXT", "a"), one, three, Stored("B.TXT", "b")}));
-  RunResult r = Kelvo({"e", "ARC"});
+  RunResult r = KelvoEnding(2, {"e", "ARC"});
   EXPECT_EQ(Dir().ReadFile("A.TXT"), "a");
   EXPECT_EQ(Dir().ReadFile("B.TXT"), "b");
   EXPECT_FALSE(Dir().Exists("ONE.BIN"));
@@ -322,7 +324,8 @@ TEST_F(ExtractTest, ArchiveEndingInsideStoredDataIsReportedDamaged) {
   for (const char* command : {"e", "t"}) {
     Dir().WriteFile("ARC.KLV", bytes);
     Dir().WriteFile("CUT.TXT", "precious");
-    RunResult r = Kelvo({command, "/y", "ARC"});
+    // The entry is reported, then the archive's end after it is a read error.
+    RunResult r = KelvoEnding(100, {command, "/y", "ARC"});
     EXPECT_THAT(r.out, HasSubstr("File damaged or garbled.")) << command;
     EXPECT_THAT(r.out, Not(HasSubstr("Disk full."))) << command;
     EXPECT_EQ(Dir().ReadFile("CUT.TXT"), "precious") << command;
@@ -335,7 +338,7 @@ TEST_F(ExtractTest, GarbledEntryWithoutKeyNeverReplacesAFile) {
   garbled.flags = FlagGarbled;
   Dir().WriteFile("ARC.KLV", ArchiveBytes({garbled, Stored("B.TXT", "b")}));
   Dir().WriteFile("SECRET.TXT", "precious");
-  RunResult r = Kelvo({"e", "/y", "ARC"});
+  RunResult r = KelvoEnding(2, {"e", "/y", "ARC"});
   EXPECT_THAT(r.out, HasSubstr("File damaged or garbled."));
   EXPECT_EQ(Dir().ReadFile("SECRET.TXT"), "precious");
   EXPECT_EQ(Dir().ReadFile("B.TXT"), "b");

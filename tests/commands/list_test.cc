@@ -194,7 +194,7 @@ TEST_F(ListTest, RussianEditionShowsTheDayFirst) {
 TEST_F(ListTest, ErrorsNameTheCurrentVolume) {
   Dir().WriteFile("FOO.KLV", ArchiveBytes({Stored("A.TXT", "a")}));
   Dir().WriteFile("FOO.01A", "not an archive");
-  RunResult r = Kelvo({"l", "/v100", "/y", "FOO"});
+  RunResult r = KelvoEnding(191, {"l", "/v100", "/y", "FOO"});
   EXPECT_THAT(r.out, HasSubstr(" A.TXT "));
   EXPECT_THAT(r.out, HasSubstr("Archive [FOO.01A] is not Kelvo format.\n"));
 }

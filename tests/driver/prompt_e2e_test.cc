@@ -45,13 +45,13 @@ TEST_F(PromptE2E, RefusedKeyBeepsAndAsksAgainThenCyrillicKeyAnswers) {
   EXPECT_THAT(r.out, HasSubstr("answer 2\n"));
 }
 
-TEST_F(PromptE2E, QuitAndEscEndTheRunWithoutAnError) {
+TEST_F(PromptE2E, QuitAndEscEndTheRunWithoutAnErrorAndWithStatus1) {
   for (std::string key : {"q", "\x1b", "\u0425"}) {  // q, Esc, Х
     Session s(Probe, InDir({.args = {"a", "ARC", "7"}, .terminal = true}));
     ASSERT_TRUE(s.WaitFor(Line7));
     s.Send(key);
     RunResult r = s.Finish();
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.terminal, Line7 + Shown("Quit"));
     std::vector<std::string> lines = Lines(r.out);
     ASSERT_EQ(lines.size(), 2u) << r.out;

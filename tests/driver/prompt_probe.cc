@@ -11,10 +11,11 @@
 
 namespace {
 
-void AskOnce() {
+kelvo::CommandResult AskOnce() {
   uint16_t mask = static_cast<uint16_t>(std::stoi(kelvo::Args.Get(3).str()));
   uint16_t answer = kelvo::Prompt("Volume is full.New volume?", mask);
   kelvo::dos::WriteOut("answer " + std::to_string(answer) + "\n");
+  return kelvo::CommandResult::Complete;
 }
 
 }  // namespace

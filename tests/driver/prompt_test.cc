@@ -77,7 +77,9 @@ TEST_F(PromptTest, QuitEndsTheRunNormally) {
       Prompt("Overwrite?", 7);
       ADD_FAILURE() << "Prompt returned after Quit";
     } catch (const RunErrorSignal& e) {
+      // A normal end for the exit handler, told apart as the Quit answer.
       EXPECT_EQ(e.code, 0);
+      EXPECT_TRUE(e.quit);
     }
     EXPECT_EQ(Written, "Overwrite? [Yes/No/Always/Quit] " + Shown("Quit"));
   }

@@ -52,7 +52,8 @@ TEST_P(OverwriteKeyTest, AnswerFromTheTerminal) {
   RunResult r = RunScript(RequireProgram("kelvo"),
                           {.args = {"e", "ARC"}, .terminal = true},
                           {Expect(Question), Key(c.key)});
-  EXPECT_EQ(r.status, 0);
+  // Quit ends the run with status 1; every other answer lets it complete.
+  EXPECT_EQ(r.status, c.answer == "Quit" ? 1 : 0);
   EXPECT_FALSE(r.timedOut);
   EXPECT_TRUE(r.terminalCooked) << "the terminal is given back as it was";
   EXPECT_THAT(r.terminal, HasSubstr(Question + Shown(c.answer)));
@@ -88,7 +89,7 @@ TEST_F(OverwriteTest, RefusedKeyBeepsAndAsksAgain) {
 }
 
 // A break while the question waits for its key ends the run as RunError 255:
-// the message, the time line, status 0, the terminal given back cooked, and
+// the message, the time line, status 255, the terminal given back cooked, and
 // nothing extracted. Ctrl-C typed as a key counts as a break too.
 struct BreakCase {
   std::string name;
@@ -110,7 +111,7 @@ TEST_P(OverwriteBreakTest, BreakAtTheQuestion) {
     s.Send("\x03");
   }
   RunResult r = s.Finish(10);
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 255);
   EXPECT_FALSE(r.timedOut);
   EXPECT_TRUE(r.terminalCooked);
   std::vector<std::string> lines = Lines(r.out);

@@ -150,7 +150,7 @@ TEST(RussianEditionStart, RefusesAProcessorOlderThanThe80286) {
     std::vector<std::string> args;
     if (*word) args = {word, "ARC"};
     e2e::RunResult r = e2e::Run(OLD_PROCESSOR_PROBE, {.args = args, .cwd = dir.Path()});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 188);
     EXPECT_THAT(r.out, ::testing::MatchesRegex("Только для 80286/386/486.\n"
                                                "Время работы: [ 0-9.]+ сек.\n"));
   }

@@ -39,7 +39,7 @@ TEST_F(AccessTest, ReadOnlyArchive) {
                                         {"t", "ARC"},
                                         {"l", "ARC"}}) {
     SCOPED_TRACE(args[0]);
-    e2e::RunResult r = Kelvo(args);
+    e2e::RunResult r = KelvoEnding(193, args);
     EXPECT_THAT(r.out, HasSubstr("Archive [ARC.KLV] not found.\nTime of work: "));
     EXPECT_EQ(Dir().ReadFile("ARC.KLV"), before_);
     EXPECT_TRUE(NoLeftovers());
@@ -64,15 +64,15 @@ TEST_F(ReadOnlyDirTest, NothingChangesAndTheMessageSaysWhy) {
   if (!MountReadOnly()) GTEST_SKIP() << (disk_ ? disk_->why() : "") << " (read-only tmpfs)";
   Dir().WriteFile("C.TXT", "new");
   // The archive itself cannot be opened for writing on a read-only disk.
-  e2e::RunResult add = Kelvo({"a", "RO\\ARC", "C.TXT"});
+  e2e::RunResult add = KelvoEnding(193, {"a", "RO\\ARC", "C.TXT"});
   EXPECT_THAT(add.out, HasSubstr("Archive [RO\\ARC.KLV] not found.\nTime of work: "));
-  e2e::RunResult del = Kelvo({"d", "RO\\ARC", "A.TXT"});
+  e2e::RunResult del = KelvoEnding(193, {"d", "RO\\ARC", "A.TXT"});
   EXPECT_THAT(del.out, HasSubstr("Archive [RO\\ARC.KLV] not found.\nTime of work: "));
   // A new archive in a read-only directory.
-  e2e::RunResult create = Kelvo({"a", "RO\\NEW", "C.TXT"});
+  e2e::RunResult create = KelvoEnding(101, {"a", "RO\\NEW", "C.TXT"});
   EXPECT_THAT(create.out, HasSubstr("Disk write error.\nTime of work: "));
   // Extracting into a read-only current directory from an archive elsewhere.
-  e2e::RunResult extract = Kelvo({"e", "..\\ARC"}, Dir().PathOf("RO"));
+  e2e::RunResult extract = KelvoEnding(101, {"e", "..\\ARC"}, Dir().PathOf("RO"));
   EXPECT_THAT(extract.out, HasSubstr("Disk write error.\nTime of work: "));
   EXPECT_EQ(Dir().List("RO"), std::vector<std::string>{"ARC.KLV"});
   EXPECT_EQ(Dir().ReadFile("RO/ARC.KLV"), before_);
@@ -114,7 +114,8 @@ TEST_F(VolumeSetTest, DamagedDataInTheMiddleVolume) {
   std::string middle = Dir().ReadFile("FOO.01A");
   middle[middle.size() - 100] ^= 0x55;
   Dir().WriteFile("FOO.01A", middle);
-  e2e::RunResult r = Kelvo({"e", "/v4", "/y", "FOO"});
+  // The walk completes; the entry that failed its check makes the status 2.
+  e2e::RunResult r = KelvoEnding(2, {"e", "/v4", "/y", "FOO"});
   EXPECT_THAT(r.out, HasSubstr("Extracting: B.BIN"));
   EXPECT_THAT(r.out, HasSubstr("CRC Error ! "));
   EXPECT_EQ(Count(r.out, "CRC OK. "), 2) << r.out;
@@ -129,7 +130,7 @@ TEST_F(VolumeSetTest, DamagedHeaderInTheMiddleVolume) {
   std::string middle = Dir().ReadFile("FOO.01A");
   middle[8] = 'X';  // the first entry's signature
   Dir().WriteFile("FOO.01A", middle);
-  e2e::RunResult r = Kelvo({"t", "/v4", "/y", "FOO"});
+  e2e::RunResult r = KelvoEnding(192, {"t", "/v4", "/y", "FOO"});
   EXPECT_THAT(r.out, HasSubstr("Testing: A.BIN"));
   EXPECT_THAT(r.out, HasSubstr("Archive [FOO.01A] damaged.\nTime of work: "));
   EXPECT_THAT(r.out, Not(HasSubstr("C.BIN")));

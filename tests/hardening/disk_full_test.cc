@@ -1,7 +1,8 @@
 // A full disk while adding and while extracting. The disk is a small tmpfs
 // in a private mount namespace; the archive (adding) or the current directory
-// (extracting) lies on it. Every time the run must end with "Disk full." (or
-// "Disk write error."), keep the old archive byte for byte, and leave neither
+// (extracting) lies on it. Every time the run must end with "Disk full." and
+// status 187 (or "Disk write error." and 101), keep the old archive byte for
+// byte, and leave neither
 // a new archive under its temporary name nor a scratch file nor a partial file
 // under an entry's name.
 #include <filesystem>
@@ -29,9 +30,19 @@ class DiskFullTest : public HardeningTest {
     return disk_->ok();
   }
   std::string Why() const { return disk_->why(); }
+  // Runs kelvo, which must end by the full disk.
+  e2e::RunResult KelvoFillingTheDisk(std::vector<std::string> args, std::string cwd = "") {
+    e2e::RunResult r = KelvoEndingAsItSays(std::move(args), std::move(cwd));
+    ExpectFullDisk(r);
+    return r;
+  }
   static void ExpectFullDisk(const e2e::RunResult& r) {
-    EXPECT_THAT(r.out, AnyOf(HasSubstr("Disk full.\n"), HasSubstr("Disk write error.\n")))
-        << r.out;
+    if (r.status == 187) {
+      EXPECT_THAT(r.out, HasSubstr("Disk full.\n"));
+    } else {
+      EXPECT_EQ(r.status, 101) << r.out;
+      EXPECT_THAT(r.out, HasSubstr("Disk write error.\n"));
+    }
     EXPECT_THAT(r.out, HasSubstr("Time of work: "));
   }
 
@@ -76,8 +87,7 @@ TEST_P(DiskFullWhileAdding, KeepsTheOldArchiveAndLeavesNothing) {
     Dir().WriteFile(name, Noise(size, seed++));
     add.push_back(name);
   }
-  e2e::RunResult r = Kelvo(add);
-  ExpectFullDisk(r);
+  KelvoFillingTheDisk(add);
   EXPECT_EQ(Dir().ReadFile("FS/ARC.KLV"), before);
   EXPECT_EQ(Dir().List("FS"), std::vector<std::string>{"ARC.KLV"});
   EXPECT_TRUE(NoLeftovers());
@@ -112,7 +122,7 @@ TEST_F(DiskFullTest, WhileWritingAnEntryHeader) {
   archive.WriteTo(Dir().PathOf("FS/ARC.KLV"));
   const std::string before = Dir().ReadFile("FS/ARC.KLV");
   Dir().WriteFile("B.TXT", "tiny");
-  e2e::RunResult r = Kelvo({"a", "FS\\ARC", "B.TXT"});
+  e2e::RunResult r = KelvoEnding(187, {"a", "FS\\ARC", "B.TXT"});
   EXPECT_THAT(r.out, HasSubstr("Disk full.\n"));
   EXPECT_EQ(Dir().ReadFile("FS/ARC.KLV"), before);
   EXPECT_EQ(Dir().List("FS"), std::vector<std::string>{"ARC.KLV"});
@@ -132,8 +142,7 @@ TEST_F(DiskFullTest, WhileDeleting) {
                                         {"e", "/d", "FS\\ARC", "A.TXT"}}) {
     SCOPED_TRACE(args[0] + " " + args[1]);
     Dir().WriteFile("FS/ARC.KLV", before);
-    e2e::RunResult r = Kelvo(args);
-    ExpectFullDisk(r);
+    KelvoFillingTheDisk(args);
     EXPECT_EQ(Dir().ReadFile("FS/ARC.KLV"), before);
     EXPECT_EQ(Dir().List("FS"), std::vector<std::string>{"ARC.KLV"});
     EXPECT_TRUE(NoLeftovers());
@@ -152,8 +161,7 @@ TEST_F(DiskFullTest, WhileExtractingLeavesNoPartialFile) {
   Dir().WriteFile("C.TXT", Text(5000));
   Kelvo({"a", "ARC", "A.TXT", "BIG.BIN", "C.TXT"});
   KELVO_REQUIRE_DISK(64);
-  e2e::RunResult r = Kelvo({"e", "..\\ARC"}, Dir().PathOf("FS"));
-  ExpectFullDisk(r);
+  KelvoFillingTheDisk({"e", "..\\ARC"}, Dir().PathOf("FS"));
   // The entry before the full disk is there; the one that did not fit and
   // the ones after it are not, not even in part.
   EXPECT_EQ(Dir().List("FS"), std::vector<std::string>{"A.TXT"});
@@ -167,14 +175,14 @@ TEST_F(DiskFullTest, WhileExtractingKeepsTheExistingFile) {
   Kelvo({"a", "ARC", "BIG.BIN"});
   KELVO_REQUIRE_DISK(64);
   Dir().WriteFile("FS/BIG.BIN", "the file as it was");
-  e2e::RunResult r = Kelvo({"e", "/y", "..\\ARC"}, Dir().PathOf("FS"));
-  ExpectFullDisk(r);
+  KelvoFillingTheDisk({"e", "/y", "..\\ARC"}, Dir().PathOf("FS"));
   EXPECT_EQ(Dir().ReadFile("FS/BIG.BIN"), "the file as it was");
   EXPECT_EQ(Dir().List("FS"), std::vector<std::string>{"BIG.BIN"});
   EXPECT_TRUE(NoLeftovers());
 }
 
-// The self-extractor reports a full disk as its run-time error 187 (or 101).
+// The self-extractor reports a full disk as its run-time error 187 (or 101),
+// and the self-extracting archive ends with that status.
 TEST_F(DiskFullTest, WhileSelfExtracting) {
   Dir().WriteFile("A.TXT", "small file");
   Dir().WriteFile("BIG.BIN", Noise(200000, 12));
@@ -183,10 +191,10 @@ TEST_F(DiskFullTest, WhileSelfExtracting) {
     GTEST_SKIP() << "this build writes no self-extractor stub";
   KELVO_REQUIRE_DISK(64);
   e2e::RunResult r = Checked(Run("/bin/sh", {.args = {Dir().PathOf("ARC.EXE"), "x"},
-                                             .cwd = Dir().PathOf("FS")}));
-  EXPECT_THAT(r.out, AnyOf(HasSubstr("Run-Time error # 187.\n"),
-                           HasSubstr("Run-Time error # 101.\n")))
-      << r.out;
+                                             .cwd = Dir().PathOf("FS")}),
+                             std::nullopt);
+  EXPECT_THAT(r.out, HasSubstr("Run-Time error # " + std::to_string(r.status) + ".\n"));
+  EXPECT_THAT(r.status, AnyOf(187, 101)) << r.out;
   EXPECT_EQ(Dir().List("FS"), std::vector<std::string>{"A.TXT"});
   EXPECT_TRUE(NoLeftovers());
 }

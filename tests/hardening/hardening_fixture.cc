@@ -57,9 +57,12 @@ SmallDisk::~SmallDisk() {
   if (ok_) umount2(path_.c_str(), MNT_DETACH);
 }
 
-e2e::RunResult HardeningTest::Checked(e2e::RunResult r) {
+e2e::RunResult HardeningTest::Checked(e2e::RunResult r, std::optional<int> status) {
   EXPECT_FALSE(r.timedOut) << r.out << r.err;
-  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.signal, 0) << r.out << r.err;
+  if (status) {
+    EXPECT_EQ(r.status, *status) << r.out << r.err;
+  }
   EXPECT_EQ(r.err.find("runtime error:"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
   return r;
@@ -67,8 +70,21 @@ e2e::RunResult HardeningTest::Checked(e2e::RunResult r) {
 
 e2e::RunResult HardeningTest::Kelvo(std::vector<std::string> args, std::string cwd,
                                     double timeout) {
+  return KelvoEnding(0, std::move(args), std::move(cwd), timeout);
+}
+
+e2e::RunResult HardeningTest::KelvoEnding(int status, std::vector<std::string> args,
+                                          std::string cwd, double timeout) {
   return Checked(Run(e2e::RequireProgram("kelvo"),
-                     {.args = std::move(args), .cwd = std::move(cwd), .timeout = timeout}));
+                     {.args = std::move(args), .cwd = std::move(cwd), .timeout = timeout}),
+                 status);
+}
+
+e2e::RunResult HardeningTest::KelvoEndingAsItSays(std::vector<std::string> args,
+                                                  std::string cwd, double timeout) {
+  return Checked(Run(e2e::RequireProgram("kelvo"),
+                     {.args = std::move(args), .cwd = std::move(cwd), .timeout = timeout}),
+                 std::nullopt);
 }
 
 ::testing::AssertionResult HardeningTest::NoLeftovers(const std::string& rel) {

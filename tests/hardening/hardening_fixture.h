@@ -1,9 +1,10 @@
 // What the hardening tests share: running kelvo in the test's scratch
-// directory with the checks every run must pass (status 0, no sanitizer
-// report, no hang), pseudo-random test data, the files a run must never
-// leave behind, and a small private tmpfs to fill the disk.
+// directory with the checks every run must pass (the status the test
+// expects, no sanitizer report, no hang), pseudo-random test data, the files
+// a run must never leave behind, and a small private tmpfs to fill the disk.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,15 @@ class HardeningTest : public e2e::E2ETest {
   // status 0 and without a sanitizer report.
   e2e::RunResult Kelvo(std::vector<std::string> args, std::string cwd = "",
                        double timeout = 60);
-  static e2e::RunResult Checked(e2e::RunResult r);
+  // The same for a run that must end with `status`.
+  e2e::RunResult KelvoEnding(int status, std::vector<std::string> args, std::string cwd = "",
+                             double timeout = 60);
+  // The same with any status: the test compares it with the run's messages.
+  e2e::RunResult KelvoEndingAsItSays(std::vector<std::string> args, std::string cwd = "",
+                                     double timeout = 60);
+  // The run ended by itself, without a sanitizer report, with `status`
+  // (unless that is nullopt).
+  static e2e::RunResult Checked(e2e::RunResult r, std::optional<int> status = 0);
   // No extraction scratch file and no new archive under its temporary name
   // anywhere below rel.
   ::testing::AssertionResult NoLeftovers(const std::string& rel = "");

@@ -3,8 +3,9 @@
 // byte by byte with huge sizes and name lengths, a block length word larger
 // than its entry, unknown methods and versions, self-extractor prefixes that
 // point nowhere, and entry names that would leave the current directory.
-// Every run must end by itself with status 0 and a message of the archiver's
-// own (never an internal error), go on past a damaged entry where the entry
+// Every run must end by itself with a message of the archiver's own (never an
+// internal error) and the status that message gives, go on past a damaged
+// entry where the entry
 // reader reports it on the entry's line, and write nothing outside the
 // current directory. The self-extractor, which walks archives with its own
 // main program, meets the truncations, flips and unsafe names too.
@@ -37,18 +38,33 @@ using testing::ToBytes;
 const char* const InternalFailures[] = {"Run-Time error", "RAM error.", "Collection error.",
                                         "Division by zero.", "Float error.",
                                         "Pointer unNormalized operation."};
-// How a walk over a hostile archive may end: with the count, the totals of
-// a listing, nothing after the title, or one of the archive's messages.
-bool SoundEnd(const std::string& line) {
-  static const char* const endings[] = {"Disk read error.", "] damaged.", "] is not Kelvo format.",
-                                        "] created alter version of Kelvo.", "Bad huffman code.",
-                                        "Disk write error."};
-  if (line.empty() || line.find(" file(s) ") != std::string::npos) return true;
-  for (const char* e : endings)
+// What an entry's line says when the entry did not restore or test whole.
+const char* const EntryFailures[] = {"File damaged or garbled.", "CRC Error ! ",
+                                     "Skipped.Unknown method.", "Skipped.Unsafe name."};
+
+// The status of a run that completed: 2 when an entry's line reported a
+// failure, else 0.
+int CompletedStatus(const std::string& out) {
+  for (const char* text : EntryFailures)
+    if (out.find(text) != std::string::npos) return 2;
+  return 0;
+}
+
+// How a walk over a hostile archive may end, and the status that gives: one
+// of the archive's messages ends it with that message's code; the count, the
+// totals of a listing or nothing after the title end a completed run. -1
+// for any other ending.
+int StatusOfEnding(const std::string& line, const std::string& out) {
+  static const std::pair<const char*, int> endings[] = {
+      {"Disk read error.", 100},  {"] damaged.", 192},
+      {"] is not Kelvo format.", 191}, {"] created alter version of Kelvo.", 190},
+      {"Bad huffman code.", 199}, {"Disk write error.", 101}};
+  if (line.empty() || line.find(" file(s) ") != std::string::npos) return CompletedStatus(out);
+  for (const auto& [e, code] : endings)
     if (line.size() >= std::strlen(e) &&
         line.compare(line.size() - std::strlen(e), std::string::npos, e) == 0)
-      return true;
-  return false;
+      return code;
+  return -1;
 }
 
 class HostileTest : public HardeningTest {
@@ -66,13 +82,15 @@ class HostileTest : public HardeningTest {
       Dir().MakeDir("W/X");
     }
     args.push_back(extracting ? "..\\..\\HOSTILE" : "HOSTILE");
-    e2e::RunResult r = Kelvo(args, extracting ? Dir().PathOf("W/X") : "", 20);
+    e2e::RunResult r = KelvoEndingAsItSays(args, extracting ? Dir().PathOf("W/X") : "", 20);
     for (const char* text : InternalFailures) EXPECT_THAT(r.out, Not(HasSubstr(text)));
     std::vector<std::string> lines = e2e::Lines(r.out);
     EXPECT_GE(lines.size(), 2u) << r.out;
     if (lines.size() >= 2) {
       EXPECT_EQ(lines.back().rfind("Time of work: ", 0), 0u) << r.out;
-      EXPECT_TRUE(SoundEnd(lines[lines.size() - 2])) << r.out;
+      int status = StatusOfEnding(lines[lines.size() - 2], r.out);
+      EXPECT_NE(status, -1) << "no sound ending:\n" << r.out;
+      EXPECT_EQ(r.status, status) << r.out;
     }
     ExpectNothingOutside();
     return r;
@@ -86,8 +104,8 @@ class HostileTest : public HardeningTest {
 
   // The same archive bytes behind the self-extractor's stub, run as a shell
   // runs a self-extracting archive. The stub reports every failure as its
-  // run-time error with the code; only the codes of the archive's own
-  // failures may appear.
+  // run-time error with the code, which is also the status; only the codes of
+  // the archive's own failures may appear.
   e2e::RunResult SfxWalk(const std::string& bytes, const std::string& command) {
     Dir().WriteFile("HOSTILE.EXE", StubImage() + bytes);
     const bool extracting = command == "x";
@@ -97,15 +115,19 @@ class HostileTest : public HardeningTest {
     }
     e2e::RunResult r = Checked(Run("/bin/sh", {.args = {Dir().PathOf("HOSTILE.EXE"), command},
                                                .cwd = extracting ? Dir().PathOf("W/X") : "",
-                                               .timeout = 20}));
+                                               .timeout = 20}),
+                               std::nullopt);
     EXPECT_THAT(r.out, HasSubstr("Self-extracting Kelvo archive"));
+    int status = CompletedStatus(r.out);
     for (size_t at = r.out.find("Run-Time error #"); at != std::string::npos;
          at = r.out.find("Run-Time error #", at + 1)) {
       int code = std::atoi(r.out.c_str() + at + 16);
       EXPECT_TRUE(code == 100 || code == 101 || code == 187 || code == 190 || code == 191 ||
                   code == 192 || code == 199)
           << r.out;
+      status = code;
     }
+    EXPECT_EQ(r.status, status) << r.out;
     ExpectNothingOutside();
     return r;
   }
@@ -224,6 +246,7 @@ struct Crafted {
   const char* name;
   ArchiveBuilder (*build)();
   std::vector<std::string> command;  // without the archive word
+  int status;                         // the run's exit status
   std::vector<std::string> expected;  // in the output, in this order
   std::vector<std::string> absent = {};
 };
@@ -239,6 +262,7 @@ TEST_P(CraftedTest, ClearMessageAndNoHarm) {
   const Crafted& c = GetParam();
   Put(c.build());
   e2e::RunResult r = Walk(c.command);
+  EXPECT_EQ(r.status, c.status);
   size_t at = 0;
   for (const std::string& text : c.expected) {
     size_t found = r.out.find(text, at);
@@ -345,36 +369,36 @@ ArchiveBuilder StrayBytes() {
 INSTANTIATE_TEST_SUITE_P(
     Archives, CraftedTest,
     ::testing::Values(
-        Crafted{"HugePackedSizeTest", HugePackedSize, {"t"},
+        Crafted{"HugePackedSizeTest", HugePackedSize, {"t"}, 100,
                 {"Testing: A.TXT", "File damaged or garbled.", "Disk read error.\n"}},
-        Crafted{"HugePackedSizeList", HugePackedSize, {"l"}, {"A.TXT", "Disk read error.\n"}},
-        Crafted{"NegativePackedSize", NegativePackedSize, {"t"},
+        Crafted{"HugePackedSizeList", HugePackedSize, {"l"}, 100, {"A.TXT", "Disk read error.\n"}},
+        Crafted{"NegativePackedSize", NegativePackedSize, {"t"}, 192,
                 {"Archive [HOSTILE.KLV] damaged.\n"}, {"GOOD.TXT"}},
-        Crafted{"HugeOriginalSize", HugeOriginalSize, {"e", "/y"},
+        Crafted{"HugeOriginalSize", HugeOriginalSize, {"e", "/y"}, 0,
                 {"Extracting: A.TXT", "Extracting: GOOD.TXT", "CRC OK. ", "Extracted 2 file(s) "}},
-        Crafted{"LongestName", LongestName, {"e", "/y"},
+        Crafted{"LongestName", LongestName, {"e", "/y"}, 0,
                 {"CRC OK. ", "Extracting: GOOD.TXT", "CRC OK. ", "Extracted 2 file(s) "}},
-        Crafted{"LongestCyrillicName", LongestCyrillicName, {"e", "/y"},
+        Crafted{"LongestCyrillicName", LongestCyrillicName, {"e", "/y"}, 101,
                 {"CRC OK. ", "Disk write error.\n"}},
-        Crafted{"LongestCyrillicNameTest", LongestCyrillicName, {"t"},
+        Crafted{"LongestCyrillicNameTest", LongestCyrillicName, {"t"}, 0,
                 {"CRC OK. ", "Testing: GOOD.TXT", "CRC OK. ", "Tested 2 file(s) "}},
-        Crafted{"LongestComment", LongestComment, {"l", "/c"},
+        Crafted{"LongestComment", LongestComment, {"l", "/c"}, 0,
                 {std::string(60, 'C') + "\n", "GOOD.TXT", "   2 file(s) "}},
-        Crafted{"LengthWordBeyondEntry", LengthWordBeyondEntry, {"e", "/y"},
+        Crafted{"LengthWordBeyondEntry", LengthWordBeyondEntry, {"e", "/y"}, 2,
                 {"Extracting: A.TXT", "File damaged or garbled.", "Extracting: GOOD.TXT", "CRC OK. ",
                  "Extracted 2 file(s) "}},
-        Crafted{"LengthWordsShortOfEntry", LengthWordsShortOfEntry, {"t"},
+        Crafted{"LengthWordsShortOfEntry", LengthWordsShortOfEntry, {"t"}, 2,
                 {"Testing: A.TXT", "File damaged or garbled.", "Testing: GOOD.TXT", "CRC OK. ",
                  "Tested 2 file(s) "}},
-        Crafted{"UnknownMethod", UnknownMethod, {"e", "/y"},
+        Crafted{"UnknownMethod", UnknownMethod, {"e", "/y"}, 2,
                 {"Skipped.Unknown method.\n", "Extracting: GOOD.TXT", "CRC OK. "}},
-        Crafted{"NewerVersion", NewerVersion, {"t"},
+        Crafted{"NewerVersion", NewerVersion, {"t"}, 190,
                 {"Archive [HOSTILE.KLV] created alter version of Kelvo.\n"}},
-        Crafted{"PrefixPointingPastTheEnd", PrefixPointingPastTheEnd, {"t"},
+        Crafted{"PrefixPointingPastTheEnd", PrefixPointingPastTheEnd, {"t"}, 100,
                 {"Disk read error.\n"}},
-        Crafted{"PrefixPointingAtItself", PrefixPointingAtItself, {"l"},
+        Crafted{"PrefixPointingAtItself", PrefixPointingAtItself, {"l"}, 191,
                 {"Archive [HOSTILE.KLV] is not Kelvo format.\n"}},
-        Crafted{"StrayBytesAfterTheLastEntry", StrayBytes, {"t"},
+        Crafted{"StrayBytesAfterTheLastEntry", StrayBytes, {"t"}, 192,
                 {"Testing: GOOD.TXT", "CRC OK. ", "Archive [HOSTILE.KLV] damaged.\n"}}),
     [](const ::testing::TestParamInfo<Crafted>& info) { return std::string(info.param.name); });
 
@@ -397,7 +421,7 @@ TEST_F(HostileTest, RewritingACutArchiveChangesNothing) {
                                         {"u", "HOSTILE", "NEW.TXT"},
                                         {"d", "HOSTILE", "GOOD.TXT"}}) {
     SCOPED_TRACE(args[0]);
-    e2e::RunResult r = Kelvo(args);
+    e2e::RunResult r = KelvoEnding(100, args);
     EXPECT_THAT(r.out, HasSubstr("Disk read error.\nTime of work: "));
     EXPECT_THAT(r.out, Not(HasSubstr("Added")));
     EXPECT_EQ(testing::ReadHostFile(Dir().PathOf("HOSTILE.KLV")), b.bytes());
@@ -417,6 +441,7 @@ TEST_P(UnsafeNameTest, IsNotExtractedAndTheWalkGoesOn) {
   Put(ThenGood(b));
   e2e::RunResult r = Walk({"e", "/y"});
   EXPECT_THAT(r.out, HasSubstr("Skipped.Unsafe name.\n"));
+  EXPECT_EQ(r.status, 2);
   EXPECT_EQ(Dir().ReadFile("W/X/GOOD.TXT"), "good");
   // Nowhere on the disk (the walk checks Dir() and W; the root and /tmp here).
   EXPECT_FALSE(fs::exists("/EVIL.TXT"));
@@ -426,6 +451,7 @@ TEST_P(UnsafeNameTest, IsNotExtractedAndTheWalkGoesOn) {
   std::string bytes = Dir().ReadFile("HOSTILE.KLV");
   e2e::RunResult sfx = SfxWalk(bytes, "x");
   EXPECT_THAT(sfx.out, HasSubstr("Skipped.Unsafe name.\n"));
+  EXPECT_EQ(sfx.status, 2);
   EXPECT_EQ(Dir().ReadFile("W/X/GOOD.TXT"), "good");
   EXPECT_FALSE(fs::exists("/EVIL.TXT"));
   EXPECT_FALSE(fs::exists("/tmp/EVIL.TXT"));

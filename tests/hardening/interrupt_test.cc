@@ -1,7 +1,7 @@
 // Breaks at random moments of add, delete, extract, test and of a
 // self-extracting archive, by SIGINT and by SIGTERM. A run that was broken off
 // must say "Program canceled." (the self-extractor: "Run-Time error # 255."),
-// end with status 0 and give the terminal back as it found it, and leave the
+// end with status 255 and give the terminal back as it found it, and leave the
 // old archive byte for byte, no new archive under its temporary name, no
 // scratch file and no partial file under an entry's name. The moments are
 // fractions of the time an unbroken run of the same command takes here, so
@@ -198,8 +198,17 @@ TEST_P(BreakTest, AtRandomMoments) {
       EXPECT_EQ(dir.ReadFile(archive), before);
       continue;
     }
-    Checked(r);
-    if (r.out.find(c.command.canceled) == std::string::npos) continue;  // it had ended
+    if (c.command.sfx && r.out.empty()) {
+      // The break came before the self-extractor ran (its launcher ends with
+      // 255), or before it could take breaks (the launcher passes on the
+      // shell's status of a program ended by that signal).
+      EXPECT_THAT(r.status, ::testing::AnyOf(255, 128 + c.signal));
+      EXPECT_EQ(dir.ReadFile(archive), before);
+      continue;
+    }
+    const bool brokenOff = r.out.find(c.command.canceled) != std::string::npos;
+    Checked(r, brokenOff ? 255 : 0);
+    if (!brokenOff) continue;  // it had ended
     ++canceled;
     EXPECT_EQ(dir.ReadFile(archive), before);
     if (terminal) {

@@ -36,7 +36,7 @@ TEST(SfxImageTest, BeginsWithAnAssignmentHoldingItsLengthAtOffset18) {
     EXPECT_NE(b, '\'') << i;
   }
   EXPECT_EQ(image.substr(20, 2), "'\n");
-  EXPECT_LT(image.find("\nexit 0\n"), image.find('\0')) << "the launcher ends before any binary";
+  EXPECT_LT(image.find("\nexit 101\n"), image.find('\0')) << "the launcher ends before any binary";
 }
 
 TEST(SfxImageTest, ArchiverWritesExactlyTheBuiltImage) {
@@ -50,7 +50,7 @@ class SfxLauncherTest : public SfxTest {};
 TEST_F(SfxLauncherTest, ImageAloneEndsWithTheMessageOfCode100) {
   MakeSfxBytes("ALONE.EXE", ImageBytes());
   for (const char* command : {"l", "x", "t"}) {
-    e2e::RunResult r = RunSfx("ALONE.EXE", {command});
+    e2e::RunResult r = RunSfx("ALONE.EXE", {command}, 100);
     EXPECT_EQ(r.out, std::string(Banner) + "Run-Time error # 100.\n\n") << command;
   }
   EXPECT_EQ(Dir().List(), std::vector<std::string>{"ALONE.EXE"});
@@ -72,7 +72,8 @@ TEST_F(SfxLauncherTest, RunsWithShAndWithAnyName) {
 
 TEST_F(SfxLauncherTest, TruncatedStubIsReportedAndNothingRuns) {
   MakeSfxBytes("CUT.EXE", ImageBytes().substr(0, ImageBytes().size() / 2));
-  e2e::RunResult r = RunSfx("CUT.EXE", {"x"});
+  // A failure to write a runnable extractor anywhere: 101, as a failed write.
+  e2e::RunResult r = RunSfx("CUT.EXE", {"x"}, 101);
   EXPECT_EQ(r.out, "");
   EXPECT_THAT(r.err, HasSubstr("cannot unpack the extractor"));
 }
@@ -123,7 +124,7 @@ TEST_F(SfxLauncherTest, RussianStubListsDayFirstAndReportsInItsTexts) {
   EXPECT_THAT(t.out, HasSubstr("Проверка: DOCS\\README.TXT  CRC верна.  \nПроверено 1 файл(ов) \n"));
   EXPECT_THAT(t.out, ::testing::Not(HasSubstr("сек.")));
   MakeSfxBytes("ALONE.EXE", image);
-  EXPECT_THAT(RunSfx("ALONE.EXE", {"l"}).out,
+  EXPECT_THAT(RunSfx("ALONE.EXE", {"l"}, 100).out,
               ::testing::EndsWith("Ошибка времени выполнения No 100.\n\n"));
 }
 #endif

@@ -40,7 +40,9 @@ TEST_F(SfxQuestionTest, NoArgumentShowsUsageAndYesExtractsEverything) {
 TEST_F(SfxQuestionTest, NoEndsWithTheFinalNewlineOnlyAndQuitAtOnce) {
   KELVO_REQUIRE_TERMINAL();
   for (const char* key : {"n", "q", "\x1b"}) {
-    e2e::RunResult r = RunSfxAnswering("FOO.EXE", {}, {Expect(ExtractQuestion), Key(key)});
+    // No completes the run; Quit ends it with status 1.
+    e2e::RunResult r = RunSfxAnswering("FOO.EXE", {}, {Expect(ExtractQuestion), Key(key)},
+                                       *key == 'n' ? 0 : 1);
     EXPECT_EQ(r.out, std::string(Banner) + UsageLines("FOO.EXE") + "\n") << key;
     EXPECT_EQ(Dir().List(), std::vector<std::string>{"FOO.EXE"}) << key;
   }
@@ -84,7 +86,7 @@ TEST_F(SfxQuestionTest, QuitAtAQuestionEndsTheRunAtOnce) {
   KELVO_REQUIRE_TERMINAL();
   Dir().WriteFile("A.TXT", "old a");
   e2e::RunResult r = RunSfxAnswering(
-      "FOO.EXE", {"x"}, {Expect("File Exist.Overwrite? [Yes/No/Always/Quit] "), Key("q")});
+      "FOO.EXE", {"x"}, {Expect("File Exist.Overwrite? [Yes/No/Always/Quit] "), Key("q")}, 1);
   EXPECT_EQ(r.out, std::string(Banner) + "\n");
   EXPECT_EQ(Dir().ReadFile("A.TXT"), "old a");
   EXPECT_FALSE(Dir().Exists("DOCS"));

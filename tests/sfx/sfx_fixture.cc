@@ -48,21 +48,22 @@ e2e::RunOptions SfxTest::SfxOptions(const std::string& rel, std::vector<std::str
                 .env = {"TMPDIR=" + launcherTmp_.Path()}});
 }
 
-e2e::RunResult SfxTest::RunSfx(const std::string& rel, std::vector<std::string> args) {
+e2e::RunResult SfxTest::RunSfx(const std::string& rel, std::vector<std::string> args,
+                               int status) {
   e2e::RunResult r = Run("/bin/sh", SfxOptions(rel, std::move(args), false));
-  CheckClean(r);
+  CheckClean(r, status);
   return r;
 }
 
 e2e::RunResult SfxTest::RunSfxAnswering(const std::string& rel, std::vector<std::string> args,
-                                        const std::vector<e2e::Step>& steps) {
+                                        const std::vector<e2e::Step>& steps, int status) {
   e2e::RunResult r = RunScript("/bin/sh", SfxOptions(rel, std::move(args), true), steps);
-  CheckClean(r);
+  CheckClean(r, status);
   return r;
 }
 
-void SfxTest::CheckClean(const e2e::RunResult& r) {
-  EXPECT_EQ(r.status, 0) << r.out << r.err;
+void SfxTest::CheckClean(const e2e::RunResult& r, int status) {
+  EXPECT_EQ(r.status, status) << r.out << r.err;
   EXPECT_TRUE(launcherTmp_.List().empty()) << "left in the temporary directory";
   for (const std::string& name : Dir().ListTree())
     EXPECT_EQ(name.find("VERDAN"), std::string::npos) << "scratch file left: " << name;

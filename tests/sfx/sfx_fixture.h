@@ -30,18 +30,19 @@ class SfxTest : public e2e::E2ETest {
   void MakeSfxBytes(const std::string& rel, const std::string& bytes);
 
   // Runs `./<rel> args...` through /bin/sh, as a user's shell does, without a
-  // terminal (standard input at its end, so a question reads Esc: Quit).
-  e2e::RunResult RunSfx(const std::string& rel, std::vector<std::string> args);
+  // terminal (standard input at its end, so a question reads Esc: Quit). The
+  // run must end with `status`.
+  e2e::RunResult RunSfx(const std::string& rel, std::vector<std::string> args, int status = 0);
   // The same through a pseudo-terminal, answering as the steps say.
   e2e::RunResult RunSfxAnswering(const std::string& rel, std::vector<std::string> args,
-                                 const std::vector<e2e::Step>& steps);
+                                 const std::vector<e2e::Step>& steps, int status = 0);
   // Options of such a run (program /bin/sh).
   e2e::RunOptions SfxOptions(const std::string& rel, std::vector<std::string> args,
                              bool terminal);
 
-  // Every run: status 0, the launcher's temporary directory left empty, no
-  // extraction scratch file in the working directory.
-  void CheckClean(const e2e::RunResult& r);
+  // Every run: the status expected, the launcher's temporary directory left
+  // empty, no extraction scratch file in the working directory.
+  void CheckClean(const e2e::RunResult& r, int status = 0);
 
   e2e::TempDir& LauncherTmp() { return launcherTmp_; }
 

@@ -157,7 +157,7 @@ TEST_P(SfxGarbledTest, ScrambledEntryIsDamagedOrGarbledAndTheWalkGoesOn) {
   ArchiveBuilder a;
   a.Header().Stored("G.TXT", "a secret text", 0x1234).Stored("P.TXT", "plain");
   MakeSfx("FOO.EXE", a);
-  e2e::RunResult r = RunSfx("FOO.EXE", {GetParam()});
+  e2e::RunResult r = RunSfx("FOO.EXE", {GetParam()}, 2);
   EXPECT_THAT(r.out, HasSubstr("G.TXT  File damaged or garbled."));
   EXPECT_THAT(r.out, HasSubstr("P.TXT  CRC OK.  \n"));
   EXPECT_FALSE(Dir().Exists("G.TXT"));
@@ -191,7 +191,7 @@ TEST_F(SfxStubTest, DamagedHeaderEndsWithItsRunTimeErrorAndNoScratchFile) {
   ArchiveBuilder a;
   a.Header().Stored("A.TXT", "first").Raw(std::string("\x37\x09garbage", 9));
   MakeSfx("FOO.EXE", a);
-  e2e::RunResult r = RunSfx("FOO.EXE", {"x"});
+  e2e::RunResult r = RunSfx("FOO.EXE", {"x"}, 192);
   EXPECT_EQ(r.out, std::string(Banner) + "Extracting:        A.TXT  CRC OK.  \n" +
                        "Run-Time error # 192.\n\n");
   EXPECT_EQ(Dir().ReadFile("A.TXT"), "first");
@@ -201,7 +201,7 @@ TEST_F(SfxStubTest, NameLeavingTheDirectoryIsRefusedWithoutMakingDirectories) {
   ArchiveBuilder a;
   a.Header().Stored("..\\OUT\\EVIL.TXT", "x").Stored("OK.TXT", "fine");
   MakeSfx("FOO.EXE", a);
-  e2e::RunResult r = RunSfx("FOO.EXE", {"x"});
+  e2e::RunResult r = RunSfx("FOO.EXE", {"x"}, 2);
   EXPECT_THAT(r.out, HasSubstr("OK.TXT  CRC OK."));
   EXPECT_THAT(r.console, Not(HasSubstr("Directory not found")));
   EXPECT_FALSE(Dir().Exists("../OUT"));

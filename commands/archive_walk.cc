@@ -9,6 +9,7 @@
 #include "driver/prompt.h"
 #include "editions/commands_texts.h"
 #include "platform/dos.h"
+#include "platform/run_error.h"
 #include "select/disk_tests.h"
 #include "select/names.h"
 
@@ -62,6 +63,9 @@ CommandResult ForEachArchive(bool extract) {
       } while (dos::FindNext(rec));
     }
   }
+  // A word that names no archive is a failure of its own, with or without a
+  // volume size: nothing would be listed, tested or extracted.
+  if (found.empty()) RunError(193);
   CommandResult result = CommandResult::Complete;
   for (const ShortString& name : found) {
     ArchiveFile.name = name;

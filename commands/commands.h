@@ -13,6 +13,7 @@ struct EntryHeader;
 // ---- List and the archive walk ----------------------------------------------
 // Lists (extract false) or extracts/tests (extract true) every archive that
 // ArchiveName names, then the further volumes when a volume size was given.
+// RunError 193 when the archive word names no archive.
 CommandResult ForEachArchive(bool extract);
 // The table of the archive bound to ArchiveFile.
 void ListArchive();

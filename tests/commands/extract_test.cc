@@ -180,12 +180,14 @@ TEST_F(ExtractTest, DirectoryPatternSelectsByFileNameInEveryDirectory) {
   EXPECT_THAT(r.out, HasSubstr("Extracted 2 file(s) \n"));
 }
 
-TEST_F(ExtractTest, ArchiveWordMatchingNothingPrintsOnlyBannerAndTime) {
-  for (const char* command : {"e", "t"}) {
-    std::vector<std::string> lines = Lines(Kelvo({command, "NOPE"}).out);
-    ASSERT_EQ(lines.size(), 2u) << command;
+// A word that names no archive is reported, to the user and to the shell.
+TEST_F(ExtractTest, ArchiveWordMatchingNothingIsNotFound) {
+  for (const char* command : {"e", "x", "t"}) {
+    std::vector<std::string> lines = Lines(KelvoEnding(193, {command, "NOPE"}).out);
+    ASSERT_EQ(lines.size(), 3u) << command;
     EXPECT_EQ(lines[0].rfind("KelVo 1.0Beta", 0), 0u);
-    EXPECT_EQ(lines[1].rfind("Time of work: ", 0), 0u);
+    EXPECT_EQ(lines[1], "Archive [NOPE.KLV] not found.");
+    EXPECT_EQ(lines[2].rfind("Time of work: ", 0), 0u);
   }
 }
 

@@ -148,11 +148,13 @@ TEST_F(ListTest, ArchivePatternListsEveryMatchingArchive) {
   EXPECT_THAT(r.out, Not(HasSubstr("not found")));
 }
 
-TEST_F(ListTest, PatternMatchingNothingPrintsNothing) {
-  RunResult r = Kelvo({"l", "*.KLV"});
+// The message names the pattern, as it names the archive word.
+TEST_F(ListTest, PatternMatchingNothingIsNotFound) {
+  RunResult r = KelvoEnding(193, {"l", "*.KLV"});
   std::vector<std::string> lines = Lines(r.out);
-  ASSERT_EQ(lines.size(), 2u) << r.out;  // the banner and the time line
-  EXPECT_THAT(lines[1], HasSubstr("Time of work: "));
+  ASSERT_EQ(lines.size(), 3u) << r.out;  // the banner, the message and the time line
+  EXPECT_EQ(lines[1], "Archive [*.KLV] not found.");
+  EXPECT_THAT(lines[2], HasSubstr("Time of work: "));
 }
 
 TEST_F(ListTest, VolumeSetAsksUntilYesAndStopsAtTheFirstMissingVolume) {
@@ -171,11 +173,13 @@ TEST_F(ListTest, VolumeSetAsksUntilYesAndStopsAtTheFirstMissingVolume) {
   EXPECT_THAT(r.out, HasSubstr("Time of work: "));
 }
 
-TEST_F(ListTest, VolumeQuestionFollowsEvenWhenTheArchiveIsMissing) {
+// A missing first archive ends the walk with its message, volume size or
+// not: the further volumes are not looked for.
+TEST_F(ListTest, MissingFirstVolumeIsNotFoundEvenWithAVolumeSize) {
   Dir().WriteFile("FOO.01A", ArchiveBytes({Stored("B.TXT", "b")}));
-  RunResult r = Kelvo({"l", "/v100", "/y", "FOO"});
-  EXPECT_THAT(r.out, Not(HasSubstr("FOO.KLV")));
-  EXPECT_THAT(r.out, HasSubstr("Open archive - FOO.01A"));
+  RunResult r = KelvoEnding(193, {"l", "/v100", "/y", "FOO"});
+  EXPECT_THAT(r.out, HasSubstr("Archive [FOO.KLV] not found.\n"));
+  EXPECT_THAT(r.out, Not(HasSubstr("FOO.01A")));
 }
 
 TEST_F(ListTest, RussianEditionShowsTheDayFirst) {

@@ -23,10 +23,11 @@ void CloseIfOpen(BoundFile& file) {
 
 }  // namespace
 
-void OpenArchive(BoundFile& file, ArchiveHeader& header) {
+void OpenArchive(BoundFile& file, ArchiveHeader& header, ArchiveAccess access) {
   header.name = file.name;
   CloseIfOpen(file);
-  file.handle = dos::OpenReadWrite(file.name);
+  file.handle = access == ArchiveAccess::Write ? dos::OpenReadWrite(file.name)
+                                               : dos::OpenRead(file.name);
   if (file.handle == dos::NoHandle) RunError(193);
   ReadArchiveHeader(file.handle, header);
   if (!(header.name == TempArchiveName)) ShowArchiveTitle(header.name, TitleOpen, header);

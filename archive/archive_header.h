@@ -9,11 +9,17 @@
 
 namespace kelvo {
 
-// Opens the existing file bound to `file` for reading and writing (closing it
-// first if it is open; failure RunError 193), reads its header, and prints
+// What a command does with the archive it opens. One that only reads it
+// (listing, testing, extracting) needs no more than read access, so an
+// archive the user may not change can still be read; one that replaces it
+// with a new copy (or goes on writing it) opens it for writing as well.
+enum class ArchiveAccess : uint8_t { Read, Write };
+
+// Opens the existing file bound to `file` with the access asked for (closing
+// it first if it is open; failure RunError 193), reads its header, and prints
 // the "Open archive - " title unless the file is the new archive
 // (TempArchiveName). Leaves the file at the first entry.
-void OpenArchive(BoundFile& file, ArchiveHeader& header);
+void OpenArchive(BoundFile& file, ArchiveHeader& header, ArchiveAccess access);
 // Creates or truncates the file bound to `file` (failure RunError 101) and
 // writes its header. Prints nothing.
 void CreateArchive(BoundFile& file, ArchiveHeader& header);

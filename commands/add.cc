@@ -157,7 +157,9 @@ void UpdateFiles() {
     AddFiles();
     return;
   }
-  OpenArchive(ArchiveFile, State.oldHeader);
+  // The new archive takes the old one's place at the end of the run, so the
+  // old one must be an archive the user may change (as in AddFiles).
+  OpenArchive(ArchiveFile, State.oldHeader, ArchiveAccess::Write);
   CreateArchive(TempArchiveFile, State.newHeader);
   EntryHeader& entry = State.entry;
   while (ReadEntryHeader(ArchiveFile.handle, entry) == 0) {
@@ -191,7 +193,7 @@ void AddFiles() {
       // is read once more from its first entry, quietly.
       ReadArchiveHeader(ArchiveFile.handle, State.oldHeader);
     } else {
-      OpenArchive(ArchiveFile, State.oldHeader);
+      OpenArchive(ArchiveFile, State.oldHeader, ArchiveAccess::Write);
       CreateArchive(TempArchiveFile, State.newHeader);
     }
     SettleOldEntries();

@@ -25,7 +25,9 @@ void Rebuild(const std::function<bool(const EntryHeader&, size_t)>& drop) {
   if (Args.Get(3).view() == "*.*") return;
   BuildingArchive = true;
   ArchiveHeader oldHeader, newHeader;
-  OpenArchive(ArchiveFile, oldHeader);
+  // The new copy takes the old archive's place, so the old one must be an
+  // archive the user may change.
+  OpenArchive(ArchiveFile, oldHeader, ArchiveAccess::Write);
   CreateArchive(TempArchiveFile, newHeader);
   int32_t count = 0, kept = 0;
   EntryHeader entry;

@@ -74,7 +74,11 @@ bool Failed(EntryOutcome outcome) { return outcome != EntryOutcome::Good; }
 CommandResult ExtractArchive(BoundFile& archive) {
   const bool testing = TheOptions.testMode;
   ArchiveHeader header;
-  OpenArchive(archive, header);
+  // Extracting with /d replaces the archive afterwards, and the add family
+  // goes on writing the new archive it tests here; otherwise the archive is
+  // only read, and one the user may not change is read all the same.
+  const bool written = (TheOptions.deleting && !testing) || &archive == &TempArchiveFile;
+  OpenArchive(archive, header, written ? ArchiveAccess::Write : ArchiveAccess::Read);
   int32_t count = 0;
   bool anyFailed = false;
   std::vector<bool> restored;  // by place in the archive, for /d

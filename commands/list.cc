@@ -93,7 +93,7 @@ void ListLine(const EntryHeader& entry) {
 
 void ListArchive() {
   ArchiveHeader header;
-  OpenArchive(ArchiveFile, header);
+  OpenArchive(ArchiveFile, header, ArchiveAccess::Read);
   WriteTitles();
   Out(Fill('-', 75));
   Out("\n");

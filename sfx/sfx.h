@@ -34,8 +34,8 @@ ShortString SfxListLine(const EntryHeader& entry);
 ShortString SfxSizeField(int64_t size);
 // The two usage lines, naming the program by its own file name.
 void SfxUsage();
-// Opens SfxArchive for reading and writing (RunError 193) and reads the
-// archive header behind the stub image. Prints no title.
+// Opens SfxArchive for reading (RunError 193) and reads the archive header
+// behind the stub image. Prints no title.
 void SfxOpenArchive(ArchiveHeader& header);
 
 // Start: breaks, the processor check (RunError 188) and the two buffers

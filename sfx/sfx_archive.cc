@@ -1,6 +1,7 @@
-// The stub opens its own program file as the archive: for reading and
-// writing as the archiver opens archives, the header found behind the stub's
-// image, and no title printed.
+// The stub opens its own program file as the archive: for reading only (it
+// never changes it, so a program file others may only read and run works
+// for them too), the header found behind the stub's image, and no title
+// printed.
 #include "archive/archive_header.h"
 #include "platform/dos.h"
 #include "platform/run_error.h"
@@ -12,7 +13,7 @@ void SfxOpenArchive(ArchiveHeader& header) {
   header.name = SfxArchive.name;
   if (SfxArchive.IsOpen()) dos::Close(SfxArchive.handle);
   SfxArchive.handle = dos::NoHandle;
-  if (!SfxArchive.name.empty()) SfxArchive.handle = dos::OpenReadWrite(SfxArchive.name);
+  if (!SfxArchive.name.empty()) SfxArchive.handle = dos::OpenRead(SfxArchive.name);
   if (SfxArchive.handle == dos::NoHandle) RunError(193);
   ReadArchiveHeader(SfxArchive.handle, header);
 }

@@ -17,7 +17,7 @@ class ArchiveFormat : public ArchiveTest {
   void Open(const Bytes& bytes) {
     WriteHostFile("A.KLV", bytes);
     ArchiveFile.name = "A.KLV";
-    Output([&] { OpenArchive(ArchiveFile, header_); });
+    Output([&] { OpenArchive(ArchiveFile, header_, ArchiveAccess::Read); });
   }
   int OpenError(const Bytes& bytes) {
     return RunErrorOf([&] { Open(bytes); });
@@ -67,14 +67,32 @@ TEST_F(ArchiveFormat, HeaderErrors) {
 
 TEST_F(ArchiveFormat, MissingArchiveIs193) {
   ArchiveFile.name = "NONE.KLV";
-  EXPECT_EQ(RunErrorOf([&] { OpenArchive(ArchiveFile, header_); }), 193);
+  for (ArchiveAccess access : {ArchiveAccess::Read, ArchiveAccess::Write})
+    EXPECT_EQ(RunErrorOf([&] { OpenArchive(ArchiveFile, header_, access); }), 193);
 }
 
-TEST_F(ArchiveFormat, ReadOnlyArchiveIs193) {
-  WriteHostFile("RO.KLV", ArchiveBuilder().Header().bytes());
+// A read-only archive is opened for reading, and its entries are walked; only
+// opening it to be written fails, as a missing one does.
+TEST_F(ArchiveFormat, ReadOnlyArchiveOpensOnlyForReading) {
+  WriteHostFile("RO.KLV", ArchiveBuilder().Header().Stored("A.TXT", "abc").bytes());
   ASSERT_TRUE(dos::SetAttributes("RO.KLV", dos::AttrReadOnly));
   ArchiveFile.name = "RO.KLV";
-  EXPECT_EQ(RunErrorOf([&] { OpenArchive(ArchiveFile, header_); }), 193);
+  EXPECT_EQ(RunErrorOf([&] { OpenArchive(ArchiveFile, header_, ArchiveAccess::Write); }), 193);
+  std::vector<std::string> names;
+  EXPECT_EQ(RunErrorOf([&] {
+              Output([&] { OpenArchive(ArchiveFile, header_, ArchiveAccess::Read); });
+              EntryHeader entry;
+              while (ReadEntryHeader(ArchiveFile.handle, entry) == 0) {
+                names.push_back(entry.name.str());
+                SkipEntryData(ArchiveFile.handle, entry);
+              }
+            }),
+            -1);
+  EXPECT_EQ(names, std::vector<std::string>{"A.TXT"});
+  // Reading it changed nothing, its attribute included.
+  uint8_t attributes = 0;
+  ASSERT_TRUE(dos::GetAttributes("RO.KLV", attributes));
+  EXPECT_TRUE(attributes & dos::AttrReadOnly);
 }
 
 TEST_F(ArchiveFormat, SelfExtractorPrefixOfAnyLength) {
@@ -257,7 +275,7 @@ TEST_F(ArchiveFormat, NewArchiveOpenedAgainShowsNoTitle) {
   dos::Close(h);
   TempArchiveName = "A.\xFB" "CA";
   TempArchiveFile.name = TempArchiveName;
-  EXPECT_EQ(Output([&] { OpenArchive(TempArchiveFile, header_); }), "");
+  EXPECT_EQ(Output([&] { OpenArchive(TempArchiveFile, header_, ArchiveAccess::Write); }), "");
   ArchiveFile.name = "A.\xFB" "CA";  // closed by TearDown
   ArchiveFile.handle = TempArchiveFile.handle;
 }

@@ -98,7 +98,7 @@ class Entries : public ArchiveTest {
     std::string out = Output([&] {
       int code = RunErrorOf([&] {
         ArchiveHeader header;
-        OpenArchive(ArchiveFile, header);
+        OpenArchive(ArchiveFile, header, ArchiveAccess::Read);
         EntryHeader entry;
         while (ReadEntryHeader(ArchiveFile.handle, entry) == 0) {
           int64_t start = dos::Position(ArchiveFile.handle);

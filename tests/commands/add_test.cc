@@ -415,6 +415,24 @@ TEST_F(VolumeTest, NoStaysInTheVolumeAndAlwaysStopsAsking) {
   EXPECT_EQ(questions, 2u);
 }
 
+// With /t a full volume is tested before the question; after No the run
+// goes on writing the volume it has just tested.
+TEST_F(VolumeTest, NoAfterTheTestGoesOnWritingTheTestedVolume) {
+  KELVO_REQUIRE_TERMINAL();
+  RunResult r =
+      KelvoAnswering({"a", "/v50000", "/t", "FOO", "*.BIN"},
+                     {Expect(VolumeQuestion), Key("n"), Expect(VolumeQuestion), Key("a")});
+  EXPECT_EQ(Names("FOO.KLV"), "A.BIN;B.BIN;C.BIN;D.BIN;");
+  EXPECT_EQ(Names("FOO.01A"), "E.BIN;");
+  // The second test of the first volume meets the files written after the
+  // first test.
+  EXPECT_THAT(r.out, HasSubstr("Tested 2 file(s) \n"));
+  EXPECT_THAT(r.out, HasSubstr("Tested 4 file(s) \n"));
+  EXPECT_THAT(r.out, HasSubstr("Added 5 file(s) \n"));
+  EXPECT_THAT(r.out, Not(HasSubstr("error")));
+  EXPECT_TRUE(NoScratchFiles());
+}
+
 TEST_F(VolumeTest, QuitKeepsTheVolumeWrittenSoFar) {
   KELVO_REQUIRE_TERMINAL();
   RunResult r =

@@ -28,20 +28,49 @@ class AccessTest : public HardeningTest {
   std::string before_;
 };
 
-// A read-only archive cannot be opened for reading and writing: every
-// command reports it as not found and changes nothing.
+// An archive the user may not change is still read: it is listed, tested and
+// extracted. The commands that replace it with a new copy (the add family,
+// delete, extraction with /d) need to change it: they report it as not
+// found, change nothing and extract or delete nothing.
 TEST_F(AccessTest, ReadOnlyArchive) {
   MakeArchive();
   Dir().WriteFile("C.TXT", "new");
+  Dir().MakeDir("OUT");
   Dir().SetReadOnly("ARC.KLV", true);
-  for (std::vector<std::string> args : {std::vector<std::string>{"a", "ARC", "C.TXT"},
-                                        {"d", "ARC", "A.TXT"},
-                                        {"t", "ARC"},
-                                        {"l", "ARC"}}) {
-    SCOPED_TRACE(args[0]);
-    e2e::RunResult r = KelvoEnding(193, args);
-    EXPECT_THAT(r.out, HasSubstr("Archive [ARC.KLV] not found.\nTime of work: "));
+
+  e2e::RunResult list = Kelvo({"l", "ARC"});
+  EXPECT_THAT(list.out, HasSubstr("Open archive - ARC.KLV\n"));
+  EXPECT_THAT(list.out, HasSubstr("\n A.TXT "));
+  EXPECT_THAT(list.out, HasSubstr("\n B.BIN "));
+  EXPECT_THAT(list.out, HasSubstr("\n   2 file(s) "));
+  e2e::RunResult test = Kelvo({"t", "ARC"});
+  EXPECT_THAT(test.out, HasSubstr("Tested 2 file(s) \n"));
+  EXPECT_THAT(test.out, Not(HasSubstr("CRC Error")));
+  e2e::RunResult extract = Kelvo({"x", "..\\ARC"}, Dir().PathOf("OUT"));
+  EXPECT_THAT(extract.out, HasSubstr("Extracted 2 file(s) \n"));
+  EXPECT_EQ(Dir().ReadFile("OUT/A.TXT"), Text(3000));
+  EXPECT_EQ(Dir().ReadFile("OUT/B.BIN"), Noise(2000, 4));
+  EXPECT_EQ(Dir().ReadFile("ARC.KLV"), before_);
+
+  Dir().MakeDir("MOVED");
+  struct Case {
+    std::vector<std::string> args;
+    std::string cwd, shown;
+  } cases[] = {
+      {{"a", "ARC", "C.TXT"}, "", "ARC.KLV"},
+      {{"m", "ARC", "C.TXT"}, "", "ARC.KLV"},
+      {{"u", "ARC", "C.TXT"}, "", "ARC.KLV"},
+      {{"d", "ARC", "A.TXT"}, "", "ARC.KLV"},
+      {{"x", "/d", "..\\ARC", "A.TXT"}, "MOVED", "..\\ARC.KLV"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    e2e::RunResult r = KelvoEnding(193, c.args, c.cwd.empty() ? "" : Dir().PathOf(c.cwd));
+    EXPECT_THAT(r.out, HasSubstr("Archive [" + c.shown + "] not found.\nTime of work: "));
+    EXPECT_THAT(r.out, Not(HasSubstr("Extracting")));
     EXPECT_EQ(Dir().ReadFile("ARC.KLV"), before_);
+    EXPECT_EQ(Dir().ReadFile("C.TXT"), "new");
+    EXPECT_TRUE(Dir().List("MOVED").empty());
     EXPECT_TRUE(NoLeftovers());
   }
 }
@@ -58,7 +87,8 @@ class ReadOnlyDirTest : public AccessTest {
 };
 
 // The new archive cannot be made next to the old one; extraction cannot make
-// its scratch file in a read-only current directory.
+// its scratch file in a read-only current directory; the archive there is
+// still listed and tested.
 TEST_F(ReadOnlyDirTest, NothingChangesAndTheMessageSaysWhy) {
   MakeArchive();
   if (!MountReadOnly()) GTEST_SKIP() << (disk_ ? disk_->why() : "") << " (read-only tmpfs)";
@@ -68,6 +98,11 @@ TEST_F(ReadOnlyDirTest, NothingChangesAndTheMessageSaysWhy) {
   EXPECT_THAT(add.out, HasSubstr("Archive [RO\\ARC.KLV] not found.\nTime of work: "));
   e2e::RunResult del = KelvoEnding(193, {"d", "RO\\ARC", "A.TXT"});
   EXPECT_THAT(del.out, HasSubstr("Archive [RO\\ARC.KLV] not found.\nTime of work: "));
+  // Listing and testing only read it, which a read-only disk allows.
+  e2e::RunResult list = Kelvo({"l", "RO\\ARC"});
+  EXPECT_THAT(list.out, HasSubstr("\n   2 file(s) "));
+  e2e::RunResult test = Kelvo({"t", "RO\\ARC"});
+  EXPECT_THAT(test.out, HasSubstr("Tested 2 file(s) \n"));
   // A new archive in a read-only directory.
   e2e::RunResult create = KelvoEnding(101, {"a", "RO\\NEW", "C.TXT"});
   EXPECT_THAT(create.out, HasSubstr("Disk write error.\nTime of work: "));

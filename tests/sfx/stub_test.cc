@@ -151,6 +151,29 @@ TEST_F(SfxStubTest, PatternMatchesFileNamesOnlyAndTestingWritesNothing) {
   EXPECT_EQ(noneX.out, std::string(Banner) + "Extracted 0 file(s) \n\n");
 }
 
+// A self-extracting archive handed to others may only be read and run: the
+// stub only reads its own file, so it lists, tests and extracts all the same.
+TEST_F(SfxStubTest, ProgramThatMayOnlyBeReadAndRunWorks) {
+  MakeSfx("FOO.EXE", ArchiveBuilder().Header().Stored("SUB\\A.TXT", "abc").Stored("B.TXT", "bb"));
+  ASSERT_EQ(chmod(Dir().PathOf("FOO.EXE").c_str(), 0555), 0);
+  const std::string before = Dir().ReadFile("FOO.EXE");
+  e2e::RunResult list = RunSfx("FOO.EXE", {"l"});
+  EXPECT_THAT(list.out, HasSubstr("\n+A.TXT              3       3 01/05/1993 14:07\n"));
+  EXPECT_THAT(list.out, HasSubstr("\n   2 file(s) "));
+  e2e::RunResult test = RunSfx("FOO.EXE", {"t"});
+  EXPECT_THAT(test.out, HasSubstr("Tested 2 file(s) \n"));
+  EXPECT_THAT(test.out, Not(HasSubstr("Run-Time error")));
+  Dir().MakeDir("SUB");
+  e2e::RunResult extract = RunSfx("FOO.EXE", {"x"});
+  EXPECT_THAT(extract.out, HasSubstr("Extracted 2 file(s) \n"));
+  EXPECT_EQ(Dir().ReadFile("SUB/A.TXT"), "abc");
+  EXPECT_EQ(Dir().ReadFile("B.TXT"), "bb");
+  EXPECT_EQ(Dir().ReadFile("FOO.EXE"), before);
+  struct stat st;
+  ASSERT_EQ(stat(Dir().PathOf("FOO.EXE").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0555u);
+}
+
 class SfxGarbledTest : public SfxTest, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(SfxGarbledTest, ScrambledEntryIsDamagedOrGarbledAndTheWalkGoesOn) {

@@ -61,13 +61,6 @@ uint32_t DiskFileTime(const ShortString& name) {
   return packed;
 }
 
-// The first 64 characters of an entry name, as the file list holds names.
-ShortString ListKey(const ShortString& name) {
-  ShortString key = name;
-  key.Cut(MaxNameLength);
-  return key;
-}
-
 void SeekToEnd(BoundFile& file) {
   int64_t size = dos::Size(file.handle);
   if (size < 0 || !dos::Seek(file.handle, size)) RunError(100);
@@ -118,9 +111,10 @@ void VolumeIsFull() {
 // entry (with /n the entry stays and the file is not added).
 void SettleOldEntries() {
   while (ReadEntryHeader(ArchiveFile.handle, State.entry) == 0) {
+    // The whole stored name is the key, however long: a name cut short
+    // would equal another file's, or miss the entry's own.
     int index = 0;
-    ShortString key = ListKey(State.entry.name);
-    bool found = TheFileList.SearchName(key.view(), index);
+    bool found = TheFileList.SearchName(State.entry.name.view(), index);
     bool keep = !found || TheOptions.newOnly;
     if (found && TheOptions.newOnly) TheFileList.AtDelete(index);
     if (keep && !TheOptions.freshen) {

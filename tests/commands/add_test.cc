@@ -121,10 +121,25 @@ TEST_F(AddTest, FreshenWithADirectoryPatternComparesFileNamesOnly) {
   EXPECT_EQ(Entry("ARC.KLV", "SUB\\Y.H").originalSize, 5u);
 }
 
-TEST_F(AddTest, EntryNameLongerThanSixtyFourIsNeverRecognised) {
+// ---- Long names: the file list is searched by the whole stored name ---------------
+
+TEST_F(AddTest, FileWhoseNameBeginsALongerEntryLeavesThatEntryAlone) {
+  // The archived name is the 64-character name of the file with more after
+  // it: another file, whose entry stays.
+  const std::string name64 = std::string(60, 'P') + ".TXT";
+  const std::string name70 = name64 + "BACKUP";
+  Dir().WriteFile("ARC.KLV", ArchiveBytes({Stored(name70, "the longer one")}));
+  Dir().WriteFile(name64, "the shorter one");
+  RunResult r = Kelvo({"a", "ARC", name64});
+  EXPECT_THAT(r.out, HasSubstr("Added 1 file(s) \n"));
+  EXPECT_EQ(Names("ARC.KLV"), name70 + ";" + name64 + ";");
+  EXPECT_EQ(Entry("ARC.KLV", name70).originalSize, 14u);
+  EXPECT_EQ(Entry("ARC.KLV", name64).originalSize, 15u);
+}
+
+TEST_F(AddTest, EntryNameLongerThanSixtyFourIsRecognised) {
   // A path with a directory is stored from the root, so this one is stored
-  // with more than 64 characters; the list looks the entry up by its first
-  // 64, which never equals the selected name.
+  // with more than 64 characters; adding the file again replaces its entry.
   const std::string dirs = "DIRECTORYAAAA/DIRECTORYBBBB/DIRECTORYCCCC/DIRECTORYDDDD";
   Dir().WriteFile(dirs + "/F.TXT", "f");
   std::string pattern = dirs + "/F.TXT";
@@ -134,11 +149,27 @@ TEST_F(AddTest, EntryNameLongerThanSixtyFourIsNeverRecognised) {
   std::vector<EntrySpan> entries = ParseArchive(Dir().ReadFile("ARC.KLV"));
   ASSERT_EQ(entries.size(), 1u);
   ASSERT_GT(entries[0].name.size(), 64u);
+  Dir().WriteFile(dirs + "/F.TXT", "changed");
   RunResult r = Kelvo({"a", "ARC", pattern});
   EXPECT_THAT(r.out, HasSubstr("Added 1 file(s) \n"));
   entries = ParseArchive(Dir().ReadFile("ARC.KLV"));
-  ASSERT_EQ(entries.size(), 2u);
-  EXPECT_EQ(entries[0].name, entries[1].name);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].originalSize, 7u);
+}
+
+TEST_F(AddTest, UpdatingAnUnchangedTreeAgainAndAgainKeepsOneCopyOfALongPath) {
+  const std::string deep = "deep/" + std::string(40, 'D') + "/" + std::string(30, 'E');
+  Dir().WriteFile(deep + "/F.TXT", "f");
+  Dir().WriteFile("deep/G.TXT", "g");
+  for (int run = 1; run <= 3; ++run) {
+    SCOPED_TRACE(run);
+    RunResult r = Kelvo({"u", "/r", "ARC4", "deep\\*.*"});
+    EXPECT_THAT(r.out, HasSubstr(run == 1 ? "Added 2 file(s) \n" : "Added 0 file(s) \n"));
+    std::vector<EntrySpan> entries = ParseArchive(Dir().ReadFile("ARC4.KLV"));
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_GT(entries[0].name.size(), 64u);
+    EXPECT_NE(entries[0].name, entries[1].name);
+  }
 }
 
 TEST_F(AddTest, UpdateCountsUpdatedAndNewFilesInOneLine) {

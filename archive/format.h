@@ -37,7 +37,7 @@ struct ArchiveHeader {
   uint8_t version = FormatVersion;
   uint8_t flags = 0;  // reserved: written as 0, never interpreted
   uint32_t created = 0;  // DOS packed date/time the file was written
-  ShortString name;      // the file's name as opened or created (<= 64)
+  ShortString name;      // the file's name as opened or created
 };
 
 struct EntryHeader {

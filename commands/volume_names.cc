@@ -14,19 +14,13 @@ ShortString FurtherVolumeExtension(int n) {
 }
 
 ShortString FurtherVolumeName(const ShortString& archiveName, int n) {
-  ShortString name = ForceExt(archiveName, FurtherVolumeExtension(n));
-  name.Cut(MaxNameLength);
-  return name;
+  return ForceExt(archiveName, FurtherVolumeExtension(n));
 }
 
 }  // namespace kelvo
 
 namespace kelvo {
 
-ShortString NewCopyName(const ShortString& name) {
-  ShortString full = ForceExt(name, TempArchiveExt);
-  ShortString cut = full.Left(MaxNameLength);
-  return cut == name ? full : cut;
-}
+ShortString NewCopyName(const ShortString& name) { return ForceExt(name, TempArchiveExt); }
 
 }  // namespace kelvo

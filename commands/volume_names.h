@@ -12,7 +12,8 @@ constexpr int MaxVolumeNumber = 999;
 // The extension of the n-th further volume (n from 1 to MaxVolumeNumber).
 ShortString FurtherVolumeExtension(int n);
 
-// ArchiveName changed to the n-th further volume, cut to 64 characters.
+// ArchiveName changed to the n-th further volume (kept whole: cut short,
+// the names of several volumes could become one).
 ShortString FurtherVolumeName(const ShortString& archiveName, int n);
 
 }  // namespace kelvo
@@ -20,9 +21,8 @@ ShortString FurtherVolumeName(const ShortString& archiveName, int n);
 namespace kelvo {
 
 // The name a new copy of the archive `name` is written under: its extension
-// replaced by 0xFB "CA", cut to 64 characters unless the cut would give
-// `name` itself (the copy must never be written over the archive it is made
-// from).
+// replaced by 0xFB "CA". It is kept whole: cut short it could name the
+// archive itself or any other file, which the copy would be written over.
 ShortString NewCopyName(const ShortString& name);
 
 }  // namespace kelvo

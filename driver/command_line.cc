@@ -12,8 +12,6 @@ namespace kelvo {
 
 namespace {
 
-// Archive names are cut to this many characters.
-constexpr size_t NameLength = 64;
 // Volume sizes below this count in kilobytes.
 constexpr int32_t KilobyteLimit = 50000;
 
@@ -169,15 +167,14 @@ void ParseWords(const std::vector<ShortString>& words) {
   if (!ParseCommand(Args.Get(1))) return;
   if (Args.Count() < 3) Args.Add("*.*");
 
-  ArchiveName = DefaultExt(Args.Get(2).Left(NameLength), TheOptions.sfx ? "EXE" : "KLV");
-  ArchiveName.Cut(NameLength);
+  // The archive name is kept whole: host paths are longer than DOS ones,
+  // and a name cut short would name another file (two archives whose names
+  // begin alike would become one, and the cut could take the extension or
+  // the archive's own name away).
+  ArchiveName = DefaultExt(Args.Get(2), TheOptions.sfx ? "EXE" : "KLV");
   ArchiveFile = BoundFile{ArchiveName, dos::NoHandle};
 
-  ShortString temp = ForceExt(ArchiveName, TempArchiveExt);
-  TempArchiveName = temp.Left(NameLength);
-  // Cutting a long name can take the whole new extension away and leave
-  // the archive's own name: the new archive keeps its full name then.
-  if (TempArchiveName == ArchiveName) TempArchiveName = temp;
+  TempArchiveName = ForceExt(ArchiveName, TempArchiveExt);
   TempArchiveFile = BoundFile{TempArchiveName, dos::NoHandle};
 
   if (TheOptions.sfx) GarbleKey = 0;

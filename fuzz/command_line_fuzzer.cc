@@ -3,9 +3,8 @@
 // the archive names.
 //
 // The input is split at NUL bytes into the words after the program name.
-// After parsing, the names must keep to their limits: the archive name at
-// most 64 characters, and the new archive's name never the archive's own
-// (the new archive would be written over the one being read).
+// After parsing, the new archive's name must never be the archive's own (the
+// new archive would be written over the one being read).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -66,7 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (kelvo::Args.Count() > kelvo::ArgList::MaxWords) std::abort();
   if (kelvo::TheCommand != Command::Usage) {
     if (kelvo::Args.Count() < 3) std::abort();
-    if (kelvo::ArchiveName.size() > 64) std::abort();
     if (SameName(kelvo::ArchiveName, kelvo::TempArchiveName)) std::abort();
     if (kelvo::ArchiveFile.name.view() != kelvo::ArchiveName.view()) std::abort();
     if (kelvo::TheOptions.sfx && kelvo::GarbleKey != 0) std::abort();

@@ -9,8 +9,9 @@ namespace kelvo {
 bool HasExtension(const ShortString& name, int& dotPos) {
   dotPos = LastPos('.', name);
   if (dotPos == 0) return false;
-  ShortString after = name.Mid(static_cast<size_t>(dotPos), MaxNameLength);
-  return !Contains(after, '\\');
+  // Everything after the dot is looked at, however long the name: a
+  // backslash there makes the dot part of a directory name.
+  return !Contains(name.Mid(static_cast<size_t>(dotPos)), '\\');
 }
 
 bool HasExtension(const ShortString& name) {

@@ -6,12 +6,8 @@
 
 namespace kelvo {
 
-// The longest name the programs keep for files and archives.
-constexpr size_t MaxNameLength = 64;
-
-// True when name has a dot with no backslash after it (within the 64
-// characters that follow); dotPos := the 1-based position of the last dot
-// (0 when there is none).
+// True when name has a dot with no backslash after it; dotPos := the
+// 1-based position of the last dot (0 when there is none).
 bool HasExtension(const ShortString& name, int& dotPos);
 bool HasExtension(const ShortString& name);
 // name when it has an extension, otherwise name + "." + ext.

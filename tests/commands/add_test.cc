@@ -474,6 +474,19 @@ TEST_F(VolumeTest, QuitKeepsTheVolumeWrittenSoFar) {
   EXPECT_TRUE(NoScratchFiles());
 }
 
+// A long archive name with a short extension: the further volumes' names
+// are longer still, and each keeps a name of its own.
+TEST_F(VolumeTest, LongVolumeNamesStayDistinct) {
+  const std::string base = std::string(62, 'L');
+  Kelvo({"a", "/v50000", "/y", base + ".K", "*.BIN"});
+  EXPECT_EQ(Names(base + ".K"), "A.BIN;B.BIN;");
+  EXPECT_EQ(Names(base + ".01A"), "C.BIN;D.BIN;");
+  EXPECT_EQ(Names(base + ".02A"), "E.BIN;");
+  RunResult list = Kelvo({"l", "/v1", "/y", base + ".K"});
+  EXPECT_THAT(list.out, HasSubstr("Open archive - " + base + ".02A\n"));
+  EXPECT_TRUE(NoScratchFiles());
+}
+
 TEST_F(VolumeTest, TooSmallVolumeLeavesAHeaderOnlyFirstVolume) {
   RunResult r = Kelvo({"a", "/v1", "/y", "FOO", "A.BIN"});
   EXPECT_THAT(r.out, HasSubstr("Added 0 file(s) \n"));

@@ -253,6 +253,22 @@ TEST_F(ExtractTest, ExtractWithDeleteOverAVolumeSetCommitsEachVolume) {
   EXPECT_EQ(Entries("FOO.01A"), "L.C;");
 }
 
+// An archive found by a pattern may have a long name; its new copy is
+// written under that whole name with the new extension, never over a file
+// whose name begins the same way.
+TEST_F(ExtractTest, ExtractWithDeleteFromALongNamedArchiveSparesOtherFiles) {
+  const std::string name = "A" + std::string(70, 'R');
+  Dir().WriteFile(name + ".KLV", ArchiveBytes({Stored("X.TXT", "x"), Stored("Y.TXT", "y")}));
+  const std::string alike = "A" + std::string(63, 'R');
+  Dir().WriteFile(alike, "someone else's file");
+  RunResult r = Kelvo({"e", "/d", "/y", "A*.KLV", "X.TXT"});
+  EXPECT_THAT(r.out, HasSubstr("Deleted 1 file(s) \n"));
+  EXPECT_EQ(Dir().ReadFile("X.TXT"), "x");
+  EXPECT_EQ(Entries(name + ".KLV"), "Y.TXT;");
+  EXPECT_EQ(Dir().ReadFile(alike), "someone else's file");
+  EXPECT_TRUE(NoScratchFiles());
+}
+
 TEST_F(ExtractTest, ExtractWithDeleteKeepsEntriesThatWereNotRestored) {
   KELVO_REQUIRE_TERMINAL();
   TestEntry bad = Stored("BAD.TXT", "bad data");

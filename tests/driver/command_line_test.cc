@@ -195,15 +195,20 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{{"a", "FOO.ARC"}, "FOO.ARC", "FOO.\xFB" "CA"},
                     NameCase{{"a", "DIR.X\\FOO"}, "DIR.X\\FOO.KLV", "DIR.X\\FOO.\xFB" "CA"},
                     NameCase{{"a", "C."}, "C.", "C.\xFB" "CA"},
-                    // Cut to 64 before the extension is considered; the
-                    // extension then no longer fits. The new archive keeps
-                    // its full name, or it would be the archive itself.
-                    NameCase{{"a", A70}, A64, A64 + ".\xFB" "CA"},
-                    NameCase{{"a", A70 + ".ARC"}, A64, A64 + ".\xFB" "CA"},
+                    // Long names are kept whole, with their extension and
+                    // the new archive's: two names that begin alike stay
+                    // two archives.
+                    NameCase{{"a", A70}, A70 + ".KLV", A70 + ".\xFB" "CA"},
+                    NameCase{{"a", A64 + "B"}, A64 + "B.KLV", A64 + "B.\xFB" "CA"},
+                    NameCase{{"a", A70 + ".ARC"}, A70 + ".ARC", A70 + ".\xFB" "CA"},
                     NameCase{{"a", std::string(60, 'B') + ".ARCHIVE"},
-                             std::string(60, 'B') + ".ARC", std::string(60, 'B') + ".\xFB" "CA"},
+                             std::string(60, 'B') + ".ARCHIVE", std::string(60, 'B') + ".\xFB" "CA"},
                     NameCase{{"a", std::string(62, 'B') + ".A"},
-                             std::string(62, 'B') + ".A", std::string(62, 'B') + ".\xFB"}),
+                             std::string(62, 'B') + ".A", std::string(62, 'B') + ".\xFB" "CA"},
+                    // The dot of a directory far before the name is no
+                    // extension of the archive.
+                    NameCase{{"a", "DIR.X\\" + A70 + "\\FOO"}, "DIR.X\\" + A70 + "\\FOO.KLV",
+                             "DIR.X\\" + A70 + "\\FOO.\xFB" "CA"}),
     [](const testing::TestParamInfo<NameCase>& info) {
       return case_names::CaseName(info.param.words);
     });

@@ -129,9 +129,10 @@ TEST(Names, HasExtensionAndExtOf) {
   EXPECT_FALSE(HasExtension("ABC", dotPos));
   EXPECT_EQ(dotPos, 0);
   EXPECT_TRUE(HasExtension("C.", dotPos));
-  // Only 64 characters after the dot are looked at for a backslash.
-  EXPECT_TRUE(HasExtension(ShortString("A.") + std::string(64, 'X') + "\\B"));
+  // A backslash however far after the dot makes it part of a directory.
   EXPECT_FALSE(HasExtension(ShortString("A.") + std::string(63, 'X') + "\\B"));
+  EXPECT_FALSE(HasExtension(ShortString("A.") + std::string(200, 'X') + "\\B"));
+  EXPECT_TRUE(HasExtension(ShortString("A\\") + std::string(200, 'X') + ".B"));
 
   const NameCase cases[] = {
       {"A.TXT", "", "TXT"}, {"A.TXTX", "", "TXT"}, {"A.T", "", "T"}, {"A", "", ""},

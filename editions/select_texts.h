@@ -9,6 +9,8 @@ struct SelectTexts {
   const char* selectedFiles;  // ... " file(s)." at the end of the search
   const char* tooLarge;       // before the name of a file left out for its size
   const char* tooLargeEnd;    // after that name
+  const char* tooLong;        // before a name too long to be stored, left out
+  const char* tooLongEnd;     // after that name
   // The units of the elapsed time, and the text for the shortest runs.
   const char* elapsedHours;
   const char* elapsedMinutes;

@@ -4,6 +4,8 @@
 #include "select/selection.h"
 
 #include <cstdint>
+#include <set>
+#include <string>
 
 #include "editions/select_texts.h"
 #include "platform/dos.h"
@@ -47,9 +49,30 @@ bool SameName(const std::string& found, const ShortString& archive) {
   return f == a;
 }
 
-}  // namespace
+// One search of the disk for the selection. A name longer than a string
+// holds cannot be stored in an entry or opened again: it is left out with a
+// line naming it, once however many patterns meet it.
+class DiskSearch {
+ public:
+  void InDir(const ShortString& directory, const ShortString& mask);
+  void Tree(const ShortString& directory, const ShortString& mask);
+  // Whether directory + name, with `beyond` more characters after it, fits
+  // a string; if not, directory + name is reported.
+  bool Fits(std::string_view directory, std::string_view name, size_t beyond = 0);
 
-void SelectInDir(const ShortString& directory, const ShortString& mask) {
+ private:
+  std::set<std::string> reported_;
+};
+
+bool DiskSearch::Fits(std::string_view directory, std::string_view name, size_t beyond) {
+  if (directory.size() + name.size() + beyond <= ShortString::Capacity) return true;
+  std::string whole = std::string(directory) + std::string(name);
+  if (reported_.insert(whole).second)
+    dos::WriteOut(std::string(SelectText.tooLong) + whole + SelectText.tooLongEnd + "\n");
+  return false;
+}
+
+void DiskSearch::InDir(const ShortString& directory, const ShortString& mask) {
   const ShortString& searchMask = mask.empty() ? ShortString("*.*") : mask;
   // A search pattern cut to fit a string would name other files.
   if (directory.size() + searchMask.size() > ShortString::Capacity) return;
@@ -59,32 +82,43 @@ void SelectInDir(const ShortString& directory, const ShortString& mask) {
     if (SameName(found.name, ArchiveName) || SameName(found.name, TempArchiveName)) continue;
     // Names starting with a dot are the host's hidden files.
     if (!found.name.empty() && found.name[0] == '.') continue;
-    // A name that would not fit a ShortString could not be opened again.
-    if (directory.size() + found.name.size() > ShortString::Capacity) continue;
+    if (!Fits(directory.view(), found.name)) continue;
     TheFileList.Insert(TheFileList.MakeItem(directory + found.name, found.fileTime));
     ++SelectedCount;
   }
 }
 
-void SelectTree(const ShortString& directory, const ShortString& mask) {
+void DiskSearch::Tree(const ShortString& directory, const ShortString& mask) {
   if (dos::ConsoleIsTerminal() && directory.size() + mask.size() < ProgressWidth) {
     ShortString field = PadRight(directory + mask.view(), ' ', ProgressWidth);
     dos::WriteConsole((field + Fill('\b', ProgressWidth).view()).view());
   }
-  SelectInDir(directory, mask);
+  InDir(directory, mask);
   dos::SearchRec found;
   ShortString pattern = directory + "*.*";
   for (bool ok = dos::FindFirst(pattern.view(), AnyEntry, found); ok; ok = dos::FindNext(found)) {
     if (IsDotName(found.name) || found.attributes != dos::AttrDirectory) continue;
-    // A path too long for a ShortString would be cut and could name the
-    // same directory again; such a subdirectory is not entered.
-    if (directory.size() + found.name.size() + 1 + 3 > ShortString::Capacity) continue;
-    SelectTree(directory + found.name + '\\', mask);
+    // The subdirectory is searched with "*.*" behind its name and backslash;
+    // a path too long for that would be cut and could name the same
+    // directory again, so such a subdirectory is not entered.
+    if (!Fits(directory.view(), found.name + "\\", 3)) continue;
+    Tree(directory + found.name + '\\', mask);
   }
+}
+
+}  // namespace
+
+void SelectInDir(const ShortString& directory, const ShortString& mask) {
+  DiskSearch().InDir(directory, mask);
+}
+
+void SelectTree(const ShortString& directory, const ShortString& mask) {
+  DiskSearch().Tree(directory, mask);
 }
 
 void SelectFiles() {
   TooLargeReport report;
+  DiskSearch search;
   if (TheOptions.recursive && dos::ConsoleIsTerminal()) dos::WriteConsole(SelectText.selecting);
   TheFileList.Init();
   for (int i = 3; i <= Args.Count(); ++i) {
@@ -93,7 +127,7 @@ void SelectFiles() {
       // A full path too long for a string names nothing that could be
       // opened again: the pattern finds nothing.
       std::string full = dos::FullPath(p.view());
-      if (full.size() > ShortString::Capacity) continue;
+      if (!search.Fits("", full)) continue;
       p = ShortString(full);
     }
     if (!Contains(p, '*') && !Contains(p, '?')) {
@@ -115,9 +149,9 @@ void SelectFiles() {
     // cut to "\SU" selects SU*.* of its parent; a long name cut before its
     // extension finds nothing).
     if (TheOptions.recursive)
-      SelectTree(directory, mask);
+      search.Tree(directory, mask);
     else
-      SelectInDir(directory, mask);
+      search.InDir(directory, mask);
   }
   if (SelectedCount == 0) RunError(186);
   if (TheOptions.recursive) {

@@ -172,6 +172,41 @@ TEST_F(AddTest, UpdatingAnUnchangedTreeAgainAndAgainKeepsOneCopyOfALongPath) {
   }
 }
 
+// A name an entry cannot hold (more than 255 characters with its directory)
+// is left out with a line naming it, and the rest is added: a file deep in
+// the tree, a subdirectory too deep to be searched, a pattern whose full path
+// is too long.
+TEST_F(AddTest, NamesTooLongForAnEntryAreLeftOutWithALine) {
+  const std::string dir = std::string(200, 'D');
+  const std::string longName = std::string(60, 'N') + ".TXT";
+  Dir().WriteFile(dir + "/" + longName, "long");
+  Dir().WriteFile(dir + "/S.TXT", "short");
+  const std::string deeper = std::string(51, 'E');  // dir\deeper\*.* is 256 long
+  Dir().WriteFile(dir + "/" + deeper + "/X.TXT", "deeper");
+  Dir().WriteFile("A.TXT", "a");
+  const std::string tail = "] is too long (255 characters at most), skipped.\n";
+  RunResult r = Kelvo({"a", "/r", "ARC", "*.TXT"});
+  EXPECT_THAT(r.out, HasSubstr("Name [" + dir + "\\" + longName + tail));
+  EXPECT_THAT(r.out, HasSubstr("Name [" + dir + "\\" + deeper + "\\" + tail));
+  EXPECT_THAT(r.out, HasSubstr("Added 2 file(s) \n"));
+  EXPECT_EQ(Names("ARC.KLV"), "A.TXT;" + dir + "\\S.TXT;");
+
+  // Named by a pattern: its full path, from the root, is what is too long
+  // (the pattern given twice is named once).
+  const std::string word = dir + "\\" + std::string(45, 'M') + ".TXT";
+  Dir().WriteFile(dir + "/" + std::string(45, 'M') + ".TXT", "m");
+  RunResult named = Kelvo({"a", "ARC2", word, word, "A.TXT"});
+  const size_t at = named.out.find("Name [C:\\");
+  ASSERT_NE(at, std::string::npos) << named.out;
+  const size_t end = named.out.find(tail, at);
+  ASSERT_NE(end, std::string::npos) << named.out;
+  const std::string shown = named.out.substr(at + 6, end - at - 6);
+  EXPECT_GT(shown.size(), 255u);
+  EXPECT_TRUE(shown.ends_with("\\" + word)) << shown;
+  EXPECT_EQ(named.out.find("Name [", end), std::string::npos) << named.out;
+  EXPECT_EQ(Names("ARC2.KLV"), "A.TXT;");
+}
+
 TEST_F(AddTest, UpdateCountsUpdatedAndNewFilesInOneLine) {
   Dir().WriteFile("A.TXT", "a");
   Dir().WriteFile("B.TXT", "b");

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "archive/display.h"
+#include "archive/safe_name.h"
 #include "platform/dos.h"
 
 namespace kelvo {
@@ -45,11 +46,13 @@ std::string DirectoryRule(std::string_view verb, size_t shownLength, std::string
 }
 
 void ShowEntryName(std::string_view verb, std::string_view name, std::string_view directory) {
-  std::string shown = ShownName(name);
+  // Names from an archive (and from the disk) may hold control characters:
+  // they are shown as "?".
+  std::string shown = ShownName(Printable(name));
   std::string text;
   if (shown.size() != LastNameWidth) {
     if (LastNameWidth != 0) text += '\n';
-    text += DirectoryRule(verb, shown.size(), directory);
+    text += DirectoryRule(verb, shown.size(), Printable(directory));
     text += '\n';
     LastNameWidth = static_cast<uint8_t>(shown.size());
   }

@@ -1,12 +1,24 @@
 // Entry names come from the archive, that is from outside: a name must not
-// lead the restored file out of the current directory tree.
+// lead the restored file out of the current directory tree, nor put control
+// characters into a file name or onto the terminal.
 #include "archive/safe_name.h"
 
+#include <algorithm>
+
 namespace kelvo {
+namespace {
+
+bool IsControl(char c) {
+  unsigned char byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7F;
+}
+
+}  // namespace
 
 bool IsSafeEntryName(std::string_view name) {
   if (name.empty() || name[0] == '\\' || name[0] == '/') return false;
   if (name.find(':') != std::string_view::npos) return false;  // a drive
+  if (std::any_of(name.begin(), name.end(), IsControl)) return false;
   size_t start = 0;
   while (start <= name.size()) {
     size_t end = name.find_first_of("\\/", start);
@@ -15,6 +27,12 @@ bool IsSafeEntryName(std::string_view name) {
     start = end + 1;
   }
   return true;
+}
+
+std::string Printable(std::string_view text) {
+  std::string shown(text);
+  std::replace_if(shown.begin(), shown.end(), IsControl, '?');
+  return shown;
 }
 
 }  // namespace kelvo

@@ -1,13 +1,22 @@
-// Whether an entry name from an archive can be restored without leaving the
-// current directory tree.
+// Entry names come from the archive, that is from outside: whether one can
+// be restored without leaving the current directory tree, and how one is
+// shown without its bytes acting on the terminal.
 #pragma once
+#include <string>
 #include <string_view>
 
 namespace kelvo {
 
 // False for an empty name, a name that begins with "\" or "/", one that holds
-// a drive (any ":"), and one with a ".." component (separated by "\" or "/").
-// Such names are never extracted; callers check before creating directories.
+// a drive (any ":"), one with a ".." component (separated by "\" or "/"), and
+// one that holds a control character (a byte below 0x20, or 0x7F). Such names
+// are never extracted; callers check before creating directories.
 bool IsSafeEntryName(std::string_view name);
+
+// Text from an archive as it may be written where someone reads it: every
+// control character (a byte below 0x20, or 0x7F) becomes "?", so that the
+// text can neither move the cursor, clear the screen nor send the terminal
+// a command. Only what is shown changes; the stored text stays as it is.
+std::string Printable(std::string_view text);
 
 }  // namespace kelvo

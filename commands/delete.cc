@@ -6,6 +6,7 @@
 #include "archive/archive_header.h"
 #include "archive/entry_header.h"
 #include "archive/entry_writer.h"
+#include "archive/safe_name.h"
 #include "commands/commands.h"
 #include "commands/rebuild.h"
 #include "driver/exit_handler.h"
@@ -34,7 +35,7 @@ void Rebuild(const std::function<bool(const EntryHeader&, size_t)>& drop) {
   for (size_t place = 0; ReadEntryHeader(ArchiveFile.handle, entry) == 0; ++place) {
     if (drop(entry, place)) {
       dos::WriteOut(CommandsText.deleting);
-      dos::WriteOut(entry.name);
+      dos::WriteOut(Printable(entry.name));
       dos::WriteOut("\n");
       SkipEntryData(ArchiveFile.handle, entry);
       ++count;

@@ -27,16 +27,18 @@ namespace {
 constexpr int QuestionNameWidth = 13;
 constexpr uint16_t AnyAnswer = AnswerYes | AnswerNo | AnswerAlways;
 
+// Names from the archive are shown with their control characters as "?",
+// here and in the questions.
 void WriteSkipped(const ShortString& name) {
   dos::WriteOut(CommandsText.skipped);
-  dos::WriteOut(name);
+  dos::WriteOut(Printable(name));
   dos::WriteOut("\n");
 }
 
 // Asks `subject` padded to 13 characters followed by `question`; gives false
 // (after the "Skiped " line) when the answer is No.
 bool Confirm(const ShortString& subject, const char* question, const ShortString& entryName) {
-  ShortString text = PadRight(subject, ' ', QuestionNameWidth);
+  ShortString text = PadRight(ShortString(Printable(subject)), ' ', QuestionNameWidth);
   text += question;
   uint16_t answer = Prompt(text, AnyAnswer);
   if (answer == AnswerAlways) TheOptions.alwaysYes = true;

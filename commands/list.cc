@@ -3,6 +3,7 @@
 #include "archive/archive_header.h"
 #include "archive/entry_header.h"
 #include "archive/format.h"
+#include "archive/safe_name.h"
 #include "commands/commands.h"
 #include "editions/commands_texts.h"
 #include "editions/edition.h"
@@ -63,7 +64,9 @@ void WriteTitles() {
 void ListLine(const EntryHeader& entry) {
   ShortString line;
   line += Letter(4, Contains(entry.name, '\\'));
-  line += PadRight(NameOf(entry.name), ' ', NameColumn).view();
+  // The name and the comment come from the archive: control characters in
+  // them are shown as "?".
+  line += PadRight(ShortString(Printable(NameOf(entry.name))), ' ', NameColumn).view();
   line += SizeField(entry.originalSize).view();
   line += SizeField(entry.packedSize).view();
   line += RatioField(entry.packedSize, entry.originalSize).view();
@@ -71,7 +74,7 @@ void ListLine(const EntryHeader& entry) {
   Out(line);
   if ((entry.flags & FlagComment) && TheOptions.comment) {
     Out(" ");
-    Out(entry.comment.Left(CommentShown));
+    Out(Printable(entry.comment.Left(CommentShown)));
     Out("\n");
     return;
   }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "archive/display.h"
+#include "archive/safe_name.h"
 #include "platform/dos.h"
 
 namespace kelvo {
@@ -17,7 +18,9 @@ namespace {
 constexpr size_t NameField = 12;
 }
 
-void ShowEntryName(std::string_view verb, std::string_view name, std::string_view) {
+void ShowEntryName(std::string_view verb, std::string_view stored, std::string_view) {
+  // Control characters of the stored name are shown as "?".
+  const std::string name = Printable(stored);
   std::string text(verb);
   if (name.size() < NameField) text.append(NameField - name.size(), ' ');
   text += name;

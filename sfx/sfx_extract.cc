@@ -19,14 +19,15 @@ namespace {
 constexpr int QuestionNameWidth = 13;
 
 // Asks `subject` padded to 13 characters followed by `question`, with Yes,
-// No and Always; gives false (after the "Skiped " line) on No.
+// No and Always; gives false (after the "Skiped " line) on No. The names
+// come from the archive: their control characters are shown as "?".
 bool Confirm(const ShortString& subject, const char* question, const ShortString& entryName) {
-  ShortString text = PadRight(subject, ' ', QuestionNameWidth);
+  ShortString text = PadRight(ShortString(Printable(subject)), ' ', QuestionNameWidth);
   text += question;
   uint16_t answer = Prompt(text, AnswerYes | AnswerNo | AnswerAlways);
   if (answer == AnswerAlways) TheOptions.alwaysYes = true;
   if (answer != AnswerNo) return true;
-  dos::WriteOut(ShortString(SfxText.skipped) + entryName.view() + "\n");
+  dos::WriteOut(ShortString(SfxText.skipped) + Printable(entryName) + "\n");
   return false;
 }
 

@@ -2,6 +2,7 @@
 // date, and the totals, whose line the exit handler's final newline ends.
 #include "archive/archive_header.h"
 #include "archive/entry_header.h"
+#include "archive/safe_name.h"
 #include "editions/edition.h"
 #include "editions/sfx_texts.h"
 #include "platform/dos.h"
@@ -25,7 +26,8 @@ ShortString SfxSizeField(int64_t size) {
 
 ShortString SfxListLine(const EntryHeader& entry) {
   ShortString line(Contains(entry.name, '\\') ? "+" : " ");
-  line += PadRight(NameOf(entry.name), ' ', 12).view();
+  // Control characters of the stored name are shown as "?".
+  line += PadRight(ShortString(Printable(NameOf(entry.name))), ' ', 12).view();
   line += SfxSizeField(entry.originalSize).view();
   line += SfxSizeField(entry.packedSize).view();
   line += ' ';

@@ -19,6 +19,7 @@
 #include "archive/entry_reader.h"
 #include "archive/entry_writer.h"
 #include "archive/file_streams.h"
+#include "archive/safe_name.h"
 #include "tests/archive/archive_fixture.h"
 
 namespace kelvo::testing {
@@ -523,6 +524,28 @@ TEST_F(Entries, UnsafeNamesAreNotExtracted) {
   TheOptions.testMode = true;
   EXPECT_EQ(Verdicts(ExtractAll(ArchiveBuilder().Header().Stored("..\\X", "x").bytes())),
             std::vector<std::string>{"CRC OK.  "});
+}
+
+// Control characters are the bytes below 0x20 and 0x7F: such a byte makes a
+// name unsafe and is shown as "?"; the space, "~" and the code page's upper
+// half (Cyrillic letters, box drawing) are ordinary characters.
+TEST(SafeNames, ControlCharactersOnly) {
+  struct Case {
+    std::string name;
+    bool safe;
+    std::string shown;
+  } cases[] = {
+      {std::string("A\0B", 3), false, "A?B"},
+      {"A\x1f\x01\t.TXT", false, "A???.TXT"},
+      {"SUB\x1b\\A", false, "SUB?\\A"},
+      {"A\x7f", false, "A?"},
+      {"A B~.TXT", true, "A B~.TXT"},
+      {"\x80\xAF\xE0\xFF\\\xB0\xDB.TXT", true, "\x80\xAF\xE0\xFF\\\xB0\xDB.TXT"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsSafeEntryName(c.name), c.safe) << c.shown;
+    EXPECT_EQ(Printable(c.name), c.shown);
+  }
 }
 
 TEST_F(Entries, ExtractionReplacesAReadOnlyFileAndRestoresItsDetails) {

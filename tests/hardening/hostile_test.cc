@@ -76,7 +76,7 @@ class HostileTest : public HardeningTest {
 
   // Runs a command over HOSTILE.KLV and checks how the run ended.
   e2e::RunResult Walk(std::vector<std::string> args) {
-    const bool extracting = args[0] == "e";
+    const bool extracting = args[0] == "e" || args[0] == "x";
     if (extracting) {
       fs::remove_all(Dir().PathOf("W/X"));
       Dir().MakeDir("W/X");
@@ -466,6 +466,93 @@ INSTANTIATE_TEST_SUITE_P(Names, UnsafeNameTest,
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            return case_names::CaseName(info.param);
                          });
+
+// ---- Names holding control characters --------------------------------------------
+
+// Standard output holds no control character but the line end; the console
+// (progress, questions) none of those an archive could smuggle in.
+void ExpectNoControlBytes(const e2e::RunResult& r) {
+  for (char c : r.out) {
+    const auto byte = static_cast<unsigned char>(c);
+    EXPECT_TRUE((byte >= 0x20 && byte != 0x7F) || c == '\n') << "byte " << int(byte) << " in "
+                                                               << r.out;
+  }
+  for (char c : {'\x1b', '\x07', '\x7f'})
+    EXPECT_EQ(r.console.find(c), std::string::npos) << "byte " << int(c) << " on the console";
+}
+
+// Entry names with ESC, BEL, CR, LF and DEL (one in a directory), and a
+// comment with ESC: every program shows those bytes as "?" and never writes
+// them; extraction refuses such names as unsafe and makes no file or
+// directory of them; the stored names stay as they were.
+TEST_F(HostileTest, ControlCharactersInNamesAreShownAsQuestionMarksAndNeverExtracted) {
+  struct Named {
+    std::string stored, shown;
+  } const names[] = {
+      {"\x1b]0;OWNED\x07T.TXT", "?]0;OWNED?T.TXT"},
+      {"CR\rX.TXT", "CR?X.TXT"},
+      {"LF\nY.TXT", "LF?Y.TXT"},
+      {"DEL\x7fZ.TXT", "DEL?Z.TXT"},
+      {"SUB\x1b[2J\\IN.TXT", "SUB?[2J\\IN.TXT"},
+  };
+  ArchiveBuilder b;
+  b.Header();
+  for (const Named& n : names) b.Entry(StoredSpec(n.stored, "data"));
+  EntrySpec commented = StoredSpec("NOTE.TXT", "note");
+  commented.flags = 0x02;
+  commented.comment = "\x1b[2Jwiped";
+  b.Entry(commented);
+  Put(ThenGood(b));
+  const std::string bytes = Dir().ReadFile("HOSTILE.KLV");
+
+  e2e::RunResult list = Walk({"l", "/c"});
+  ExpectNoControlBytes(list);
+  for (const char* line : {" ?]0;OWNED?T.TXT", " CR?X.TXT", " LF?Y.TXT", " DEL?Z.TXT", "+IN.TXT",
+                           " ?[2Jwiped\n"})
+    EXPECT_THAT(list.out, HasSubstr(line));
+  e2e::RunResult test = Walk({"t"});
+  ExpectNoControlBytes(test);
+  for (const Named& n : names) EXPECT_THAT(test.out, HasSubstr("Testing: " + n.shown));
+  EXPECT_THAT(test.out, HasSubstr(" SUB?[2J "));  // the directory rule
+  EXPECT_THAT(test.out, HasSubstr("Tested 7 file(s) \n"));
+  e2e::RunResult extract = Walk({"x", "/y"});
+  ExpectNoControlBytes(extract);
+  for (const Named& n : names)
+    EXPECT_THAT(extract.out, HasSubstr("Extracting: " + n.shown));
+  size_t refused = 0;
+  for (size_t at = extract.out.find("Skipped.Unsafe name.\n"); at != std::string::npos;
+       at = extract.out.find("Skipped.Unsafe name.\n", at + 1))
+    ++refused;
+  EXPECT_EQ(refused, 5u) << extract.out;
+  EXPECT_EQ(Dir().List("W/X"), (std::vector<std::string>{"GOOD.TXT", "NOTE.TXT"}));
+
+  if (!StubImage().empty()) {
+    e2e::RunResult sfxList = SfxWalk(bytes, "l");
+    ExpectNoControlBytes(sfxList);
+    for (const char* line : {" ?]0;OWNED?T.TXT", " CR?X.TXT", " LF?Y.TXT", " DEL?Z.TXT", "+IN.TXT"})
+      EXPECT_THAT(sfxList.out, HasSubstr(line));
+    e2e::RunResult sfxTest = SfxWalk(bytes, "t");
+    ExpectNoControlBytes(sfxTest);
+    for (const Named& n : names) EXPECT_THAT(sfxTest.out, HasSubstr(n.shown + "  CRC OK."));
+    e2e::RunResult sfxExtract = SfxWalk(bytes, "x");
+    ExpectNoControlBytes(sfxExtract);
+    for (const Named& n : names)
+      EXPECT_THAT(sfxExtract.out, HasSubstr(n.shown + "  Skipped.Unsafe name.\n"));
+    EXPECT_EQ(Dir().List("W/X"), (std::vector<std::string>{"GOOD.TXT", "NOTE.TXT"}));
+  }
+
+  // Deleting names the entry with "?" too; the patterns and the copies work
+  // on the stored bytes, which the entries kept keep.
+  e2e::RunResult del = Kelvo({"d", "HOSTILE", "IN.TXT", "LF*.TXT"});
+  ExpectNoControlBytes(del);
+  EXPECT_THAT(del.out, HasSubstr("Deleting: LF?Y.TXT\nDeleting: SUB?[2J\\IN.TXT\n"));
+  const std::string kept = Dir().ReadFile("HOSTILE.KLV");
+  for (const Named& n : names) {
+    const bool deleted = n.shown.ends_with("IN.TXT") || n.shown.ends_with("Y.TXT");
+    EXPECT_EQ(kept.find(n.stored) != std::string::npos, !deleted) << n.shown;
+  }
+  EXPECT_NE(kept.find("\x1b[2Jwiped"), std::string::npos);
+}
 
 }  // namespace
 }  // namespace kelvo::hardening

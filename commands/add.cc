@@ -71,8 +71,10 @@ void SeekToEnd(BoundFile& file) {
 // name left for a further volume; writing then goes on in this one.
 bool StartNextVolume() {
   if (State.volumeNumber > MaxVolumeNumber) return false;
+  ShortString next = FurtherVolumeName(ArchiveName, State.volumeNumber);
+  if (next.empty()) return false;
   if (!FinalizeArchive()) State.volumeNotPlaced = true;
-  ArchiveName = FurtherVolumeName(ArchiveName, State.volumeNumber);
+  ArchiveName = next;
   ++State.volumeNumber;
   ArchiveFile.name = ArchiveName;
   TempArchiveName = NewCopyName(ArchiveName);

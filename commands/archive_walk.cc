@@ -73,8 +73,10 @@ CommandResult ForEachArchive(bool extract) {
   }
   if (VolumeFree == NoVolumeSize) return result;
   for (int n = 1; n <= MaxVolumeNumber; ++n) {
+    ShortString next = FurtherVolumeName(ArchiveName, n);
+    if (next.empty()) return result;  // no such volume can exist
     AskForNextVolume();
-    ArchiveName = FurtherVolumeName(ArchiveName, n);
+    ArchiveName = next;
     ArchiveFile.name = ArchiveName;
     uint32_t fileTime = 0;
     if (!FileExists(ArchiveName, fileTime)) return result;

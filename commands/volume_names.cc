@@ -14,7 +14,11 @@ ShortString FurtherVolumeExtension(int n) {
 }
 
 ShortString FurtherVolumeName(const ShortString& archiveName, int n) {
-  return ForceExt(archiveName, FurtherVolumeExtension(n));
+  ShortString extension = FurtherVolumeExtension(n);
+  int dotPos = 0;
+  size_t base = HasExtension(archiveName, dotPos) ? size_t(dotPos) : archiveName.size() + 1;
+  if (base + extension.size() > ShortString::Capacity) return ShortString();
+  return ForceExt(archiveName, extension);
 }
 
 }  // namespace kelvo

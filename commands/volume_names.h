@@ -12,8 +12,9 @@ constexpr int MaxVolumeNumber = 999;
 // The extension of the n-th further volume (n from 1 to MaxVolumeNumber).
 ShortString FurtherVolumeExtension(int n);
 
-// ArchiveName changed to the n-th further volume (kept whole: cut short,
-// the names of several volumes could become one).
+// ArchiveName changed to the n-th further volume, kept whole; empty when
+// that name does not fit a string (cut short, the names of several volumes
+// would become one), so the set has no such volume.
 ShortString FurtherVolumeName(const ShortString& archiveName, int n);
 
 }  // namespace kelvo

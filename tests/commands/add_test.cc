@@ -522,6 +522,22 @@ TEST_F(VolumeTest, LongVolumeNamesStayDistinct) {
   EXPECT_TRUE(NoScratchFiles());
 }
 
+// A further volume whose name would pass 255 characters has no name of its
+// own (cut, the names would be one): the set goes on in the volume it has.
+TEST_F(VolumeTest, NoFurtherVolumeWithoutARoomyName) {
+  const std::string dir = std::string(120, 'D');
+  const std::string base = std::string(131, 'L');
+  Dir().MakeDir(dir);
+  const std::string name = dir + "\\" + base + ".K";  // 254 characters
+  RunResult r = Kelvo({"a", "/v50000", "/y", name, "*.BIN"});
+  EXPECT_THAT(r.out, HasSubstr("Added 5 file(s) \n"));
+  EXPECT_EQ(Names(dir + "/" + base + ".K"), "A.BIN;B.BIN;C.BIN;D.BIN;E.BIN;");
+  EXPECT_EQ(Dir().List(dir), std::vector<std::string>{base + ".K"});
+  RunResult list = Kelvo({"l", "/v1", "/y", name});
+  EXPECT_THAT(list.out, HasSubstr("\n   5 file(s) "));
+  EXPECT_EQ(list.out.find("Open archive - "), list.out.rfind("Open archive - "));
+}
+
 TEST_F(VolumeTest, TooSmallVolumeLeavesAHeaderOnlyFirstVolume) {
   RunResult r = Kelvo({"a", "/v1", "/y", "FOO", "A.BIN"});
   EXPECT_THAT(r.out, HasSubstr("Added 0 file(s) \n"));

@@ -125,7 +125,7 @@ void SelectFiles() {
     ShortString p = Args.Get(i);
     if (Contains(p, '\\')) {
       // A full path too long for a string names nothing that could be
-      // opened again: the pattern finds nothing.
+      // opened again: the pattern finds nothing, and the line says so.
       std::string full = dos::FullPath(p.view());
       if (!search.Fits("", full)) continue;
       p = ShortString(full);

@@ -1,7 +1,7 @@
 // The block read and write routines all archive data moves through: exact
 // reads and writes for headers and length words, and the data routines that
 // add to the check value and scramble or unscramble under GarbleKey. Every
-// failure ends the run with its RunError; none returns an error.
+// failure ends the run with its RunError, or, in the Try forms, is returned.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +9,28 @@
 #include "platform/dos.h"
 
 namespace kelvo {
+
+// What a block routine found. Each routine comes in two forms: the plain
+// one ends the run with the failure's RunError code (the enumerator's
+// value), the Try form returns it and leaves the ending to its caller.
+enum class IoResult : uint16_t {
+  Ok = 0,
+  ReadError = 100,   // "Disk read error."
+  WriteError = 101,  // "Disk write error."
+  DiskFull = 187,    // "Disk full."
+};
+
+// Ends the run with the failure's code; does nothing for Ok.
+void EndRunOn(IoResult result);
+
+IoResult TryReadExact(dos::Handle file, void* buffer, size_t n);
+IoResult TryWriteExact(dos::Handle file, const void* buffer, size_t n);
+IoResult TryReadAndCheck(dos::Handle file, uint8_t* buffer, size_t& n, uint16_t& sum);
+IoResult TryCheckAndWrite(dos::Handle file, const uint8_t* buffer, size_t& n, uint16_t& sum);
+IoResult TrySummedWrite(dos::Handle file, const uint8_t* buffer, size_t& n, uint16_t blockCheck,
+                        uint16_t& sum);
+IoResult TryReadAndUngarble(dos::Handle file, uint8_t* buffer, size_t& n);
+IoResult TryGarbleAndWrite(dos::Handle file, uint8_t* buffer, size_t& n);
 
 // Reads exactly n bytes; an error or a short read is RunError 100.
 void ReadExact(dos::Handle file, void* buffer, size_t n);

@@ -20,7 +20,6 @@
 
 namespace kelvo {
 
-uint8_t DamagedFlag = 0;
 dos::Handle ExtractTempFile = dos::NoHandle;
 bool ShowEntryTimes = TheEdition.showFileTimes;
 
@@ -76,9 +75,9 @@ void GiveScratchItsName(const EntryHeader& entry) {
 
 }  // namespace
 
-void StoredDecode(dos::Handle output, dos::Handle archive, int32_t packedSize,
-                  uint16_t& checkValue, bool isText) {
-  uint8_t* lower = WorkBuffer;
+CodecResult StoredDecode(DensedDecoder& decoder, dos::Handle output, dos::Handle archive,
+                         int32_t packedSize, uint16_t& checkValue, bool isText) {
+  uint8_t* lower = decoder.WorkBuffer();
   ProgressStart(packedSize);
   int32_t remaining = packedSize;
   size_t piece = size_t(remaining < BlockSize ? remaining : BlockSize);
@@ -87,8 +86,7 @@ void StoredDecode(dos::Handle output, dos::Handle archive, int32_t packedSize,
     ReadAndUngarble(archive, lower, piece);
     if (piece < asked) {
       // The archive ends inside the data: the entry is damaged.
-      DamagedFlag = 1;
-      return;
+      return CodecResult::Damaged;
     }
     size_t outLen = piece;
     if (isText && packedSize < BlockSize) outLen = piece + ExpandText(lower, piece);
@@ -98,6 +96,7 @@ void StoredDecode(dos::Handle output, dos::Handle archive, int32_t packedSize,
     ProgressShow(1.0 - double(remaining) / double(packedSize));
     if (remaining == 0) break;
   }
+  return CodecResult::Done;
 }
 
 EntryOutcome ExtractEntry(dos::Handle archive, std::string_view verb, EntryHeader& entry) {
@@ -121,18 +120,23 @@ EntryOutcome ExtractEntry(dos::Handle archive, std::string_view verb, EntryHeade
     if (!testing) CreateScratch();
     dos::Handle output = testing ? dos::NoHandle : ExtractTempFile;
     bool isText = (entry.flags & FlagText) != 0;
+    // The DamagedFlag: set while the entry's data cannot be restored (no key
+    // for a scrambled entry, damaged data, an archive that ends inside the
+    // data).
+    bool damaged = false;
     {
       KeyRestorer key;
-      if (garbled && GarbleKey == 0) DamagedFlag = 1;
+      if (garbled && GarbleKey == 0) damaged = true;
       if (!garbled && GarbleKey != 0) GarbleKey = 0;
-      if (DamagedFlag == 0) {
+      if (!damaged) {
+        DensedDecoder& decoder = *TheDecoder;
+        CodecResult result = CodecResult::Done;
         if (entry.method == Stored) {
-          StoredDecode(output, archive, entry.packedSize, computed, isText);
+          result = StoredDecode(decoder, output, archive, entry.packedSize, computed, isText);
         } else if (entry.method == Densed) {
           FileStreams streams = FileStreams::ForDecode(archive, output);
-          bool good = DensedDecode(streams, RunBuffers(), uint32_t(entry.packedSize), computed,
-                                   isText);
-          DamagedFlag = good ? 0 : 1;
+          result = decoder.Decode(streams, uint32_t(entry.packedSize), computed, isText);
+          EndRunOnCodecFailure(result, streams);
         } else {
           dos::WriteOut(std::string(ArchiveText.unknownMethod) + "\n");
           CloseScratch();
@@ -140,11 +144,11 @@ EntryOutcome ExtractEntry(dos::Handle archive, std::string_view verb, EntryHeade
           SkipEntryData(archive, entry);
           return EntryOutcome::UnknownMethod;
         }
+        damaged = result == CodecResult::Damaged;
       }
     }
-    if (DamagedFlag == 1 || (garbled && entry.checkValue != computed)) {
+    if (damaged || (garbled && entry.checkValue != computed)) {
       dos::WriteOut(ArchiveText.damaged);
-      DamagedFlag = 0;
       reportedDamaged = true;
     }
     // However far the decoder got, go on right after the entry's data (one

@@ -6,13 +6,11 @@
 #include <string_view>
 
 #include "archive/format.h"
+#include "densed/densed.h"
 #include "platform/dos.h"
 
 namespace kelvo {
 
-// Set while an entry's data cannot be restored (no key for a scrambled entry,
-// damaged data, an archive that ends inside the data); 0 between entries.
-extern uint8_t DamagedFlag;
 // The open scratch file (ExtractTempName) entries are restored into, or
 // dos::NoHandle. The exit handler closes it before deleting the file.
 extern dos::Handle ExtractTempFile;
@@ -29,13 +27,14 @@ enum class EntryOutcome {
   UnsafeName,     // skipped: its name leads out of the current directory
 };
 
-// Restores (or in test mode verifies) the entry whose header was just read;
-// the archive is at its first data byte and is left at the next header
-// whatever happens. When extracting, a Good entry has been given its name.
+// Restores (or in test mode verifies) the entry whose header was just read,
+// with the run's decoder; the archive is at its first data byte and is left
+// at the next header whatever happens. When extracting, a Good entry has
+// been given its name.
 EntryOutcome ExtractEntry(dos::Handle archive, std::string_view verb, EntryHeader& entry);
-// The Stored decoder. output is dos::NoHandle when testing. Stops with
-// DamagedFlag set when the archive ends inside the data.
-void StoredDecode(dos::Handle output, dos::Handle archive, int32_t packedSize,
-                  uint16_t& checkValue, bool isText);
+// The Stored decoder, in the decoder's WorkBuffer. output is dos::NoHandle
+// when testing. Done, or Damaged when the archive ends inside the data.
+CodecResult StoredDecode(DensedDecoder& decoder, dos::Handle output, dos::Handle archive,
+                         int32_t packedSize, uint16_t& checkValue, bool isText);
 
 }  // namespace kelvo

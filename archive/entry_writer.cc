@@ -23,8 +23,6 @@
 
 namespace kelvo {
 
-uint16_t FirstBlockLength = 0;
-
 namespace {
 
 constexpr uint8_t LF = 10;
@@ -63,18 +61,19 @@ std::string RatioText(int32_t packed, int32_t original) {
 
 }  // namespace
 
-void AnalyseFirstBlock(dos::Handle file, size_t limit, bool& isText, uint16_t& sum) {
-  uint8_t* block = WorkBuffer + BlockSize;
+uint16_t AnalyseFirstBlock(DensedEncoder& encoder, dos::Handle file, size_t limit, bool& isText,
+                           uint16_t& sum) {
+  uint8_t* block = encoder.BlockHalf();
   size_t n = limit < BlockSize ? limit : BlockSize;
   ReadAndCheck(file, block, n, sum);
-  FirstBlockLength = uint16_t(n);
   isText = n > 0 && std::memchr(block, LF, n) != nullptr && IsTextBlock(block, n);
+  return uint16_t(n);
 }
 
-void StoredEncode(dos::Handle source, dos::Handle archive, int32_t& packedSize,
-                  uint16_t& checkValue, bool isText) {
-  uint8_t* lower = WorkBuffer;
-  uint8_t* upper = WorkBuffer + BlockSize;
+void StoredEncode(DensedEncoder& encoder, dos::Handle source, dos::Handle archive,
+                  int32_t& packedSize, uint16_t& checkValue, bool isText) {
+  uint8_t* lower = encoder.WorkBuffer();
+  uint8_t* upper = encoder.BlockHalf();
   int32_t size = packedSize;
   ProgressStart(size);
   int32_t remaining = size;
@@ -145,23 +144,29 @@ int16_t AddFile(dos::Handle archive, std::string_view sourcePath, std::string_vi
     return 0;
   }
 
+  DensedEncoder& encoder = *TheEncoder;
   bool isText = false;
-  AnalyseFirstBlock(file, size_t(entry.originalSize), isText, entry.checkValue);
+  // The FirstBlockLength: every later block is read in pieces of this size.
+  const uint16_t firstBlockLength =
+      AnalyseFirstBlock(encoder, file, size_t(entry.originalSize), isText, entry.checkValue);
   size_t expected = size_t(entry.originalSize < BlockSize ? entry.originalSize : BlockSize);
   // The file is shorter than it was when measured.
-  if (FirstBlockLength < expected) RunError(100);
+  if (firstBlockLength < expected) RunError(100);
   entry.method = entry.originalSize <= StoredLimit ? Stored : Densed;
-  if (entry.method == Stored && WorkBuffer[BlockSize + FirstBlockLength - 1] == CR) isText = false;
+  if (entry.method == Stored && encoder.BlockHalf()[firstBlockLength - 1] == CR) isText = false;
   entry.flags = FlagsFor(entry, isText);
   WriteEntryHeader(archive, entry);
 
   if (entry.method == Stored) {
-    StoredEncode(file, archive, entry.packedSize, entry.checkValue, isText);
+    StoredEncode(encoder, file, archive, entry.packedSize, entry.checkValue, isText);
   } else {
     FileStreams streams = FileStreams::ForEncode(
-        file, uint32_t(entry.originalSize) - FirstBlockLength, archive);
-    entry.packedSize = int32_t(DensedEncode(streams, RunBuffers(), uint32_t(entry.originalSize),
-                                            FirstBlockLength, entry.checkValue, isText));
+        file, uint32_t(entry.originalSize) - firstBlockLength, archive);
+    uint32_t packed = 0;
+    CodecResult result = encoder.Encode(streams, uint32_t(entry.originalSize), firstBlockLength,
+                                        entry.checkValue, isText, packed);
+    EndRunOnCodecFailure(result, streams);
+    entry.packedSize = int32_t(packed);
   }
 
   dos::WriteOut(RatioText(entry.packedSize, entry.originalSize));
@@ -179,18 +184,21 @@ int16_t AddFile(dos::Handle archive, std::string_view sourcePath, std::string_vi
 }
 
 void CopyEntry(dos::Handle oldArchive, dos::Handle newArchive, EntryHeader& entry) {
+  // The copy belongs to the writing side: it moves through the encoder's
+  // WorkBuffer, between the entries the encoder codes.
+  uint8_t* buffer = TheEncoder->WorkBuffer();
   int64_t remaining = entry.packedSize;
   WriteEntryHeader(newArchive, entry);
   while (remaining > 0) {
     size_t piece = remaining > int64_t(CopyPiece) ? CopyPiece : size_t(remaining);
-    long got = dos::Read(oldArchive, WorkBuffer, piece);
+    long got = dos::Read(oldArchive, buffer, piece);
     if (got < 0) RunError(100);
     // An old archive cut off inside the entry cannot be copied: the copy's
     // header would claim data that is not there, and every entry written
     // after it would be lost inside that claim. The run ends with "Disk read
     // error." and the old archive stays as it was.
     if (size_t(got) != piece) RunError(100);
-    long stored = dos::Write(newArchive, WorkBuffer, size_t(got));
+    long stored = dos::Write(newArchive, buffer, size_t(got));
     if (stored != got) RunError(101);
     remaining -= int64_t(piece);
   }

@@ -1,17 +1,21 @@
-// The Densed loops' block I/O over the files of one entry: the source file
-// and the archive when adding, the archive and the restored file (or none)
-// when extracting or testing.
+// The Densed encoder's and decoder's block I/O over the files of one entry:
+// the source file and the archive when adding, the archive and the restored
+// file (or none) when extracting or testing.
 #include "archive/file_streams.h"
 
 #include <algorithm>
 
-#include "archive/block_io.h"
 #include "archive/check.h"
 #include "archive/display.h"
 #include "platform/run_error.h"
-#include "select/run_state.h"
 
 namespace kelvo {
+
+namespace {
+
+constexpr uint16_t BadHuffmanCode = 199;
+
+}  // namespace
 
 FileStreams FileStreams::ForEncode(dos::Handle source, uint32_t sourceLeft, dos::Handle archive) {
   FileStreams s;
@@ -28,47 +32,62 @@ FileStreams FileStreams::ForDecode(dos::Handle archive, dos::Handle output) {
   return s;
 }
 
-size_t FileStreams::ReadSource(uint8_t* buffer, size_t n, uint16_t& check) {
+StreamStatus FileStreams::Report(IoResult result) {
+  if (result == IoResult::Ok) return StreamStatus::Ok;
+  failure_ = result;
+  return StreamStatus::Failed;
+}
+
+StreamStatus FileStreams::ReadSource(uint8_t* buffer, size_t n, size_t& got, uint16_t& check) {
   // The encoder asks only while bytes of the file's size are left. A file
   // that shrank since it was measured gives nothing here: a read error. One
   // that grew is read only up to its measured size.
+  got = 0;
   size_t want = size_t(std::min<uint64_t>(n, sourceLeft_));
-  if (want == 0) RunError(100);
-  size_t got = want;
-  ReadAndCheck(source_, buffer, got, check);
-  if (got == 0) RunError(100);
+  if (want == 0) return Report(IoResult::ReadError);
+  got = want;
+  if (Report(TryReadAndCheck(source_, buffer, got, check)) != StreamStatus::Ok)
+    return StreamStatus::Failed;
+  if (got == 0) return Report(IoResult::ReadError);
   sourceLeft_ -= got;
-  return got;
+  return StreamStatus::Ok;
 }
 
-void FileStreams::UnreadSourceByte() {
+StreamStatus FileStreams::UnreadSourceByte() {
   int64_t position = dos::Position(source_);
-  if (position <= 0 || !dos::Seek(source_, position - 1)) RunError(100);
+  if (position <= 0 || !dos::Seek(source_, position - 1)) return Report(IoResult::ReadError);
   ++sourceLeft_;
+  return StreamStatus::Ok;
 }
 
-void FileStreams::WriteLengthWord(const uint8_t* word) { WriteExact(archive_, word, 2); }
-
-void FileStreams::WriteCode(uint8_t* buffer, size_t n) { GarbleAndWrite(archive_, buffer, n); }
-
-void FileStreams::ReadLengthWord(uint8_t* word) { ReadExact(archive_, word, 2); }
-
-size_t FileStreams::ReadCode(uint8_t* buffer, size_t n) {
-  ReadAndUngarble(archive_, buffer, n);
-  return n;
+StreamStatus FileStreams::WriteLengthWord(const uint8_t* word) {
+  return Report(TryWriteExact(archive_, word, 2));
 }
 
-void FileStreams::WriteOutput(const uint8_t* buffer, size_t n, uint16_t& check) {
+StreamStatus FileStreams::WriteCode(uint8_t* buffer, size_t n) {
+  return Report(TryGarbleAndWrite(archive_, buffer, n));
+}
+
+StreamStatus FileStreams::ReadLengthWord(uint8_t* word) {
+  return Report(TryReadExact(archive_, word, 2));
+}
+
+StreamStatus FileStreams::ReadCode(uint8_t* buffer, size_t n, size_t& got) {
+  got = n;
+  return Report(TryReadAndUngarble(archive_, buffer, got));
+}
+
+StreamStatus FileStreams::WriteOutput(const uint8_t* buffer, size_t n, uint16_t& check) {
   // A block that restores to no bytes at all is damaged data, not a full
   // disk: nothing is written and nothing enters the check value.
-  if (n == 0) return;
-  CheckAndWrite(output_, buffer, n, check);
+  if (n == 0) return StreamStatus::Ok;
+  return Report(TryCheckAndWrite(output_, buffer, n, check));
 }
 
-void FileStreams::WriteSummedOutput(const uint8_t* buffer, size_t n, uint16_t blockCheck,
-                                    uint16_t& check) {
-  if (n == 0) return;  // as WriteOutput
-  SummedWrite(output_, buffer, n, blockCheck, check);
+StreamStatus FileStreams::WriteSummedOutput(const uint8_t* buffer, size_t n, uint16_t blockCheck,
+                                            uint16_t& check) {
+  if (n == 0) return StreamStatus::Ok;  // as WriteOutput
+  return Report(TrySummedWrite(output_, buffer, n, blockCheck, check));
 }
 
 uint16_t FileStreams::Check(const uint8_t* buffer, size_t n) { return BlockCheck(buffer, n); }
@@ -77,6 +96,21 @@ void FileStreams::ProgressStart(int32_t size) { kelvo::ProgressStart(size); }
 
 void FileStreams::ProgressShow(double fraction) { kelvo::ProgressShow(fraction); }
 
-DensedBuffers RunBuffers() { return DensedBuffers{WorkBuffer, CodeBuffer}; }
+void EndRunOnCodecFailure(CodecResult result, const FileStreams& streams) {
+  switch (result) {
+    case CodecResult::Done:
+    case CodecResult::Damaged:
+      return;
+    case CodecResult::StreamFailed:
+      EndRunOn(streams.Failure());
+      // A stream that reported a failure always kept it; should none be
+      // kept, reading is what failed.
+      RunError(uint16_t(IoResult::ReadError));
+    case CodecResult::SourceEnded:
+      RunError(uint16_t(IoResult::ReadError));
+    case CodecResult::BadCodeLengthCode:
+      RunError(BadHuffmanCode);
+  }
+}
 
 }  // namespace kelvo

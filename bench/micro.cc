@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "archive/check.h"
-#include "archive/garble.h"
-#include "archive/memory_entry.h"
+#include "densed/block_check.h"
 #include "densed/densed.h"
+#include "densed/garble.h"
 #include "densed/match_finder.h"
+#include "densed/memory_entry.h"
 
 namespace kelvo {
 namespace {
@@ -70,13 +70,14 @@ void BM_GarbleBlock(benchmark::State& state) {
 BENCHMARK(BM_GarbleBlock);
 
 void MatchFinder(benchmark::State& state, const std::vector<uint8_t>& data, bool text) {
-  MemoryBuffers buffers;
-  uint8_t* work = buffers.buffers().work;
+  DensedEncoder encoder;
+  uint8_t* work = encoder.WorkBuffer();
   std::memcpy(work, data.data(), BlockSize);                         // history
   std::memcpy(work + BlockSize, data.data() + BlockSize, BlockSize);  // block
+  auto model = std::make_unique<MatchModel>();
   for (auto _ : state) {
     state.PauseTiming();
-    std::unique_ptr<MatchModel> model = InitModel();
+    InitModel(*model);
     state.ResumeTiming();
     if (text)
       FindMatchesText(work, BlockSize, *model);
@@ -92,17 +93,16 @@ BENCHMARK(BM_MatchFinderText);
 BENCHMARK(BM_MatchFinderBinary);
 
 void Encode(benchmark::State& state, const std::vector<uint8_t>& data) {
-  static MemoryBuffers buffers;
-  for (auto _ : state)
-    benchmark::DoNotOptimize(EncodeDensedEntry(data.data(), data.size(), 0, &buffers));
+  static DensedEncoder encoder;
+  for (auto _ : state) benchmark::DoNotOptimize(EncodeDensedEntry(encoder, data.data(), data.size()));
   SetBytes(state, data.size());
 }
 void Decode(benchmark::State& state, const std::vector<uint8_t>& data) {
-  static MemoryBuffers buffers;
-  EncodedEntry entry = EncodeDensedEntry(data.data(), data.size(), 0, &buffers);
+  static DensedDecoder decoder;
+  EncodedEntry entry = EncodeDensedEntry(data.data(), data.size());
   for (auto _ : state)
     benchmark::DoNotOptimize(
-        DecodeDensedEntry(entry.data.data(), entry.data.size(), entry.isText, 0, &buffers));
+        DecodeDensedEntry(decoder, entry.data.data(), entry.data.size(), entry.isText));
   SetBytes(state, data.size());
 }
 void BM_EncodeText(benchmark::State& state) { Encode(state, Text()); }
@@ -118,7 +118,6 @@ BENCHMARK(BM_DecodeBinary)->Unit(benchmark::kMillisecond);
 }  // namespace kelvo
 
 int main(int argc, char** argv) {
-  kelvo::BuildCodeCaches();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   return 0;

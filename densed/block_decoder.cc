@@ -7,13 +7,11 @@
 
 #include "densed/block_encoder.h"
 #include "densed/densed.h"
+#include "densed/little_endian.h"
 #include "densed/rotate_sum.h"
-#include "platform/run_error.h"
 
 namespace kelvo {
 namespace {
-
-constexpr uint16_t BadHuffmanCode = 199;
 
 void ReadGroupFlags(BitReader& in, RangeTable& lengths, RangeTable& distances) {
   for (unsigned g = 0; g <= 284; g += 4) {
@@ -28,22 +26,23 @@ void ReadGroupFlags(BitReader& in, RangeTable& lengths, RangeTable& distances) {
     }
   }
   lengths.slots[EndOfBlock].weightOrCode = 10;
-  lengths.BuildCodes(true, false);
+  lengths.BuildLengths();
   lengths.BuildDecoder();
-  distances.BuildCodes(true, false);
+  distances.BuildLengths();
   distances.BuildDecoder();
 }
 
-// Reads `count` code lengths of table. Returns true when damaged: a run past
-// the count, a repeat before any length, or a header running past the code.
-bool ReadLengths(CodeTable& table, const CodeTable& codeLengths, BitReader& in, size_t limitBits) {
+// Reads `count` code lengths of table. Damaged: a run past the count, a
+// repeat before any length, or a header running past the code.
+BlockStatus ReadLengths(CodeTable& table, const CodeTable& codeLengths, BitReader& in,
+                        size_t limitBits) {
   unsigned i = 0;
   int previous = -1;
   const unsigned count = table.count;
   while (i < count) {
-    if (in.Position() > limitBits) return true;
+    if (in.Position() > limitBits) return BlockStatus::Damaged;
     int s = codeLengths.Decode(in);
-    if (s < 0) RunError(BadHuffmanCode);
+    if (s < 0) return BlockStatus::BadCodeLengthCode;
     if (s < 16) {
       table.slots[i++].length = uint16_t(s);
       previous = s;
@@ -52,7 +51,7 @@ bool ReadLengths(CodeTable& table, const CodeTable& codeLengths, BitReader& in, 
     unsigned run;
     unsigned value = 0;
     if (s == 16) {
-      if (previous < 0) return true;
+      if (previous < 0) return BlockStatus::Damaged;
       run = in.Get(2) + 3;
       value = unsigned(previous);
     } else if (s == 17) {
@@ -60,30 +59,32 @@ bool ReadLengths(CodeTable& table, const CodeTable& codeLengths, BitReader& in, 
     } else {
       run = in.Get(7) + 11;
     }
-    if (run > count - i) return true;
+    if (run > count - i) return BlockStatus::Damaged;
     for (unsigned k = 0; k < run; ++k) table.slots[i++].length = uint16_t(value);
   }
-  return in.Position() > limitBits;
+  return in.Position() > limitBits ? BlockStatus::Damaged : BlockStatus::Intact;
 }
 
-bool ReadLengthTables(BitReader& in, size_t limitBits, RangeTable& lengths,
-                      RangeTable& distances) {
+BlockStatus ReadLengthTables(BitReader& in, size_t limitBits, BlockTables& tables) {
+  RangeTable& lengths = tables.lengths;
+  RangeTable& distances = tables.distances;
+  CodeTable& codeLengths = tables.codeLengths;
   lengths.count = uint16_t(in.Get(5) + FirstLengthSymbol);
   distances.count = uint16_t(in.Get(5));
   unsigned n = in.Get(4) + 4;
-  // Kept from block to block (blocks are read one at a time), so that its
-  // decoding table keeps its storage.
-  static CodeTable codeLengths;
   codeLengths.Init(CodeLengthSymbolCount);
   for (unsigned k = 0; k < n; ++k) codeLengths.slots[CodeLengthOrder[k]].length = uint16_t(in.Get(4));
-  codeLengths.BuildDecoder();  // with no code at all, the first symbol is 199
-  if (ReadLengths(distances, codeLengths, in, limitBits)) return true;
-  if (ReadLengths(lengths, codeLengths, in, limitBits)) return true;
+  // With no code at all, the first symbol is a bad code-length code.
+  codeLengths.BuildDecoder();
+  BlockStatus status = ReadLengths(distances, codeLengths, in, limitBits);
+  if (status != BlockStatus::Intact) return status;
+  status = ReadLengths(lengths, codeLengths, in, limitBits);
+  if (status != BlockStatus::Intact) return status;
   codeLengths.Done();
-  if (distances.count == 0) return true;
-  if (!distances.BuildDecoder()) return true;
-  if (!lengths.BuildDecoder()) return true;
-  return false;
+  if (distances.count == 0) return BlockStatus::Damaged;
+  if (!distances.BuildDecoder()) return BlockStatus::Damaged;
+  if (!lengths.BuildDecoder()) return BlockStatus::Damaged;
+  return BlockStatus::Intact;
 }
 
 // Copies length bytes from out - distance to out, byte by byte in effect:
@@ -156,9 +157,9 @@ inline void CopyMatch(uint8_t* out, size_t distance, size_t length) {
 
 }  // namespace
 
-bool ReadBlockHeader(const uint8_t* code, size_t codeLength, BitReader& in, RangeTable& lengths,
-                     RangeTable& distances) {
-  (void)code;
+BlockStatus ReadBlockHeader(size_t codeLength, BitReader& in, BlockTables& tables) {
+  RangeTable& lengths = tables.lengths;
+  RangeTable& distances = tables.distances;
   unsigned type = in.Get(2);
   lengths.InitLengths();
   distances.InitDistances();
@@ -167,14 +168,14 @@ bool ReadBlockHeader(const uint8_t* code, size_t codeLength, BitReader& in, Rang
     case StoredBlock:
       lengths.count = 0;
       distances.count = 0;
-      return false;
+      return BlockStatus::Intact;
     case GroupedBlock:
       ReadGroupFlags(in, lengths, distances);
-      return in.Position() > limitBits;
+      return in.Position() > limitBits ? BlockStatus::Damaged : BlockStatus::Intact;
     case DynamicBlock:
-      return ReadLengthTables(in, limitBits, lengths, distances);
+      return ReadLengthTables(in, limitBits, tables);
     default:
-      return true;
+      return BlockStatus::Damaged;
   }
 }
 
@@ -190,9 +191,10 @@ namespace {
 constexpr int MatchSumStep = 10;
 
 template <bool Sum, bool Wide>
-bool DecodeSymbols(size_t codeLength, BitReader& in, size_t& outPos, const uint8_t* code,
-                   uint8_t* work, const RangeTable& distances, const RangeTable& lengths,
-                   uint16_t* blockCheck, size_t unfilledHistory) {
+BlockStatus DecodeSymbols(size_t codeLength, BitReader& in, size_t& outPos, const uint8_t* code,
+                          uint8_t* work, const RangeTable& distances,
+                          const RangeTable& lengths, uint16_t* blockCheck,
+                          size_t unfilledHistory) {
   // The symbol loop keeps the stream in a 64-bit register, refilled a word
   // at a time: after a refill at least 56 bits are counted, enough for three
   // literals or for one half of a match (a code and its extra bits).
@@ -204,9 +206,7 @@ bool DecodeSymbols(size_t codeLength, BitReader& in, size_t& outPos, const uint8
   uint64_t bits = 0;
   unsigned count = 0;
   auto refill = [&]() {
-    uint64_t word;
-    std::memcpy(&word, next, 8);
-    bits |= word << count;
+    bits |= LoadLE64(next) << count;
     next += (63 - count) >> 3;
     count |= 56;
   };
@@ -222,7 +222,7 @@ bool DecodeSymbols(size_t codeLength, BitReader& in, size_t& outPos, const uint8
   // constant and a link entry tells the size of its second level: the loop
   // keeps only the two tables in registers.
   if (lengths.PrimaryBits() != DecodeFirstLevelBits || distances.PrimaryBits() != DecodeFirstLevelBits)
-    return true;
+    return BlockStatus::Damaged;
   const DecodeEntry* lt = lengths.LookupTable();
   const DecodeEntry* dt = distances.LookupTable();
   constexpr uint64_t FirstLevelMask = (uint64_t(1) << DecodeFirstLevelBits) - 1;
@@ -329,24 +329,24 @@ bool DecodeSymbols(size_t codeLength, BitReader& in, size_t& outPos, const uint8
     }
   }
   outPos = size_t(out - work);
-  return damaged;
+  return damaged ? BlockStatus::Damaged : BlockStatus::Intact;
 }
 
 }  // namespace
 
-bool DecodeBlock(size_t codeLength, BitReader& in, size_t& outPos, const uint8_t* code,
-                 uint8_t* work, const RangeTable& distances, const RangeTable& lengths,
-                 uint16_t* blockCheck, bool wideCopies, size_t unfilledHistory) {
+BlockStatus DecodeBlock(size_t codeLength, BitReader& in, size_t& outPos, const uint8_t* code,
+                        uint8_t* work, const RangeTable& distances, const RangeTable& lengths,
+                        uint16_t* blockCheck, bool wideCopies, size_t unfilledHistory) {
   if (lengths.count == 0 && distances.count == 0) {
-    if (codeLength < 2) return true;
+    if (codeLength < 2) return BlockStatus::Damaged;
     size_t n = codeLength - 2;
-    if (n > WorkBufferSize - outPos) return true;
+    if (n > WorkBufferSize - outPos) return BlockStatus::Damaged;
     std::memcpy(work + outPos, code + 2, n);
     if (blockCheck != nullptr) {
       *blockCheck = uint16_t(RotateSum(0, work + outPos, work + outPos + n) + n);
     }
     outPos += n;
-    return false;
+    return BlockStatus::Intact;
   }
   if (wideCopies) {
     if (blockCheck != nullptr)

@@ -82,16 +82,16 @@ void WriteGroupFlags(BitWriter& out, RangeTable& lengths, RangeTable& distances)
   WriteTableGroupFlags(out, lengths, 284);
   WriteTableGroupFlags(out, distances, 32);
   lengths.slots[EndOfBlock].weightOrCode = 10;
-  lengths.BuildCodes(true, true);
-  distances.BuildCodes(true, true);
+  lengths.BuildCodes();
+  distances.BuildCodes();
 }
 
-void WriteLengthTables(BitWriter& out, const RangeTable& lengths, const RangeTable& distances) {
-  CodeTable codeLengths;
+void WriteLengthTables(BitWriter& out, const RangeTable& lengths, const RangeTable& distances,
+                       CodeTable& codeLengths) {
   codeLengths.Init(CodeLengthSymbolCount);
   ScanLengthRuns(distances, RunMode::Counting, codeLengths, out);
   ScanLengthRuns(lengths, RunMode::Counting, codeLengths, out);
-  codeLengths.BuildCodes(true, true);
+  codeLengths.BuildCodes();
   unsigned k = CodeLengthSymbolCount;
   while (k > 3 && codeLengths.slots[CodeLengthOrder[k - 1]].length == 0) --k;
   out.Put(lengths.count - FirstLengthSymbol, 5);
@@ -150,9 +150,10 @@ unsigned CountSymbols(const uint8_t* block, uint16_t* tokens, uint16_t n, RangeT
   return matches;
 }
 
-uint16_t EncodeBlock(const uint8_t* block, uint16_t* tokens, uint16_t n, uint8_t* code) {
-  RangeTable lengths;
-  RangeTable distances;
+uint16_t EncodeBlock(const uint8_t* block, uint16_t* tokens, uint16_t n, uint8_t* code,
+                     BlockTables& tables) {
+  RangeTable& lengths = tables.lengths;
+  RangeTable& distances = tables.distances;
   unsigned matches = CountSymbols(block, tokens, n, lengths, distances);
   if (matches == 0) return StoreBlock(block, n, code);
 
@@ -162,10 +163,10 @@ uint16_t EncodeBlock(const uint8_t* block, uint16_t* tokens, uint16_t n, uint8_t
     WriteGroupFlags(out, lengths, distances);
   } else {
     out.Put(DynamicBlock, 2);
-    bool distancesFit = distances.BuildCodes(true, true);
-    bool lengthsFit = lengths.BuildCodes(true, true);
+    bool distancesFit = distances.BuildCodes();
+    bool lengthsFit = lengths.BuildCodes();
     if (!distancesFit || !lengthsFit) return StoreBlock(block, n, code);
-    WriteLengthTables(out, lengths, distances);
+    WriteLengthTables(out, lengths, distances, tables.codeLengths);
   }
 
   // The codes in compact arrays for the walk.

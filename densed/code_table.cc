@@ -3,6 +3,7 @@
 // the same codes, so both follow one fixed procedure.
 #include "densed/code_table.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -10,10 +11,6 @@
 #include "densed/densed.h"
 
 namespace kelvo {
-
-uint8_t LengthCodeCache[451];
-uint8_t DistanceCodeCache[1025];
-bool CodeCachesBuilt = false;
 
 namespace {
 
@@ -56,71 +53,74 @@ void CodeTable::EncodeSymbol(BitWriter& out, unsigned symbol) const {
   out.Put(slots[symbol].weightOrCode, slots[symbol].length);
 }
 
-int CodeTable::DecodeSymbol(BitReader& in) const { return Decode(in); }
+void CodeTable::BuildLengths() {
+  while (count > 0 && slots[count - 1].weightOrCode == 0) --count;
+  if (count == 0) {
+    count = 1;
+    slots[0].weightOrCode = 1;
+  }
+  for (int i = 0; i < count; ++i) slots[i].length = 0;
 
-bool CodeTable::BuildCodes(bool buildTree, bool assignCodes) {
-  if (buildTree) {
-    while (count > 0 && slots[count - 1].weightOrCode == 0) --count;
-    if (count == 0) {
-      count = 1;
-      slots[0].weightOrCode = 1;
-    }
-    for (int i = 0; i < count; ++i) slots[i].length = 0;
-
-    // Working list of the weighted symbols in symbol order; slot `count` is
-    // the anchor in front of its head. Each element heads a group of leaves
-    // chained through `symbol`.
-    const uint16_t anchor = count;
-    uint16_t tail = anchor;
-    int elements = 0;
-    for (uint16_t i = 0; i < count; ++i) {
-      if (slots[i].weightOrCode == 0) continue;
-      slots[tail].next = i;
-      slots[i].symbol = -1;
-      tail = i;
-      ++elements;
-    }
-    slots[tail].next = 0xFFFF;
-    const uint16_t none = 0xFFFF;
-    if (elements == 1) {
-      slots[slots[anchor].next].length = 1;
-    }
-    // Sums stay below 65534 (at most 32753 tokens), but add in 32 bits.
-    while (elements > 1) {
-      uint16_t m1 = none, m2 = none, m1Prev = none;
-      uint32_t w1 = 0x10000, w2 = 0x10000;  // empty: heavier than any element
-      uint16_t prev = anchor;
-      for (uint16_t e = slots[anchor].next; e != none; prev = e, e = slots[e].next) {
-        uint32_t w = slots[e].weightOrCode;
-        if (w < w2) {
-          if (w < w1) {
-            m2 = m1;
-            w2 = w1;
-            m1 = e;
-            w1 = w;
-            m1Prev = prev;
-          } else {
-            m2 = e;
-            w2 = w;
-          }
+  // Working list of the weighted symbols in symbol order; slot `count` is
+  // the anchor in front of its head. Each element heads a group of leaves
+  // chained through `symbol`.
+  const uint16_t anchor = count;
+  uint16_t tail = anchor;
+  int elements = 0;
+  for (uint16_t i = 0; i < count; ++i) {
+    if (slots[i].weightOrCode == 0) continue;
+    slots[tail].next = i;
+    slots[i].symbol = -1;
+    tail = i;
+    ++elements;
+  }
+  slots[tail].next = 0xFFFF;
+  const uint16_t none = 0xFFFF;
+  if (elements == 1) {
+    slots[slots[anchor].next].length = 1;
+  }
+  // Sums stay below 65534 (at most 32753 tokens), but add in 32 bits.
+  while (elements > 1) {
+    uint16_t m1 = none, m2 = none, m1Prev = none;
+    uint32_t w1 = 0x10000, w2 = 0x10000;  // empty: heavier than any element
+    uint16_t prev = anchor;
+    for (uint16_t e = slots[anchor].next; e != none; prev = e, e = slots[e].next) {
+      uint32_t w = slots[e].weightOrCode;
+      if (w < w2) {
+        if (w < w1) {
+          m2 = m1;
+          w2 = w1;
+          m1 = e;
+          w1 = w;
+          m1Prev = prev;
+        } else {
+          m2 = e;
+          w2 = w;
         }
       }
-      slots[m2].weightOrCode = uint16_t(w1 + w2);
-      slots[m1Prev].next = slots[m1].next;  // m1 leaves the list
-      // Every leaf of both groups goes one level deeper; m1's leaves join
-      // m2's group.
-      uint16_t leaf = m2;
-      for (;;) {
-        ++slots[leaf].length;
-        if (slots[leaf].symbol < 0) break;
-        leaf = uint16_t(slots[leaf].symbol);
-      }
-      slots[leaf].symbol = int16_t(m1);
-      for (int16_t l = int16_t(m1); l >= 0; l = slots[l].symbol) ++slots[l].length;
-      --elements;
     }
+    slots[m2].weightOrCode = uint16_t(w1 + w2);
+    slots[m1Prev].next = slots[m1].next;  // m1 leaves the list
+    // Every leaf of both groups goes one level deeper; m1's leaves join
+    // m2's group.
+    uint16_t leaf = m2;
+    for (;;) {
+      ++slots[leaf].length;
+      if (slots[leaf].symbol < 0) break;
+      leaf = uint16_t(slots[leaf].symbol);
+    }
+    slots[leaf].symbol = int16_t(m1);
+    for (int16_t l = int16_t(m1); l >= 0; l = slots[l].symbol) ++slots[l].length;
+    --elements;
   }
-  if (!assignCodes) return true;
+}
+
+bool CodeTable::BuildCodes() {
+  BuildLengths();
+  return AssignSymbolCodes();
+}
+
+bool CodeTable::AssignSymbolCodes() {
   AssignCodes();
   bool fits = maxLength <= MaxCodeLength;
   // Back to symbol order: each slot moves to the index its symbol names.
@@ -201,8 +201,6 @@ void RangeTable::EncodeSymbol(BitWriter& out, unsigned symbol) const {
   CodeTable::EncodeSymbol(out, symbol);
 }
 
-int RangeTable::DecodeSymbol(BitReader& in) const { return Decode(in); }
-
 int RangeTable::Decode(BitReader& in) const {
   DecodeEntry e = Lookup(in.Peek());
   if (e & EntryNone) return -1;
@@ -235,65 +233,20 @@ void RangeTable::SetRangeEntryValues() {
   }
 }
 
-unsigned RangeTable::FindCode(uint16_t value) const {
-  unsigned lo = 0, hi = 31;
-  while (lo < hi) {
-    unsigned mid = (lo + hi) / 2;
-    if (ranges[mid].base > value) {
-      hi = mid;
-    } else {
-      lo = mid + 1;
-    }
-  }
-  return hi - 1;
-}
-
-void RangeTable::InitRanges() {
-  for (int c = 0; c < 32; ++c) ranges[c] = {uint8_t(c), 0, 0xFFFF};
-}
+unsigned RangeTable::FindCode(uint16_t value) const { return FindRangeCode(ranges, value); }
 
 void RangeTable::InitLengths() {
-  InitRanges();
-  uint16_t base = 3;
-  for (int c = 0; c < 28; ++c) {
-    uint8_t extra = uint8_t(c < 8 ? 0 : (c - 4) / 4);
-    ranges[c].extraBits = extra;
-    ranges[c].base = base;
-    base = uint16_t(base + (1u << extra));
-  }
-  ranges[28] = {28, 6, 259};
-  ranges[29] = {29, 6, 323};
-  ranges[30] = {30, 15, 387};
+  std::copy(LengthRanges.begin(), LengthRanges.end(), ranges);
   firstRangeSymbol = FirstLengthSymbol;
   SetRangeEntryValues();
   Init(LengthSymbolCount);
 }
 
 void RangeTable::InitDistances() {
-  InitRanges();
-  uint32_t base = 1;
-  for (int c = 0; c < 30; ++c) {
-    uint8_t extra = uint8_t(c < 4 ? 0 : c / 2 - 1);
-    ranges[c].extraBits = extra;
-    ranges[c].base = uint16_t(base);
-    base += 1u << extra;
-  }
-  ranges[30] = {30, 15, 32769};
+  std::copy(DistanceRanges.begin(), DistanceRanges.end(), ranges);
   firstRangeSymbol = 0;
   SetRangeEntryValues();
   Init(DistanceSymbolCount);
-}
-
-void BuildCodeCaches() {
-  RangeTable lengths;
-  lengths.InitLengths();
-  for (unsigned v = 3; v <= 450; ++v) LengthCodeCache[v] = uint8_t(lengths.FindCode(uint16_t(v)));
-  lengths.Done();
-  RangeTable distances;
-  distances.InitDistances();
-  for (unsigned v = 1; v <= 1024; ++v) DistanceCodeCache[v] = uint8_t(distances.FindCode(uint16_t(v)));
-  distances.Done();
-  CodeCachesBuilt = true;
 }
 
 }  // namespace kelvo

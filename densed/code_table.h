@@ -52,13 +52,14 @@ class CodeTable {
   void Done();
 
   virtual void EncodeSymbol(BitWriter& out, unsigned symbol) const;
-  // The symbol whose code starts at the reader's position, consuming it, or
-  // -1 (nothing consumed) when the bits start no code.
-  virtual int DecodeSymbol(BitReader& in) const;
 
-  // Code lengths from the weights, then (assignCodes) canonical codes in
-  // symbol order. False when a code would be longer than 15 bits.
-  bool BuildCodes(bool buildTree, bool assignCodes);
+  // Code lengths from the weights (the tree of the format's merging order).
+  void BuildLengths();
+  // BuildLengths, then AssignSymbolCodes.
+  bool BuildCodes();
+  // Canonical codes for the slots' lengths, the slots left in symbol order.
+  // False when a code would be longer than 15 bits.
+  bool AssignSymbolCodes();
   // Sorts the slots longest code first and gives them canonical codes.
   void AssignCodes();
   // The same order and codes without moving the slots: key[k] holds the
@@ -69,9 +70,11 @@ class CodeTable {
   // (the table is unusable; the caller treats that as damage).
   bool BuildDecoder();
 
-  // Inline forms for the hot loops (same results as the virtual ones).
+  // Inline forms for the hot loops.
   uint16_t Code(unsigned symbol) const { return slots[symbol].weightOrCode; }
   uint16_t Length(unsigned symbol) const { return slots[symbol].length; }
+  // The symbol whose code starts at the reader's position, consuming it, or
+  // -1 (nothing consumed) when the bits start no code.
   int Decode(BitReader& in) const {
     uint64_t bits = in.Peek();
     DecodeEntry e = lookup_[bits & primaryMask_];
@@ -141,16 +144,76 @@ struct RangeEntry {
   uint8_t extraBits;
   uint16_t base;
 };
+using RangeEntries = std::array<RangeEntry, 32>;
+
+// The ranges of match lengths and of distances: entry c covers the values
+// from its base up to the next entry's base minus 1, sent as code c and the
+// value minus the base in extraBits bits. Entry 31 only bounds the search.
+inline constexpr RangeEntries LengthRanges = [] {
+  RangeEntries r{};
+  for (int c = 0; c < 32; ++c) r[c] = {uint8_t(c), 0, 0xFFFF};
+  uint16_t base = 3;
+  for (int c = 0; c < 28; ++c) {
+    uint8_t extra = uint8_t(c < 8 ? 0 : (c - 4) / 4);
+    r[c].extraBits = extra;
+    r[c].base = base;
+    base = uint16_t(base + (1u << extra));
+  }
+  r[28] = {28, 6, 259};
+  r[29] = {29, 6, 323};
+  r[30] = {30, 15, 387};
+  return r;
+}();
+inline constexpr RangeEntries DistanceRanges = [] {
+  RangeEntries r{};
+  for (int c = 0; c < 32; ++c) r[c] = {uint8_t(c), 0, 0xFFFF};
+  uint32_t base = 1;
+  for (int c = 0; c < 30; ++c) {
+    uint8_t extra = uint8_t(c < 4 ? 0 : c / 2 - 1);
+    r[c].extraBits = extra;
+    r[c].base = uint16_t(base);
+    base += 1u << extra;
+  }
+  r[30] = {30, 15, 32769};
+  return r;
+}();
+
+// The code (0..30) of a value: the largest index not above 30 whose base is
+// at most the value, by a binary search over the 32 entries.
+constexpr unsigned FindRangeCode(const RangeEntry* ranges, uint16_t value) {
+  unsigned lo = 0, hi = 31;
+  while (lo < hi) {
+    unsigned mid = (lo + hi) / 2;
+    if (ranges[mid].base > value) {
+      hi = mid;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  return hi - 1;
+}
+
+// The encoder's caches: the length code of each length 3..450 and the
+// distance code of each distance 1..1024, made at compile time.
+inline constexpr std::array<uint8_t, 451> LengthCodeCache = [] {
+  std::array<uint8_t, 451> cache{};
+  for (unsigned v = 3; v <= 450; ++v) cache[v] = uint8_t(FindRangeCode(LengthRanges.data(), uint16_t(v)));
+  return cache;
+}();
+inline constexpr std::array<uint8_t, 1025> DistanceCodeCache = [] {
+  std::array<uint8_t, 1025> cache{};
+  for (unsigned v = 1; v <= 1024; ++v)
+    cache[v] = uint8_t(FindRangeCode(DistanceRanges.data(), uint16_t(v)));
+  return cache;
+}();
 
 class RangeTable final : public CodeTable {
  public:
   RangeTable() { firstLevelBits_ = DecodeFirstLevelBits; }
 
   void EncodeSymbol(BitWriter& out, unsigned symbol) const override;
-  int DecodeSymbol(BitReader& in) const override;
   virtual unsigned FindCode(uint16_t value) const;
 
-  void InitRanges();
   void InitLengths();
   void InitDistances();
 
@@ -171,10 +234,14 @@ class RangeTable final : public CodeTable {
   uint16_t rangeEntryValuesFor_ = 0xFFFF;  // firstRangeSymbol they were made for
 };
 
-// The encoder's caches: length code of each length 3..450, distance code of
-// each distance 1..1024. Filled by BuildCodeCaches (declared in densed.h).
-extern uint8_t LengthCodeCache[451];
-extern uint8_t DistanceCodeCache[1025];
-extern bool CodeCachesBuilt;
+// The three tables of one block: the LengthTable, the DistanceTable and
+// the CodeLengthTable. An encoder or decoder keeps one set from block to
+// block (Init starts each table afresh), so that the tables keep their
+// storage.
+struct BlockTables {
+  RangeTable lengths;
+  RangeTable distances;
+  CodeTable codeLengths;
+};
 
 }  // namespace kelvo

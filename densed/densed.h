@@ -1,11 +1,12 @@
-// The Densed method: the per-entry encode and decode loops, block framing,
-// history handling and check value bookkeeping. The loops move every byte
-// through a DensedStreams object, which the archive layer implements with its
-// block I/O routines (check value, garbling, exact-length checks), so this
-// library never touches a file itself.
+// The Densed method: the encoder and decoder objects with their per-entry
+// loops, block framing, history handling and check value bookkeeping. The
+// loops move every byte through a DensedStreams object, which the archive
+// layer implements with its block I/O routines (check value, garbling,
+// exact-length checks), so this library never touches a file itself.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace kelvo {
 
@@ -16,10 +17,8 @@ constexpr size_t CodeBufferSize = 35200;       // the code of one block
 // block half, each with the previous one as its history in front of it, and
 // moves the last one back only when this many block-sized regions are full.
 constexpr size_t DecodeRegions = 8;
-// Allocation sizes: room past the ends for the two zero bytes that hashing
-// the last positions of a full block reads, and for wide copies and reads;
-// the WorkBuffer also holds the decoder's further regions.
-constexpr size_t WorkBufferRoom = DecodeRegions * BlockSize + 64;
+// Bytes of a CodeBuffer: room past the code for the word-wide writes and
+// reads of the bit stream and the zeros a damaged code reads.
 constexpr size_t CodeBufferRoom = CodeBufferSize + 64;
 constexpr uint8_t HistoryFill = 7;
 
@@ -31,43 +30,55 @@ struct PackedBlock {
 constexpr uint16_t TextBlockFlag = 0x8000;
 constexpr uint16_t CodeLengthMask = 0x7FFF;
 
-// The two start-up buffers, allocated once per run (16-byte aligned).
-struct DensedBuffers {
-  uint8_t* work;  // WorkBufferRoom bytes: WorkBufferSize, then the decoder's regions
-  uint8_t* code;  // CodeBufferRoom bytes
+// What one call of the encoder or the decoder ends with. The codec never
+// ends the run itself: its caller decides what each result means.
+enum class CodecResult : uint8_t {
+  Done,               // every block coded, or every block restored
+  Damaged,            // decoder: a damaged block; decoding stopped at it
+  BadCodeLengthCode,  // decoder: a code-length code in a block header that
+                      // matches no symbol; decoding stopped there
+  StreamFailed,       // a stream routine reported a failure (the stream
+                      // object knows which)
+  SourceEnded,        // encoder: the source gave no more bytes before the
+                      // size the entry was started with
 };
 
-// The block I/O the loops work through. Every routine ends the run with its
-// RunError on failure; none returns an error.
+// What a stream routine reports.
+enum class StreamStatus : uint8_t { Ok, Failed };
+
+// The block I/O the codec works through. A routine that fails reports
+// Failed and the codec returns StreamFailed at once, calling no other
+// routine; the stream keeps what it needs to tell its caller why.
 class DensedStreams {
  public:
   virtual ~DensedStreams() = default;
 
   // Encoder side.
-  // ReadAndCheck: reads up to n bytes of the source, adds their BlockCheck to
-  // check, returns the number read.
-  virtual size_t ReadSource(uint8_t* buffer, size_t n, uint16_t& check) = 0;
+  // ReadAndCheck: reads up to n bytes of the source into buffer, got := the
+  // number read (0 at the end of the source), and adds their BlockCheck to
+  // check.
+  virtual StreamStatus ReadSource(uint8_t* buffer, size_t n, size_t& got, uint16_t& check) = 0;
   // Moves the source position back by one byte.
-  virtual void UnreadSourceByte() = 0;
+  virtual StreamStatus UnreadSourceByte() = 0;
   // WriteExact of a block's 2-byte length word to the archive.
-  virtual void WriteLengthWord(const uint8_t* word) = 0;
+  virtual StreamStatus WriteLengthWord(const uint8_t* word) = 0;
   // GarbleAndWrite of n code bytes (scrambled in place when a key is set).
-  virtual void WriteCode(uint8_t* buffer, size_t n) = 0;
+  virtual StreamStatus WriteCode(uint8_t* buffer, size_t n) = 0;
 
   // Decoder side.
   // ReadExact of a block's 2-byte length word from the archive.
-  virtual void ReadLengthWord(uint8_t* word) = 0;
-  // ReadAndUngarble: reads up to n code bytes, returns the number read.
-  virtual size_t ReadCode(uint8_t* buffer, size_t n) = 0;
+  virtual StreamStatus ReadLengthWord(uint8_t* word) = 0;
+  // ReadAndUngarble: reads up to n code bytes, got := the number read.
+  virtual StreamStatus ReadCode(uint8_t* buffer, size_t n, size_t& got) = 0;
   // CheckAndWrite: adds the BlockCheck of the n bytes to check and writes
   // them to the output unless testing.
-  virtual void WriteOutput(const uint8_t* buffer, size_t n, uint16_t& check) = 0;
+  virtual StreamStatus WriteOutput(const uint8_t* buffer, size_t n, uint16_t& check) = 0;
   // The same with the block's BlockCheck already known (the decoder sums
   // non-text blocks while it decodes them). By default it is summed again.
-  virtual void WriteSummedOutput(const uint8_t* buffer, size_t n, uint16_t blockCheck,
-                                 uint16_t& check) {
+  virtual StreamStatus WriteSummedOutput(const uint8_t* buffer, size_t n, uint16_t blockCheck,
+                                         uint16_t& check) {
     (void)blockCheck;
-    WriteOutput(buffer, n, check);
+    return WriteOutput(buffer, n, check);
   }
 
   // Both sides.
@@ -76,21 +87,91 @@ class DensedStreams {
   virtual void ProgressShow(double fraction) = 0;
 };
 
-// Fills the encoder's length and distance code caches; run once at start-up.
-void BuildCodeCaches();
+// A buffer of the codec: 16-byte aligned, zero-filled when allocated.
+class CodecBuffer {
+ public:
+  explicit CodecBuffer(size_t size);
+  ~CodecBuffer();
+  CodecBuffer(const CodecBuffer&) = delete;
+  CodecBuffer& operator=(const CodecBuffer&) = delete;
+  uint8_t* data() const { return bytes_; }
 
-// Codes `size` bytes of a file whose first block (firstBlockLength bytes) the
-// caller has already read into the block half of the WorkBuffer and summed
-// into check. Appends the entry's PackedBlocks through the streams and
-// returns the packed size.
-uint32_t DensedEncode(DensedStreams& streams, const DensedBuffers& buffers,
-                      uint32_t size, uint16_t firstBlockLength, uint16_t& check,
-                      bool fileIsText);
+ private:
+  uint8_t* bytes_;
+};
 
-// Decodes packedSize bytes of Densed entry data. Returns false when a block
-// is damaged (decoding stops there); check receives the restored blocks.
-// A bad code-length code in a block header is RunError 199.
-bool DensedDecode(DensedStreams& streams, const DensedBuffers& buffers,
-                  uint32_t packedSize, uint16_t& check, bool entryIsText);
+struct MatchModel;
+struct BlockTables;
+
+// The Densed encoder of one thread of work: its WorkBuffer, CodeBuffer,
+// match model and code tables belong to it alone, so that two encoders can
+// run at the same time. It codes one entry at a time.
+class DensedEncoder {
+ public:
+  // Bytes of the WorkBuffer: WorkBufferSize and room past it for the two
+  // zero bytes that hashing the last positions of a full block reads and
+  // for the word-wide reads of the match finder.
+  static constexpr size_t WorkBufferRoom = WorkBufferSize + 64;
+
+  DensedEncoder();
+  ~DensedEncoder();
+  DensedEncoder(const DensedEncoder&) = delete;
+  DensedEncoder& operator=(const DensedEncoder&) = delete;
+
+  // The WorkBuffer: the history half, then the block half. The caller reads
+  // an entry's first block into the block half before Encode; between
+  // entries the writer's other paths may use the whole buffer.
+  uint8_t* WorkBuffer() const { return work_.data(); }
+  uint8_t* BlockHalf() const { return work_.data() + BlockSize; }
+  // The CodeBuffer, where each block's code is made.
+  uint8_t* CodeBuffer() const { return code_.data(); }
+
+  // Codes `size` bytes of a file whose first block (firstBlockLength bytes)
+  // the caller has already read into the block half and summed into check.
+  // Appends the entry's PackedBlocks through the streams; packedSize
+  // receives the bytes appended. Done, StreamFailed or SourceEnded.
+  CodecResult Encode(DensedStreams& streams, uint32_t size, uint16_t firstBlockLength,
+                     uint16_t& check, bool fileIsText, uint32_t& packedSize);
+
+ private:
+  CodecBuffer work_;
+  CodecBuffer code_;
+  std::unique_ptr<MatchModel> model_;
+  std::unique_ptr<BlockTables> tables_;
+};
+
+// The Densed decoder of one thread of work, with its own WorkBuffer,
+// CodeBuffer and code tables. It decodes one entry at a time; what one
+// entry leaves in the block half is the history the next entry's first
+// block is decoded against where that block reaches past its own bytes.
+class DensedDecoder {
+ public:
+  // Bytes of the WorkBuffer: the further regions the blocks of an entry are
+  // decoded into, and room past the last one for wide copies and reads.
+  static constexpr size_t WorkBufferRoom = DecodeRegions * BlockSize + 64;
+
+  DensedDecoder();
+  ~DensedDecoder();
+  DensedDecoder(const DensedDecoder&) = delete;
+  DensedDecoder& operator=(const DensedDecoder&) = delete;
+
+  // The WorkBuffer: the history half, the block half, then the further
+  // regions. Between entries the reader's other paths may use its first
+  // WorkBufferSize bytes.
+  uint8_t* WorkBuffer() const { return work_.data(); }
+  // The CodeBuffer, where each block's code is read.
+  uint8_t* CodeBuffer() const { return code_.data(); }
+
+  // Decodes packedSize bytes of Densed entry data; check receives the
+  // restored blocks. Done, Damaged, BadCodeLengthCode or StreamFailed; on
+  // any but Done decoding stopped at once.
+  CodecResult Decode(DensedStreams& streams, uint32_t packedSize, uint16_t& check,
+                     bool entryIsText);
+
+ private:
+  CodecBuffer work_;
+  CodecBuffer code_;
+  std::unique_ptr<BlockTables> tables_;
+};
 
 }  // namespace kelvo

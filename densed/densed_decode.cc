@@ -1,10 +1,11 @@
-// DensedDecode: the per-entry decoding loop. Reads each PackedBlock, decodes
+// The decoder: the per-entry decoding loop. Reads each PackedBlock, decodes
 // it into the block half, restores the CRs of text blocks, sums and writes
 // the block, and builds the next history. Any damage ends the entry at once.
 #include <cstring>
 #include <optional>
 
 #include "densed/block_decoder.h"
+#include "densed/code_table.h"
 #include "densed/densed.h"
 #include "densed/text_reduction.h"
 
@@ -69,7 +70,7 @@ class BlockRegions {
       if (block_ != half()) std::memcpy(half(), block_, BlockSize);
     }
     // The first further region starts with the WorkBuffer's zeroed room.
-    std::memset(work_ + WorkBufferSize, 0, WorkBufferRoom - DecodeRegions * BlockSize);
+    std::memset(work_ + WorkBufferSize, 0, DensedDecoder::WorkBufferRoom - DecodeRegions * BlockSize);
   }
 
   uint8_t* work_;
@@ -78,23 +79,28 @@ class BlockRegions {
   bool moved_ = false;
 };
 
-static_assert(WorkBufferRoom - DecodeRegions * BlockSize >= WideCopyRoom,
+static_assert(DensedDecoder::WorkBufferRoom - DecodeRegions * BlockSize >= WideCopyRoom,
               "the last region needs room for wide copies");
 
 }  // namespace
 
-bool DensedDecode(DensedStreams& streams, const DensedBuffers& buffers, uint32_t packedSize,
-                  uint16_t& check, bool entryIsText) {
-  uint8_t* work = buffers.work;
-  uint8_t* code = buffers.code;
+DensedDecoder::DensedDecoder()
+    : work_(WorkBufferRoom), code_(CodeBufferRoom), tables_(std::make_unique<BlockTables>()) {}
+
+DensedDecoder::~DensedDecoder() = default;
+
+CodecResult DensedDecoder::Decode(DensedStreams& streams, uint32_t packedSize, uint16_t& check,
+                                  bool entryIsText) {
+  uint8_t* work = work_.data();
+  uint8_t* code = code_.data();
   const double total = packedSize != 0 ? double(packedSize) : 1.0;
   streams.ProgressStart(int32_t(packedSize));
   uint32_t remaining = packedSize;
-  // Kept from entry to entry (entries are decoded one at a time), so that
+  // The tables are the decoder's own, kept from entry to entry, so that
   // their decoding tables keep their storage: a small entry then costs no
   // allocation at all.
-  static RangeTable lengths;
-  static RangeTable distances;
+  RangeTable& lengths = tables_->lengths;
+  RangeTable& distances = tables_->distances;
   std::optional<BlockRegions> regions;
   // The seven-filled history of the first block. The regions' copy is
   // written only as far back as the block's matches reach into it.
@@ -107,19 +113,23 @@ bool DensedDecode(DensedStreams& streams, const DensedBuffers& buffers, uint32_t
   }
 
   while (remaining != 0) {
-    if (remaining < 2) return false;  // no room for a length word
+    if (remaining < 2) return CodecResult::Damaged;  // no room for a length word
     uint8_t lengthWord[2];
-    streams.ReadLengthWord(lengthWord);
+    if (streams.ReadLengthWord(lengthWord) != StreamStatus::Ok) return CodecResult::StreamFailed;
     uint16_t word = uint16_t(lengthWord[0] | (lengthWord[1] << 8));
     bool text = entryIsText && (word & TextBlockFlag) != 0;
     size_t length = word & CodeLengthMask;
-    if (length > remaining - 2) return false;
-    if (streams.ReadCode(code, length) != length) return false;
+    if (length > remaining - 2) return CodecResult::Damaged;
+    size_t got = 0;
+    if (streams.ReadCode(code, length, got) != StreamStatus::Ok) return CodecResult::StreamFailed;
+    if (got != length) return CodecResult::Damaged;
     remaining -= uint32_t(length) + 2;
     std::memset(code + length, 0, CodeTailRoom);
 
     BitReader in(code);
-    if (ReadBlockHeader(code, length, in, lengths, distances)) return false;
+    BlockStatus header = ReadBlockHeader(length, in, *tables_);
+    if (header == BlockStatus::BadCodeLengthCode) return CodecResult::BadCodeLengthCode;
+    if (header != BlockStatus::Intact) return CodecResult::Damaged;
     streams.ProgressShow(1.0 - (double(remaining) + 2.0 * double(length) / 3.0) / total);
     // Text entries keep the block half in place (their history is built
     // from it); the others decode into the next region.
@@ -129,12 +139,12 @@ bool DensedDecode(DensedStreams& streams, const DensedBuffers& buffers, uint32_t
     // A block coded without reduction is summed while it is decoded; a text
     // block is summed with its CRs back, after it.
     uint16_t blockCheck = 0;
-    bool damaged = DecodeBlock(length, in, outPos, code, base, distances, lengths,
-                               text ? nullptr : &blockCheck, !entryIsText, unfilledHistory);
+    BlockStatus body = DecodeBlock(length, in, outPos, code, base, distances, lengths,
+                                   text ? nullptr : &blockCheck, !entryIsText, unfilledHistory);
     unfilledHistory = 0;
     size_t m = outPos - BlockSize;
     if (regions) regions->Decoded(m);
-    if (damaged) return false;
+    if (body != BlockStatus::Intact) return CodecResult::Damaged;
     streams.ProgressShow(1.0 - (double(remaining) + double(length) / 3.0) / total);
     lengths.Done();
     distances.Done();
@@ -144,17 +154,19 @@ bool DensedDecode(DensedStreams& streams, const DensedBuffers& buffers, uint32_t
       // CodeBuffer and write from there. A block growing past the block
       // half is damaged.
       size_t expanded = ExpandTextTo(block, m, code, BlockSize);
-      if (expanded > BlockSize) return false;
+      if (expanded > BlockSize) return CodecResult::Damaged;
       if (remaining != 0) {
         // The next history: the reduced bytes as decoded, then spaces.
         std::memcpy(work, block, m);
         std::memset(work + m, ' ', BlockSize - m);
       }
-      if (expanded != 0) streams.WriteOutput(code, expanded, check);
+      if (expanded != 0 && streams.WriteOutput(code, expanded, check) != StreamStatus::Ok)
+        return CodecResult::StreamFailed;
     } else if (m != 0) {
       // (No encoder gives an empty block; writing nothing would be a failed
       // write of the block I/O, so an empty block adds nothing instead.)
-      streams.WriteSummedOutput(block, m, blockCheck, check);
+      if (streams.WriteSummedOutput(block, m, blockCheck, check) != StreamStatus::Ok)
+        return CodecResult::StreamFailed;
     }
     if (remaining != 0 && !text) {
       if (entryIsText) {
@@ -165,7 +177,7 @@ bool DensedDecode(DensedStreams& streams, const DensedBuffers& buffers, uint32_t
     }
     streams.ProgressShow(1.0 - double(remaining) / total);
   }
-  return true;
+  return CodecResult::Done;
 }
 
 }  // namespace kelvo

@@ -1,6 +1,6 @@
-// DensedEncode: the per-entry encoding loop. Cuts the file into blocks,
-// reduces text blocks, parses and codes each block, frames it as a
-// PackedBlock and carries the history and the match chains to the next.
+// The encoder: the per-entry loop. Cuts the file into blocks, reduces text
+// blocks, parses and codes each block, frames it as a PackedBlock and carries
+// the history and the match chains to the next.
 #include <algorithm>
 #include <cstring>
 
@@ -9,21 +9,29 @@
 #include "densed/densed.h"
 #include "densed/match_finder.h"
 #include "densed/text_reduction.h"
-#include "platform/run_error.h"
 
 namespace kelvo {
 
-uint32_t DensedEncode(DensedStreams& streams, const DensedBuffers& buffers, uint32_t size,
-                      uint16_t firstBlockLength, uint16_t& check, bool fileIsText) {
-  uint8_t* work = buffers.work;
+DensedEncoder::DensedEncoder()
+    : work_(WorkBufferRoom),
+      code_(CodeBufferRoom),
+      model_(std::make_unique<MatchModel>()),
+      tables_(std::make_unique<BlockTables>()) {}
+
+DensedEncoder::~DensedEncoder() = default;
+
+CodecResult DensedEncoder::Encode(DensedStreams& streams, uint32_t size,
+                                  uint16_t firstBlockLength, uint16_t& check, bool fileIsText,
+                                  uint32_t& packedSize) {
+  uint8_t* work = work_.data();
   uint8_t* block = work + BlockSize;
-  uint8_t* code = buffers.code;
-  // Empty caches would code every match with the wrong length code.
-  if (!CodeCachesBuilt) BuildCodeCaches();
+  uint8_t* code = code_.data();
+  MatchModel& model = *model_;
   streams.ProgressStart(int32_t(size));
   uint32_t packed = 0;
   uint32_t done = 0;
-  std::unique_ptr<MatchModel> model = InitModel();
+  packedSize = 0;
+  InitModel(model);
   std::memset(work, HistoryFill, BlockSize);
 
   bool first = true;
@@ -33,19 +41,20 @@ uint32_t DensedEncode(DensedStreams& streams, const DensedBuffers& buffers, uint
       // Never past the size the entry was started with: a file that grew
       // meanwhile still ends where its header says.
       size_t want = std::min<size_t>(firstBlockLength, size - done);
-      n = streams.ReadSource(block, want, check);
+      if (streams.ReadSource(block, want, n, check) != StreamStatus::Ok)
+        return CodecResult::StreamFailed;
     }
     first = false;
     // A file that shrank while being read would otherwise give empty blocks
     // for ever.
-    if (n == 0 || n > BlockSize) RunError(100);
+    if (n == 0 || n > BlockSize) return CodecResult::SourceEnded;
 
     bool text = fileIsText && IsTextBlock(block, n);
     if (text && done + n >= size) text = block[n - 1] != 13;
     if (text && n == BlockSize && block[n - 1] == 13) {
       // The CR goes to the next block, where its LF is.
       check = uint16_t(check - streams.Check(block, n));
-      streams.UnreadSourceByte();
+      if (streams.UnreadSourceByte() != StreamStatus::Ok) return CodecResult::StreamFailed;
       --n;
       check = uint16_t(check + streams.Check(block, n));
       block[n] = ' ';
@@ -59,27 +68,27 @@ uint32_t DensedEncode(DensedStreams& streams, const DensedBuffers& buffers, uint
     work[WorkBufferSize + 1] = 0;
     if (text) {
       n -= CompactText(block, n);
-      FindMatchesText(work, uint16_t(n), *model);
+      FindMatchesText(work, uint16_t(n), model);
     } else {
-      FindMatchesBinary(work, uint16_t(n), *model);
+      FindMatchesBinary(work, uint16_t(n), model);
     }
     streams.ProgressShow((double(done) - double(n) / 3.0) / double(size));
 
-    uint16_t length = EncodeBlock(block, model->tokens, uint16_t(n), code);
+    uint16_t length = EncodeBlock(block, model.tokens, uint16_t(n), code, *tables_);
     uint16_t word = uint16_t(length | (text ? TextBlockFlag : 0));
     uint8_t lengthWord[2] = {uint8_t(word), uint8_t(word >> 8)};
-    streams.WriteLengthWord(lengthWord);
-    streams.WriteCode(code, length);
+    if (streams.WriteLengthWord(lengthWord) != StreamStatus::Ok) return CodecResult::StreamFailed;
+    if (streams.WriteCode(code, length) != StreamStatus::Ok) return CodecResult::StreamFailed;
     packed += uint32_t(length) + 2;
+    packedSize = packed;
 
     if (done < size) {
       std::memcpy(work, block, BlockSize);
-      SlideModel(*model);
+      SlideModel(model);
     }
     streams.ProgressShow(double(done) / double(size));
   }
-  DoneModel(model);
-  return packed;
+  return CodecResult::Done;
 }
 
 }  // namespace kelvo

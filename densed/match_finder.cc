@@ -10,14 +10,14 @@
 
 #include <cstring>
 
+#include "densed/little_endian.h"
+
 namespace kelvo {
 namespace {
 
-inline uint64_t Load64(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
+// Eight bytes, the first in the lowest bits: masks of the low bytes and
+// counts of trailing zero bits then mean the first bytes in memory.
+inline uint64_t Load64(const uint8_t* p) { return LoadLE64(p); }
 
 // The slot that holds the link of position q.
 inline uint32_t SlotOf(uint32_t q) { return q >= BlockSize ? q - BlockSize : q; }
@@ -261,11 +261,7 @@ void FindMatches(const uint8_t* work, uint16_t n, MatchModel& m) {
 
 }  // namespace
 
-std::unique_ptr<MatchModel> InitModel() {
-  return std::unique_ptr<MatchModel>(new MatchModel());  // value-initialised: all 0
-}
-
-void DoneModel(std::unique_ptr<MatchModel>& model) { model.reset(); }
+void InitModel(MatchModel& model) { std::memset(&model, 0, sizeof model); }
 
 void FindMatchesText(const uint8_t* work, uint16_t n, MatchModel& model) {
   FindMatches<false>(work, n, model);

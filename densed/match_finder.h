@@ -4,7 +4,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include "densed/densed.h"
 
@@ -42,14 +41,12 @@ inline uint32_t MatchHash(const uint8_t* q) {
   return t;
 }
 
-// A MatchModel with every head and link 0.
-std::unique_ptr<MatchModel> InitModel();
-// Releases the model.
-void DoneModel(std::unique_ptr<MatchModel>& model);
+// Sets every head and link of the model to 0, as at the start of an entry.
+void InitModel(MatchModel& model);
 
 // Parse the n bytes (1..BlockSize) at work + BlockSize into tokens. The
 // WorkBuffer must be readable (and its two bytes past WorkBufferSize zero)
-// up to WorkBufferRoom.
+// up to DensedEncoder::WorkBufferRoom.
 void FindMatchesText(const uint8_t* work, uint16_t n, MatchModel& model);
 void FindMatchesBinary(const uint8_t* work, uint16_t n, MatchModel& model);
 

@@ -23,9 +23,9 @@ struct CommandTable {
 // ExitComplete or ExitEntriesFailed by the command's result.
 int RunArchiver(int argc, char** argv, const CommandTable& commands);
 
-// Breaks, the start time, the two start-up buffers and the code caches.
+// Breaks, the start time, and the run's encoder and decoder.
 void StartUp();
-// Gives the buffers of StartUp back (at the very end of the run).
+// Gives the encoder and decoder of StartUp back (at the very end of the run).
 void ReleaseBuffers();
 
 // The usage box, code page 866, every line ended by "\n".

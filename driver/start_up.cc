@@ -1,6 +1,6 @@
 // Start-up of the archiver: breaks, the start time, the processor check of
-// the editions built for the 80286, the two start-up buffers and the code
-// caches of the compressor.
+// the editions built for the 80286, and the run's encoder and decoder with
+// their buffers.
 #include <cstdint>
 
 #include "densed/densed.h"
@@ -15,11 +15,9 @@ namespace kelvo {
 
 namespace {
 
-// The buffers must start on a paragraph (16-byte) boundary.
-uint8_t* AllocParagraphs(size_t size) {
-  uint8_t* buffer = dos::AllocAligned(size);
+// The codec's buffers must start on a paragraph (16-byte) boundary.
+void CheckParagraphs(const uint8_t* buffer) {
   if (reinterpret_cast<uintptr_t>(buffer) % 16 != 0) RunError(197);
-  return buffer;
 }
 
 }  // namespace
@@ -28,16 +26,19 @@ void StartUp() {
   dos::InstallBreakHandlers();
   StartTime = ClockMs();
   if (TheEdition.processorCheck && !dos::ProcessorIs286OrLater()) RunError(188);
-  WorkBuffer = AllocParagraphs(WorkBufferRoom);
-  CodeBuffer = AllocParagraphs(CodeBufferRoom);
-  BuildCodeCaches();
+  TheEncoder = new DensedEncoder;
+  CheckParagraphs(TheEncoder->WorkBuffer());
+  CheckParagraphs(TheEncoder->CodeBuffer());
+  TheDecoder = new DensedDecoder;
+  CheckParagraphs(TheDecoder->WorkBuffer());
+  CheckParagraphs(TheDecoder->CodeBuffer());
 }
 
 void ReleaseBuffers() {
-  if (WorkBuffer != nullptr) dos::FreeAligned(WorkBuffer);
-  if (CodeBuffer != nullptr) dos::FreeAligned(CodeBuffer);
-  WorkBuffer = nullptr;
-  CodeBuffer = nullptr;
+  delete TheEncoder;
+  delete TheDecoder;
+  TheEncoder = nullptr;
+  TheDecoder = nullptr;
 }
 
 }  // namespace kelvo

@@ -88,7 +88,6 @@ void CloseFile(BoundFile& file) {
 // and up to its exit handler; gives the code the command ended with.
 uint16_t Run(std::vector<std::string> words, void (*command)(bool), bool extract) {
   ResetRunState();
-  DamagedFlag = 0;
   ExtractTempFile = dos::NoHandle;
   LastNameWidth = 0;
   DeletedEveryEntry = false;
@@ -130,9 +129,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Silence(STDOUT_FILENO);
   int console = kelvo::dos::host::ConsoleFd();
   if (console != STDERR_FILENO) Silence(console);
-  kelvo::WorkBuffer = kelvo::dos::AllocAligned(kelvo::WorkBufferRoom);
-  kelvo::CodeBuffer = kelvo::dos::AllocAligned(kelvo::CodeBufferRoom);
-  kelvo::BuildCodeCaches();
+  // The run's encoder and decoder, as the archiver makes them at start-up.
+  kelvo::TheEncoder = new kelvo::DensedEncoder;
+  kelvo::TheDecoder = new kelvo::DensedDecoder;
   std::atexit([] {
     std::error_code ec;
     fs::remove_all(Root, ec);

@@ -10,40 +10,44 @@
 //          32751 + that 16-bit number of bytes: files of two and three
 //          blocks, with the history and the block boundaries at stake
 // The decoder must never read or write outside its buffers, never restore
-// more than the blocks can hold, and end every entry either decoded or
-// reported damaged (or with RunError 199/100, as the file path does).
+// more than the blocks can hold, and end every entry decoded, damaged or
+// with a bad code-length code (never with a failure of its streams, which
+// read only the entry data they were given).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
-#include "archive/memory_entry.h"
 #include "densed/densed.h"
-#include "platform/run_error.h"
+#include "densed/memory_entry.h"
 
 namespace {
 
-const kelvo::MemoryBuffers& Buffers() {
-  static kelvo::MemoryBuffers buffers;
-  return buffers;
+// One encoder and one decoder for the whole run, as the archiver has: each
+// input meets what the inputs before it left in the buffers.
+kelvo::DensedEncoder& Encoder() {
+  static kelvo::DensedEncoder encoder;
+  return encoder;
+}
+kelvo::DensedDecoder& Decoder() {
+  static kelvo::DensedDecoder decoder;
+  return decoder;
 }
 
 void Decode(const uint8_t* data, size_t size, bool text, uint16_t key) {
-  try {
-    kelvo::DecodedEntry out = kelvo::DecodeDensedEntry(data, size, text, key, &Buffers());
-    // Every block holds at most 32752 bytes before text expansion doubles it
-    // at most; a block needs at least 3 bytes of framing and code.
-    if (out.data.size() > (size / 3 + 1) * 2 * 32752) std::abort();
-  } catch (const kelvo::RunErrorSignal& e) {
-    if (e.code != 199 && e.code != 100) std::abort();
-  }
+  kelvo::DecodedEntry out = kelvo::DecodeDensedEntry(Decoder(), data, size, text, key);
+  if (out.result == kelvo::CodecResult::StreamFailed) std::abort();
+  // Every block holds at most 32752 bytes before text expansion doubles it
+  // at most; a block needs at least 3 bytes of framing and code.
+  if (out.data.size() > (size / 3 + 1) * 2 * 32752) std::abort();
 }
 
 void RoundTrip(const uint8_t* data, size_t size, uint16_t key) {
-  kelvo::EncodedEntry coded = kelvo::EncodeDensedEntry(data, size, key, &Buffers());
-  kelvo::DecodedEntry back = kelvo::DecodeDensedEntry(coded.data.data(), coded.data.size(),
-                                                      coded.isText, key, &Buffers());
-  if (back.damaged || back.checkValue != coded.checkValue || back.data.size() != size)
+  kelvo::EncodedEntry coded = kelvo::EncodeDensedEntry(Encoder(), data, size, key);
+  kelvo::DecodedEntry back = kelvo::DecodeDensedEntry(Decoder(), coded.data.data(),
+                                                      coded.data.size(), coded.isText, key);
+  if (coded.result != kelvo::CodecResult::Done || back.result != kelvo::CodecResult::Done ||
+      back.checkValue != coded.checkValue || back.data.size() != size)
     std::abort();
   for (size_t i = 0; i < size; ++i)
     if (back.data[i] != data[i]) std::abort();

@@ -14,8 +14,8 @@ BoundFile ArchiveFile;
 BoundFile TempArchiveFile;
 uint32_t StartTime = 0;
 bool BuildingArchive = false;
-uint8_t* WorkBuffer = nullptr;
-uint8_t* CodeBuffer = nullptr;
+DensedEncoder* TheEncoder = nullptr;
+DensedDecoder* TheDecoder = nullptr;
 
 bool ArgList::Add(std::string_view word) {
   if (count_ >= MaxWords) return false;

@@ -1,5 +1,5 @@
 // The run's shared state: the command, its options, the words of the command
-// line, the archive names and files, and the two start-up buffers. The driver
+// line, the archive names and files, and the codec with its buffers. The driver
 // sets them; every subsystem reads them (and a few change them, as noted).
 #pragma once
 #include <cstdint>
@@ -8,6 +8,9 @@
 #include "select/short_string.h"
 
 namespace kelvo {
+
+class DensedEncoder;
+class DensedDecoder;
 
 enum class Command : uint8_t { Usage = 0, Add = 1, Delete = 2, Extract = 3, List = 4 };
 
@@ -65,8 +68,11 @@ extern BoundFile ArchiveFile;      // the existing archive (read)
 extern BoundFile TempArchiveFile;  // the new archive (written)
 extern uint32_t StartTime;         // ClockMs at start-up
 extern bool BuildingArchive;       // a new archive is being written
-extern uint8_t* WorkBuffer;        // 65504 bytes (+ room), upper half at 32752
-extern uint8_t* CodeBuffer;        // 35200 bytes (+ room)
+// The run's encoder and decoder, made at start-up: each holds its own
+// WorkBuffer and CodeBuffer (the writer's paths use the encoder's, the
+// reader's the decoder's). Null where a program has no use for one.
+extern DensedEncoder* TheEncoder;
+extern DensedDecoder* TheDecoder;
 
 // Puts every global back to its initial value (used by tests between runs).
 void ResetRunState();

@@ -33,10 +33,9 @@ ShortString ArchivePath() {
   return ShortString(path);
 }
 
-uint8_t* AllocParagraphs(size_t size) {
-  uint8_t* buffer = dos::AllocAligned(size);
+// The decoder's buffers must start on a paragraph (16-byte) boundary.
+void CheckParagraphs(const uint8_t* buffer) {
   if (reinterpret_cast<uintptr_t>(buffer) % 16 != 0) RunError(197);
-  return buffer;
 }
 
 enum class SfxCommand { Extract, Test, List, Usage };
@@ -63,8 +62,9 @@ void SfxStartUp() {
   ShowEntryTimes = false;
   GarbleKey = 0;
   if (!ProcessorCheck()) RunError(188);
-  WorkBuffer = AllocParagraphs(WorkBufferRoom);
-  CodeBuffer = AllocParagraphs(CodeBufferRoom);
+  TheDecoder = new DensedDecoder;
+  CheckParagraphs(TheDecoder->WorkBuffer());
+  CheckParagraphs(TheDecoder->CodeBuffer());
 }
 
 void SfxUsage() {
@@ -109,10 +109,8 @@ CommandResult SfxMain() {
       result = SfxExtractFiles();
     }
   }
-  if (WorkBuffer != nullptr) dos::FreeAligned(WorkBuffer);
-  if (CodeBuffer != nullptr) dos::FreeAligned(CodeBuffer);
-  WorkBuffer = nullptr;
-  CodeBuffer = nullptr;
+  delete TheDecoder;
+  TheDecoder = nullptr;
   return result;
 }
 

@@ -1,5 +1,5 @@
 // Common set-up of the archive tests: the run's globals back at their start
-// values, the two start-up buffers, and a fresh working directory.
+// values, the run's encoder and decoder, and a fresh working directory.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -18,11 +18,12 @@ class ArchiveTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetRunState();
-    if (WorkBuffer == nullptr) WorkBuffer = dos::AllocAligned(WorkBufferRoom);
-    if (CodeBuffer == nullptr) {
-      CodeBuffer = dos::AllocAligned(CodeBufferRoom);
-      BuildCodeCaches();  // done once at start-up by the program
-    }
+    // The run's encoder and decoder, made once as the program makes them at
+    // start-up.
+    static DensedEncoder encoder;
+    static DensedDecoder decoder;
+    TheEncoder = &encoder;
+    TheDecoder = &decoder;
     LastNameWidth = 0;
     dos::FlushOut();
   }

@@ -9,7 +9,7 @@
 
 #include "archive/block_io.h"
 #include "archive/check.h"
-#include "archive/garble.h"
+#include "densed/garble.h"
 #include "tests/archive/archive_fixture.h"
 
 namespace kelvo::testing {
@@ -93,17 +93,18 @@ TEST_F(BlockIo, DataWriteOfZeroBytesIsDiskFull) {
 
 TEST_F(BlockIo, CheckOfFileAbcIs4591) {
   dos::Handle h = FileWith("abc");
+  std::vector<uint8_t> block(BlockSize);
   uint16_t sum = CheckStart;
   size_t n = BlockSize;
-  ReadAndCheck(h, WorkBuffer, n, sum);
+  ReadAndCheck(h, block.data(), n, sum);
   EXPECT_EQ(n, 3u);
   EXPECT_EQ(sum, 0x4591);
   n = BlockSize;  // at the end: nothing read, nothing added
-  ReadAndCheck(h, WorkBuffer, n, sum);
+  ReadAndCheck(h, block.data(), n, sum);
   EXPECT_EQ(n, 0u);
   EXPECT_EQ(sum, 0x4591);
   n = 1;
-  EXPECT_EQ(RunErrorOf([&] { ReadAndCheck(Broken, WorkBuffer, n, sum); }), 100);
+  EXPECT_EQ(RunErrorOf([&] { ReadAndCheck(Broken, block.data(), n, sum); }), 100);
   dos::Close(h);
 }
 
@@ -111,12 +112,13 @@ TEST_F(BlockIo, BlocksOf32752And1BothEnterTheSum) {
   std::string contents(32753, 'x');
   contents[100] = 'y';
   dos::Handle h = FileWith(contents);
+  std::vector<uint8_t> block(BlockSize);
   uint16_t sum = CheckStart;
   size_t n = BlockSize;
-  ReadAndCheck(h, WorkBuffer, n, sum);
+  ReadAndCheck(h, block.data(), n, sum);
   EXPECT_EQ(n, 32752u);
   n = BlockSize;
-  ReadAndCheck(h, WorkBuffer, n, sum);
+  ReadAndCheck(h, block.data(), n, sum);
   EXPECT_EQ(n, 1u);
   EXPECT_EQ(sum, ReferenceCheck(ToBytes(contents)));
   dos::Close(h);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "archive/check.h"
-#include "archive/garble.h"
+#include "densed/garble.h"
 #include "tests/archive/archive_builder.h"
 
 namespace kelvo::testing {

@@ -62,7 +62,6 @@ class Entries : public ArchiveTest {
  protected:
   void SetUp() override {
     ArchiveTest::SetUp();
-    DamagedFlag = 0;
   }
   void TearDown() override {
     for (BoundFile* f : {&ArchiveFile, &TempArchiveFile})
@@ -107,7 +106,6 @@ class Entries : public ArchiveTest {
                        entry);
           EXPECT_EQ(dos::Position(ArchiveFile.handle), start + entry.packedSize)
               << entry.name.str();
-          EXPECT_EQ(DamagedFlag, 0);
         }
       });
       if (code >= 0) dos::WriteOut("#" + std::to_string(code));
@@ -641,16 +639,25 @@ TEST_F(Entries, EncoderSourceNeverReadsPastTheMeasuredSize) {
   WriteHostFile("SRC", Bytes(100, 'a'));
   dos::Handle src = dos::OpenRead("SRC");
   uint16_t check = 0;
+  uint8_t* block = TheEncoder->BlockHalf();
+  size_t got = 0;
   // A file that grew: only the measured 60 bytes are read.
   FileStreams grown = FileStreams::ForEncode(src, 60, dos::NoHandle);
-  EXPECT_EQ(grown.ReadSource(WorkBuffer, 32752, check), 60u);
+  EXPECT_EQ(grown.ReadSource(block, 32752, got, check), StreamStatus::Ok);
+  EXPECT_EQ(got, 60u);
   EXPECT_EQ(check, ReferenceBlockCheck(Bytes(60, 'a').data(), 60));
-  grown.UnreadSourceByte();
-  EXPECT_EQ(grown.ReadSource(WorkBuffer, 32752, check), 1u);
-  // A file that shrank: asked for bytes the file no longer has.
+  EXPECT_EQ(grown.UnreadSourceByte(), StreamStatus::Ok);
+  EXPECT_EQ(grown.ReadSource(block, 32752, got, check), StreamStatus::Ok);
+  EXPECT_EQ(got, 1u);
+  // A file that shrank: asked for bytes the file no longer has, a read
+  // error the writer ends the run with.
   FileStreams shrunk = FileStreams::ForEncode(src, 500, dos::NoHandle);
-  EXPECT_EQ(shrunk.ReadSource(WorkBuffer, 32752, check), 40u);
-  EXPECT_EQ(RunErrorOf([&] { shrunk.ReadSource(WorkBuffer, 32752, check); }), 100);
+  EXPECT_EQ(shrunk.ReadSource(block, 32752, got, check), StreamStatus::Ok);
+  EXPECT_EQ(got, 40u);
+  EXPECT_EQ(shrunk.Failure(), IoResult::Ok);
+  EXPECT_EQ(shrunk.ReadSource(block, 32752, got, check), StreamStatus::Failed);
+  EXPECT_EQ(shrunk.Failure(), IoResult::ReadError);
+  EXPECT_EQ(RunErrorOf([&] { EndRunOnCodecFailure(CodecResult::StreamFailed, shrunk); }), 100);
   dos::Close(src);
 }
 

@@ -1,5 +1,5 @@
-// Damaged entry data: every kind of damage gives a damaged result (or
-// RunError 199 for a bad code-length code), never a crash, an access outside
+// Damaged entry data: every kind of damage gives a damaged result (or the
+// bad code-length code result), never a crash, an access outside
 // a buffer or a loop without end. Crafted blocks show each kind; random
 // truncations and bit flips show the rest.
 #include <gtest/gtest.h>
@@ -8,13 +8,12 @@
 #include <cstring>
 #include <random>
 
-#include "archive/check.h"
-#include "archive/memory_entry.h"
+#include "densed/block_check.h"
+#include "densed/memory_entry.h"
 #include "densed/bit_stream.h"
 #include "densed/block_decoder.h"
 #include "densed/block_encoder.h"
 #include "densed/code_table.h"
-#include "platform/run_error.h"
 #include "grouped_match.h"
 #include "test_data.h"
 
@@ -28,7 +27,7 @@ struct Codes {
   explicit Codes(const std::vector<uint16_t>& lengths) {
     table.Init(uint16_t(lengths.size()));
     for (size_t s = 0; s < lengths.size(); ++s) table.slots[s].length = lengths[s];
-    table.BuildCodes(false, true);
+    table.AssignSymbolCodes();
   }
 };
 
@@ -107,7 +106,7 @@ TEST(CraftedBlocks, ValidDynamicBlockWithRepeatsDecodes) {
   // the header being accepted.
   c.Send(lengths, 256);
   DecodedEntry d = Decode(c.Block());
-  EXPECT_FALSE(d.damaged);
+  EXPECT_EQ(d.result, CodecResult::Done);
   EXPECT_EQ(d.data, std::vector<uint8_t>(12, 'a'));
 }
 
@@ -138,7 +137,7 @@ TEST(CraftedBlocks, RepeatAfterZeroRunRepeatsTheLastLength) {
   c.Send(distances, 0);  // distance 1
   c.Send(lengths, 256);
   DecodedEntry d = Decode(c.Block());
-  EXPECT_FALSE(d.damaged);
+  EXPECT_EQ(d.result, CodecResult::Done);
   EXPECT_EQ(d.data, std::vector<uint8_t>(4, 'a'));
 }
 
@@ -153,8 +152,8 @@ std::vector<uint8_t> GroupedAs(bool ninthFlag, size_t trailingBytes) {
   for (unsigned s = 256; s < 260; ++s) lt.slots[s].weightOrCode = 100;
   lt.slots[256].weightOrCode = 10;
   for (unsigned s = 0; s < 4; ++s) dt.slots[s].weightOrCode = 100;
-  lt.BuildCodes(true, true);
-  dt.BuildCodes(true, true);
+  lt.BuildCodes();
+  dt.BuildCodes();
   Craft c;
   c.Put(GroupedBlock, 2);
   for (unsigned g = 0; g < 72; ++g) c.Put(g == 24 || g == 64 ? 1 : 0, 1);
@@ -173,34 +172,40 @@ TEST(CraftedBlocks, NinthDistanceFlagAndTrailingBytesChangeNothing) {
   for (bool ninth : {false, true}) {
     for (size_t trailing : {0u, 7u}) {
       DecodedEntry d = Decode(GroupedAs(ninth, trailing));
-      EXPECT_FALSE(d.damaged) << ninth << " " << trailing;
+      EXPECT_EQ(d.result, CodecResult::Done) << ninth << " " << trailing;
       EXPECT_EQ(d.data, expected) << ninth << " " << trailing;
     }
   }
 }
 
 // Decoder-side streams over entry data whose output write fails on zero
-// bytes, as the block I/O's CheckAndWrite does (RunError 187).
+// bytes, as the block I/O's CheckAndWrite does (a failed write: disk full).
 class StrictSink final : public DensedStreams {
  public:
   explicit StrictSink(const std::vector<uint8_t>& data) : data_(data) {}
-  size_t ReadSource(uint8_t*, size_t, uint16_t&) override { return 0; }
-  void UnreadSourceByte() override {}
-  void WriteLengthWord(const uint8_t*) override {}
-  void WriteCode(uint8_t*, size_t) override {}
-  void ReadLengthWord(uint8_t* word) override {
+  StreamStatus ReadSource(uint8_t*, size_t, size_t& got, uint16_t&) override {
+    got = 0;
+    return StreamStatus::Failed;
+  }
+  StreamStatus UnreadSourceByte() override { return StreamStatus::Failed; }
+  StreamStatus WriteLengthWord(const uint8_t*) override { return StreamStatus::Failed; }
+  StreamStatus WriteCode(uint8_t*, size_t) override { return StreamStatus::Failed; }
+  StreamStatus ReadLengthWord(uint8_t* word) override {
     std::memcpy(word, data_.data() + at_, 2);
     at_ += 2;
+    return StreamStatus::Ok;
   }
-  size_t ReadCode(uint8_t* buffer, size_t n) override {
+  StreamStatus ReadCode(uint8_t* buffer, size_t n, size_t& got) override {
     std::memcpy(buffer, data_.data() + at_, n);
     at_ += n;
-    return n;
+    got = n;
+    return StreamStatus::Ok;
   }
-  void WriteOutput(const uint8_t* buffer, size_t n, uint16_t& check) override {
-    if (n == 0) RunError(187);
+  StreamStatus WriteOutput(const uint8_t* buffer, size_t n, uint16_t& check) override {
+    if (n == 0) return StreamStatus::Failed;
     check = uint16_t(check + BlockCheck(buffer, n));
     out.insert(out.end(), buffer, buffer + n);
+    return StreamStatus::Ok;
   }
   uint16_t Check(const uint8_t* buffer, size_t n) override { return BlockCheck(buffer, n); }
   void ProgressStart(int32_t) override {}
@@ -216,10 +221,10 @@ TEST(CraftedBlocks, EmptyBlocksWriteNothing) {
   // StoredBlocks of no bytes around one of "ab": no empty write reaches the
   // streams, and the check value covers "ab" only.
   std::vector<uint8_t> v = {2, 0, 0, 0, 4, 0, 0, 0, 'a', 'b', 2, 0x80, 0, 0};
-  MemoryBuffers buffers;
+  DensedDecoder decoder;
   StrictSink sink(v);
   uint16_t check = CheckStart;
-  EXPECT_TRUE(DensedDecode(sink, buffers.buffers(), uint32_t(v.size()), check, true));
+  EXPECT_EQ(decoder.Decode(sink, uint32_t(v.size()), check, true), CodecResult::Done);
   EXPECT_EQ(std::string(sink.out.begin(), sink.out.end()), "ab");
   EXPECT_EQ(check, uint16_t(CheckStart + BlockCheck((const uint8_t*)"ab", 2)));
 }
@@ -229,7 +234,7 @@ TEST(CraftedBlocks, TablesWithoutADecoderAreDamage) {
   // tables whose decoder was never built (or built with fewer first-level
   // bits) are refused before it looks anything up.
   std::vector<uint8_t> code(64, 0xFF);
-  std::vector<uint8_t> work(WorkBufferRoom + WideCopyRoom, 0);
+  std::vector<uint8_t> work(DensedDecoder::WorkBufferRoom + WideCopyRoom, 0);
   RangeTable lengths, distances;
   lengths.InitLengths();
   distances.InitDistances();
@@ -237,7 +242,8 @@ TEST(CraftedBlocks, TablesWithoutADecoderAreDamage) {
     BitReader in(code.data());
     size_t outPos = BlockSize;
     uint16_t check = 0;
-    EXPECT_TRUE(DecodeBlock(8, in, outPos, code.data(), work.data(), distances, lengths, &check, wide));
+    EXPECT_EQ(DecodeBlock(8, in, outPos, code.data(), work.data(), distances, lengths, &check, wide),
+              BlockStatus::Damaged);
     EXPECT_EQ(outPos, BlockSize);
   }
 }
@@ -245,7 +251,7 @@ TEST(CraftedBlocks, TablesWithoutADecoderAreDamage) {
 TEST(CraftedBlocks, StoredBlockIgnoresTheBitsAfterItsType) {
   std::vector<uint8_t> v = {7, 0, 0xFC, 0xFF, 'h', 'e', 'l', 'l', 'o'};
   DecodedEntry d = Decode(v);
-  EXPECT_FALSE(d.damaged);
+  EXPECT_EQ(d.result, CodecResult::Done);
   EXPECT_EQ(std::string(d.data.begin(), d.data.end()), "hello");
 }
 
@@ -369,8 +375,8 @@ TEST(CraftedBlocks, EachKindOfDamageIsReported) {
     for (unsigned s = 284; s < 288; ++s) lt.slots[s].weightOrCode = 100;
     lt.slots[256].weightOrCode = 10;
     dt.slots[0].weightOrCode = 100;
-    lt.BuildCodes(true, true);
-    dt.BuildCodes(true, true);
+    lt.BuildCodes();
+    dt.BuildCodes();
     Craft c;
     c.Put(GroupedBlock, 2);
     for (unsigned g = 0; g < 72; ++g) c.Put(g == 64 || g == 71 ? 1 : 0, 1);
@@ -394,11 +400,11 @@ TEST(CraftedBlocks, EachKindOfDamageIsReported) {
     SCOPED_TRACE(name);
     bool text = std::string(name).find("text") != std::string::npos;
     DecodedEntry d = Decode(data, text);
-    EXPECT_TRUE(d.damaged);
+    EXPECT_EQ(d.result, CodecResult::Damaged);
   }
 }
 
-TEST(CraftedBlocks, BadCodeLengthCodeIsRunError199) {
+TEST(CraftedBlocks, BadCodeLengthCodeIsItsOwnResult) {
   // Code-length lengths that give only symbol 0 a code (length 1): a 1 bit
   // matches nothing.
   Craft c;
@@ -412,23 +418,23 @@ TEST(CraftedBlocks, BadCodeLengthCodeIsRunError199) {
   c.Put(1, 4);
   c.Put(0xFFFF, 16);
   std::vector<uint8_t> data = c.Block();
-  try {
-    Decode(data);
-    FAIL() << "no RunError";
-  } catch (const RunErrorSignal& e) {
-    EXPECT_EQ(e.code, 199);
+  // The same block after a good one: decoding stops at it, with what came
+  // before it restored.
+  std::vector<uint8_t> after = {4, 0, 0, 0, 'o', 'k'};
+  after.insert(after.end(), data.begin(), data.end());
+  for (const auto& entry : {data, after}) {
+    DecodedEntry d = Decode(entry);
+    EXPECT_EQ(d.result, CodecResult::BadCodeLengthCode);
+    EXPECT_EQ(std::string(d.data.begin(), d.data.end()), entry.size() == data.size() ? "" : "ok");
   }
 }
 
-// Decodes and reports whether it finished (damaged or not) or stopped with
-// RunError 199; anything else fails the test.
+// Decodes: it must end (done, damaged or a bad code-length code) with no
+// more output than such data can give.
 void DecodeSurvives(const std::vector<uint8_t>& data, bool text) {
-  try {
-    DecodedEntry d = DecodeDensedEntry(data.data(), data.size(), text);
-    EXPECT_LE(d.data.size(), size_t(data.size()) * 64 + 65504);
-  } catch (const RunErrorSignal& e) {
-    EXPECT_EQ(e.code, 199);
-  }
+  DecodedEntry d = DecodeDensedEntry(data.data(), data.size(), text);
+  EXPECT_NE(d.result, CodecResult::StreamFailed);
+  EXPECT_LE(d.data.size(), size_t(data.size()) * 64 + 65504);
 }
 
 TEST(RandomDamage, TruncationsAndBitFlipsNeverCrash) {

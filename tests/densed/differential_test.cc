@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <random>
 
-#include "archive/memory_entry.h"
+#include "densed/memory_entry.h"
 #include "densed/code_table.h"
 #include "densed/text_reduction.h"
 #include "reference_encoder.h"
@@ -140,7 +140,7 @@ TEST(Differential, CodeLengthsAndCodesEqualTheTranscription) {
     CodeTable table;
     table.Init(uint16_t(count));
     for (unsigned s = 0; s < count; ++s) table.slots[s].weightOrCode = weights[s];
-    bool fits = table.BuildCodes(true, true);
+    bool fits = table.BuildCodes();
     unsigned lowered = count;
     while (weights[lowered - 1] == 0) --lowered;
     ASSERT_EQ(table.count, lowered);

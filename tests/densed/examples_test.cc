@@ -6,23 +6,34 @@
 #include <cstring>
 #include <random>
 
-#include "archive/memory_entry.h"
+#include "densed/memory_entry.h"
 #include "densed/bit_stream.h"
 #include "densed/block_decoder.h"
 #include "densed/block_encoder.h"
 #include "densed/code_table.h"
 #include "densed/match_finder.h"
 #include "densed/text_reduction.h"
+#include "plain_bit_fields.h"
 #include "test_data.h"
 
 namespace kelvo {
 namespace {
 
+using test::BitPosLimit;
+using test::BitsToBytes;
+using test::GetBits;
+using test::PutBits;
+using test::RebaseBits;
+
 // A WorkBuffer with the history filled as at the start of an entry.
 struct Work {
-  std::vector<uint8_t> bytes = std::vector<uint8_t>(WorkBufferRoom, 0);
-  std::unique_ptr<MatchModel> model = InitModel();
-  Work() { std::memset(bytes.data(), HistoryFill, BlockSize); }
+  std::vector<uint8_t> bytes = std::vector<uint8_t>(DensedEncoder::WorkBufferRoom, 0);
+  std::unique_ptr<MatchModel> model = std::make_unique<MatchModel>();
+  BlockTables tables;
+  Work() {
+    InitModel(*model);
+    std::memset(bytes.data(), HistoryFill, BlockSize);
+  }
   uint8_t* block() { return bytes.data() + BlockSize; }
   void Put(const std::vector<uint8_t>& data) { std::memcpy(block(), data.data(), data.size()); }
 };
@@ -203,7 +214,8 @@ TEST(MatchFinder, LongBinaryRepeatsStayOutOfTheChains) {
 }
 
 TEST(MatchFinder, SlideLowersOrClearsPositions) {
-  auto model = InitModel();
+  auto model = std::make_unique<MatchModel>();
+  InitModel(*model);
   model->hashHeads[5] = 40000;
   model->hashHeads[6] = 100;
   model->hashHeads[17599] = 32752;
@@ -241,7 +253,7 @@ TEST(CodeTables, AssignmentExamples) {
   w.slots[0].weightOrCode = 5;
   w.slots[1].weightOrCode = 3;
   w.slots[2].weightOrCode = 3;
-  ASSERT_TRUE(w.BuildCodes(true, true));
+  ASSERT_TRUE(w.BuildCodes());
   EXPECT_EQ(w.slots[0].length, 1);
   EXPECT_EQ(w.slots[1].length, 2);
   EXPECT_EQ(w.slots[2].length, 2);
@@ -249,14 +261,13 @@ TEST(CodeTables, AssignmentExamples) {
   CodeTable one;
   one.Init(10);
   one.slots[4].weightOrCode = 9;
-  ASSERT_TRUE(one.BuildCodes(true, true));
+  ASSERT_TRUE(one.BuildCodes());
   EXPECT_EQ(one.count, 5);
   EXPECT_EQ(one.slots[4].length, 1);
   EXPECT_EQ(one.slots[4].weightOrCode, 0);
 }
 
 TEST(CodeTables, FindCodeAtTheRangeEdges) {
-  BuildCodeCaches();
   RangeTable lengths, distances;
   lengths.InitLengths();
   distances.InitDistances();
@@ -322,7 +333,7 @@ TEST(CodeTables, DecoderAcceptsExactlyTheAssignedCodes) {
         w.slots[s].weightOrCode = uint16_t(rng() % 3 ? weight : 0);
       }
       w.slots[0].weightOrCode = 1;
-      if (!w.BuildCodes(true, true)) continue;
+      if (!w.BuildCodes()) continue;
       for (size_t s = 0; s < lengths.size(); ++s) lengths[s] = s < w.count ? w.slots[s].length : 0;
     } else {
       // Any lengths, as a damaged header can give (over- and undersubscribed).
@@ -372,7 +383,7 @@ TEST(CodeTables, FifteenBitCodesIndexBelowTheTableSize) {
     a = b;
     b = c;
   }
-  ASSERT_TRUE(t.BuildCodes(true, true));
+  ASSERT_TRUE(t.BuildCodes());
   CodeTable d;
   d.Init(16);
   for (int s = 0; s < 16; ++s) d.slots[s].length = t.slots[s].length;
@@ -419,9 +430,11 @@ std::vector<Event> BlockEvents(const uint8_t* code, size_t size, unsigned& type)
   BitReader peek(buffer.data());
   type = peek.Get(2);
   BitReader in(buffer.data());
-  RangeTable lengths, distances;
+  BlockTables tables;
+  RangeTable& lengths = tables.lengths;
+  RangeTable& distances = tables.distances;
   std::vector<Event> events;
-  if (ReadBlockHeader(buffer.data(), size, in, lengths, distances) || type == 0) return events;
+  if (ReadBlockHeader(size, in, tables) != BlockStatus::Intact || type == 0) return events;
   for (;;) {
     int s = lengths.Decode(in);
     if (s < 0 || s == EndOfBlock) {
@@ -440,7 +453,6 @@ std::vector<Event> BlockEvents(const uint8_t* code, size_t size, unsigned& type)
 }
 
 TEST(BlockEncoder, LongMatchAndFarDistanceUseCodeThirty) {
-  BuildCodeCaches();
   std::vector<uint8_t> code(CodeBufferRoom);
   {
     // 452 bytes of 'a': a literal, then a match of 451 at distance 1.
@@ -448,7 +460,7 @@ TEST(BlockEncoder, LongMatchAndFarDistanceUseCodeThirty) {
     w.Put(std::vector<uint8_t>(452, 'a'));
     FindMatchesBinary(w.bytes.data(), 452, *w.model);
     ASSERT_EQ(w.model->tokens[1], 451);
-    uint16_t size = EncodeBlock(w.block(), w.model->tokens, 452, code.data());
+    uint16_t size = EncodeBlock(w.block(), w.model->tokens, 452, code.data(), w.tables);
     unsigned type;
     std::vector<Event> e = BlockEvents(code.data(), size, type);
     EXPECT_EQ(type, unsigned(GroupedBlock));
@@ -467,7 +479,7 @@ TEST(BlockEncoder, LongMatchAndFarDistanceUseCodeThirty) {
     std::memset(w.model->tokens, 0, sizeof(w.model->tokens));
     w.model->tokens[0] = 597;
     w.model->tokens[1] = 40000;
-    uint16_t size = EncodeBlock(w.block(), w.model->tokens, 600, code.data());
+    uint16_t size = EncodeBlock(w.block(), w.model->tokens, 600, code.data(), w.tables);
     unsigned type;
     std::vector<Event> e = BlockEvents(code.data(), size, type);
     EXPECT_EQ(type, unsigned(DynamicBlock));
@@ -493,10 +505,10 @@ TEST(BlockEncoder, GroupedHeaderIs83Bits) {
   Work w;
   w.Put(std::vector<uint8_t>(40, 'q'));
   FindMatchesBinary(w.bytes.data(), 40, *w.model);
-  uint16_t size = EncodeBlock(w.block(), w.model->tokens, 40, code.data());
+  uint16_t size = EncodeBlock(w.block(), w.model->tokens, 40, code.data(), w.tables);
   BitReader in(code.data());
-  RangeTable lengths, distances;
-  ASSERT_FALSE(ReadBlockHeader(code.data(), size, in, lengths, distances));
+  BlockTables tables;
+  ASSERT_EQ(ReadBlockHeader(size, in, tables), BlockStatus::Intact);
   EXPECT_EQ(in.Position(), 83u);
 }
 
@@ -520,7 +532,8 @@ TEST(BlockEncoder, TooDeepCodesGiveAStoredBlock) {
   w.model->tokens[0] = 3;  // one match, so the block is not stored for want of one
   w.model->tokens[1] = 1;
   std::vector<uint8_t> code(CodeBufferRoom);
-  uint16_t size = EncodeBlock(w.block(), w.model->tokens, uint16_t(data.size()), code.data());
+  uint16_t size = EncodeBlock(w.block(), w.model->tokens, uint16_t(data.size()), code.data(),
+                              w.tables);
   EXPECT_EQ(size, data.size() + 2);
   EXPECT_EQ(code[0], 0);
   EXPECT_EQ(code[1], 0);

@@ -16,8 +16,8 @@ void PutGroupedMatch(Put put, unsigned distanceCode, unsigned extra, unsigned ex
   for (unsigned s = 256; s < 260; ++s) lengths.slots[s].weightOrCode = 100;
   lengths.slots[EndOfBlock].weightOrCode = 10;
   for (unsigned s = 28; s < 32; ++s) distances.slots[s].weightOrCode = 100;
-  lengths.BuildCodes(true, true);
-  distances.BuildCodes(true, true);
+  lengths.BuildCodes();
+  distances.BuildCodes();
   put(GroupedBlock, 2);
   for (unsigned g = 0; g < 72; ++g) put(g == 64 ? 1 : 0, 1);  // symbols 256..259
   for (unsigned g = 0; g < 9; ++g) put(g == 7 ? 1 : 0, 1);    // distance codes 28..31

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "archive/memory_entry.h"
+#include "densed/memory_entry.h"
 #include "densed/bit_stream.h"
 #include "densed/densed.h"
 #include "grouped_match.h"
@@ -75,21 +75,21 @@ TEST(History, AShortBlockLeavesThePreviousTailAsHistory) {
     AppendMatchBlock(entry, MatchDistance);
     for (unsigned k = 0; k < 3; ++k) expected.push_back(last[MatchOffset + k]);
 
-    MemoryBuffers buffers;
-    DecodedEntry d = DecodeDensedEntry(entry.data(), entry.size(), false, 0, &buffers);
-    EXPECT_FALSE(d.damaged);
+    DensedDecoder decoder;
+    DecodedEntry d = DecodeDensedEntry(decoder, entry.data(), entry.size(), false);
+    EXPECT_EQ(d.result, CodecResult::Done);
     ASSERT_EQ(d.data.size(), expected.size());
     EXPECT_TRUE(d.data == expected);
 
     // The block half is left as the last block left it: its three bytes,
     // then the short block's tail, then the full block's; the room past the
     // WorkBuffer is zero again.
-    Bytes half(buffers.buffers().work + BlockSize, buffers.buffers().work + 2 * BlockSize);
+    Bytes half(decoder.WorkBuffer() + BlockSize, decoder.WorkBuffer() + 2 * BlockSize);
     Bytes model = last;
     for (size_t i = 0; i < shortBlock.size(); ++i) model[i] = shortBlock[i];
     for (size_t i = 0; i < 3; ++i) model[i] = last[MatchOffset + i];
     EXPECT_TRUE(half == model);
-    const uint8_t* room = buffers.buffers().work + WorkBufferSize;
+    const uint8_t* room = decoder.WorkBuffer() + WorkBufferSize;
     EXPECT_EQ(std::count(room, room + 64, 0), 64);
   }
 }
@@ -97,19 +97,20 @@ TEST(History, AShortBlockLeavesThePreviousTailAsHistory) {
 TEST(History, AnEntrysFirstShortBlockSeesWhatTheLastEntryLeft) {
   for (unsigned blocks : {1u, 3u, 10u}) {
     SCOPED_TRACE(blocks);
-    MemoryBuffers buffers;
+    DensedDecoder decoder;
     Bytes first, last;
     for (unsigned k = 0; k < blocks; ++k) {
       last = Pattern(BlockSize, k + 1);
       AppendStored(first, last);
     }
-    ASSERT_FALSE(DecodeDensedEntry(first.data(), first.size(), false, 0, &buffers).damaged);
+    ASSERT_EQ(DecodeDensedEntry(decoder, first.data(), first.size(), false).result,
+              CodecResult::Done);
 
     Bytes second;
     AppendStored(second, Pattern(100, 5));
     AppendMatchBlock(second, MatchDistance);
-    DecodedEntry d = DecodeDensedEntry(second.data(), second.size(), false, 0, &buffers);
-    EXPECT_FALSE(d.damaged);
+    DecodedEntry d = DecodeDensedEntry(decoder, second.data(), second.size(), false);
+    EXPECT_EQ(d.result, CodecResult::Done);
     ASSERT_EQ(d.data.size(), 103u);
     EXPECT_EQ(Bytes(d.data.begin() + 100, d.data.end()),
               Bytes(last.begin() + MatchOffset, last.begin() + MatchOffset + 3));
@@ -118,28 +119,30 @@ TEST(History, AnEntrysFirstShortBlockSeesWhatTheLastEntryLeft) {
 
 TEST(History, AnEntrysFirstBlockFindsSevensHoweverFarBackItReaches) {
   // The entry before fills every region of the buffers with its bytes.
-  MemoryBuffers buffers;
+  DensedDecoder decoder;
   Bytes before;
   for (unsigned k = 0; k < 10; ++k) AppendStored(before, Pattern(BlockSize, k + 7));
   // Reaching the history's first byte, both sides of a 4 KiB step, and
   // its middle.
   for (unsigned distance : {32752u, 28657u, 28656u, 24577u}) {
     SCOPED_TRACE(distance);
-    ASSERT_FALSE(DecodeDensedEntry(before.data(), before.size(), false, 0, &buffers).damaged);
+    ASSERT_EQ(DecodeDensedEntry(decoder, before.data(), before.size(), false).result,
+              CodecResult::Done);
     Bytes entry;
     AppendMatchBlock(entry, distance);
-    DecodedEntry d = DecodeDensedEntry(entry.data(), entry.size(), false, 0, &buffers);
-    EXPECT_FALSE(d.damaged);
+    DecodedEntry d = DecodeDensedEntry(decoder, entry.data(), entry.size(), false);
+    EXPECT_EQ(d.result, CodecResult::Done);
     EXPECT_EQ(d.data, Bytes(3, HistoryFill));
   }
   // One byte further than the history is damage.
   Bytes entry;
   AppendMatchBlock(entry, 32753);
-  EXPECT_TRUE(DecodeDensedEntry(entry.data(), entry.size(), false, 0, &buffers).damaged);
+  EXPECT_EQ(DecodeDensedEntry(decoder, entry.data(), entry.size(), false).result,
+            CodecResult::Damaged);
 }
 
 TEST(History, DamageAfterManyBlocksLeavesTheBlockHalfAsTheLastGoodBlock) {
-  MemoryBuffers buffers;
+  DensedDecoder decoder;
   Bytes entry, last;
   for (unsigned k = 0; k < 11; ++k) {
     last = Pattern(BlockSize, k + 3);
@@ -147,10 +150,10 @@ TEST(History, DamageAfterManyBlocksLeavesTheBlockHalfAsTheLastGoodBlock) {
   }
   entry.push_back(0xFF);  // a length word past the end of the data
   entry.push_back(0x7F);
-  DecodedEntry d = DecodeDensedEntry(entry.data(), entry.size(), false, 0, &buffers);
-  EXPECT_TRUE(d.damaged);
+  DecodedEntry d = DecodeDensedEntry(decoder, entry.data(), entry.size(), false);
+  EXPECT_EQ(d.result, CodecResult::Damaged);
   EXPECT_EQ(d.data.size(), 11u * BlockSize);
-  EXPECT_TRUE(Bytes(buffers.buffers().work + BlockSize, buffers.buffers().work + 2 * BlockSize) ==
+  EXPECT_TRUE(Bytes(decoder.WorkBuffer() + BlockSize, decoder.WorkBuffer() + 2 * BlockSize) ==
               last);
 }
 

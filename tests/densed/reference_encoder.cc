@@ -82,7 +82,7 @@ struct Table {
   std::vector<uint16_t> weight, length, code;
   unsigned count;
   explicit Table(unsigned n) : weight(n + 4, 0), length(n + 4, 0), code(n + 4, 0), count(n) {}
-  // BuildCodes(true, true): false when a code is longer than 15 bits.
+  // BuildCodes: false when a code is longer than 15 bits.
   bool Build() {
     std::vector<uint16_t> w(weight.begin(), weight.begin() + count);
     while (!w.empty() && w.back() == 0) w.pop_back();

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <random>
 
-#include "archive/check.h"
-#include "archive/memory_entry.h"
+#include "densed/block_check.h"
+#include "densed/memory_entry.h"
 #include "test_data.h"
 
 namespace kelvo {
@@ -28,7 +28,7 @@ uint16_t CheckOfPieces(const std::vector<uint8_t>& data, const std::vector<size_
 void ExpectRoundTrip(const std::vector<uint8_t>& data, uint16_t key = 0) {
   EncodedEntry entry = EncodeDensedEntry(data.data(), data.size(), key);
   DecodedEntry back = DecodeDensedEntry(entry.data.data(), entry.data.size(), entry.isText, key);
-  EXPECT_FALSE(back.damaged);
+  EXPECT_EQ(back.result, CodecResult::Done);
   EXPECT_EQ(back.checkValue, entry.checkValue);
   ASSERT_EQ(back.data.size(), data.size());
   EXPECT_TRUE(back.data == data);
@@ -143,7 +143,7 @@ TEST(RoundTrip, DecodingWithoutFlagTextIgnoresTheBlockFlag) {
   EncodedEntry entry = EncodeDensedEntry(text.data(), text.size());
   ASSERT_TRUE(entry.isText);
   DecodedEntry plain = DecodeDensedEntry(entry.data.data(), entry.data.size(), false);
-  EXPECT_FALSE(plain.damaged);
+  EXPECT_EQ(plain.result, CodecResult::Done);
   std::vector<uint8_t> reduced = text;
   reduced.erase(std::remove(reduced.begin(), reduced.end(), 13), reduced.end());
   EXPECT_TRUE(plain.data == reduced);

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <sstream>
 
-#include "archive/check.h"
-#include "archive/memory_entry.h"
+#include "densed/block_check.h"
+#include "densed/memory_entry.h"
 #include "densed/text_reduction.h"
 #include "test_data.h"
 
@@ -48,10 +48,12 @@ std::vector<Vector> ReadVectors() {
   return vectors;
 }
 
+// The key of a password: the BlockCheck of its upper-cased form as a
+// length-prefixed string.
 uint16_t KeyOf(const std::string& password) {
-  std::string upper = password;
-  for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return PasswordKey(upper.data(), uint8_t(upper.size()));
+  std::vector<uint8_t> bytes = {uint8_t(password.size())};
+  for (char c : password) bytes.push_back(uint8_t(std::toupper(static_cast<unsigned char>(c))));
+  return BlockCheck(bytes.data(), bytes.size());
 }
 
 TEST(Vectors, DensedEntriesMatchByteForByte) {
@@ -85,7 +87,7 @@ TEST(Vectors, DensedEntriesMatchByteForByte) {
     EXPECT_EQ(entry.data.size(), expected.size());
     EXPECT_TRUE(entry.data == expected);
     DecodedEntry back = DecodeDensedEntry(expected.data(), expected.size(), text, key);
-    EXPECT_FALSE(back.damaged);
+    EXPECT_EQ(back.result, CodecResult::Done);
     EXPECT_EQ(back.checkValue, v.checkValue);
     EXPECT_TRUE(back.data == input);
   }

@@ -1,6 +1,6 @@
 // GarbleBlock. The key pattern repeats every 16 words (32 bytes), so it is
 // laid out once and XORed onto the block eight bytes at a time.
-#include "archive/garble.h"
+#include "densed/garble.h"
 
 #include <cstring>
 

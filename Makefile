@@ -4,13 +4,14 @@
 #   make install    install under PREFIX (default /usr/local)
 #   make test       build, then run every test
 #   make sanitize   build and test with AddressSanitizer and UBSan in build-asan/
+#   make tsan       build and test with ThreadSanitizer in build-tsan/
 BUILD ?= build
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 PREFIX ?= /usr/local
 
-.PHONY: all deps test sanitize install clean
+.PHONY: all deps test sanitize tsan install clean
 
 all: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
@@ -36,5 +37,12 @@ sanitize: deps
 	cmake --build build-asan -j $(JOBS)
 	ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
+# The engine's tests, the two-thread codec test among them, under
+# ThreadSanitizer (the engine is the code that runs on several threads).
+tsan: deps
+	cmake -S . -B build-tsan -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVO_TSAN=ON
+	cmake --build build-tsan -j $(JOBS) --target densed_tests
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-tsan/tests/densed/densed_tests
+
 clean:
-	rm -rf $(BUILD) build-asan
+	rm -rf $(BUILD) build-asan build-tsan

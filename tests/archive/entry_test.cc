@@ -490,6 +490,42 @@ TEST_F(Entries, DamagedDensedEntryBetweenGoodOnes) {
   EXPECT_GT(checked, 10);
 }
 
+TEST_F(Entries, BadCodeLengthCodeEndsTheRunWith199) {
+  // A DynamicBlock whose code-length table gives only symbol 0 a code (one
+  // bit, 0): the 1 bits after it match no code-length code.
+  Bytes block;
+  uint32_t bits = 0;
+  int count = 0;
+  auto put = [&](uint32_t value, int n) {
+    bits |= value << count;
+    for (count += n; count >= 8; count -= 8, bits >>= 8) block.push_back(uint8_t(bits));
+  };
+  put(2, 2);  // DynamicBlock
+  put(0, 5);
+  put(1, 5);
+  put(0, 4);  // four code-length lengths: 16, 17, 18 none, 0 one bit
+  for (int k = 0; k < 3; ++k) put(0, 4);
+  put(1, 4);
+  put(0xFFFF, 16);
+  if (count != 0) block.push_back(uint8_t(bits));
+  EntrySpec bad;
+  bad.name = "BAD.BIN";
+  bad.method = Densed;
+  bad.contents = ToBytes("anything at all");
+  bad.data = {uint8_t(block.size()), 0};
+  bad.data.insert(bad.data.end(), block.begin(), block.end());
+  Bytes archive =
+      ArchiveBuilder().Header().Stored("GOOD.TXT", "good").Entry(bad).Stored("AFTER.TXT", "after").bytes();
+  for (bool testing : {false, true}) {
+    TheOptions.testMode = testing;
+    std::string out = ExtractAll(archive);
+    EXPECT_TRUE(out.ends_with("#199")) << out;
+    EXPECT_EQ(Verdicts(out), std::vector<std::string>{"CRC OK.  "}) << out;
+    EXPECT_FALSE(Exists("BAD.BIN"));
+    EXPECT_FALSE(Exists("AFTER.TXT"));
+  }
+}
+
 TEST_F(Entries, ArchiveEndingInsideStoredDataIsDamaged) {
   for (bool testing : {false, true}) {
     TheOptions.testMode = testing;

@@ -2,7 +2,8 @@
 // makes it quick is how each partition finds it:
 //  - a range of up to 64 keys is partitioned with two bit masks, the keys
 //    its forward scan would stop at and those its backward scan would stop
-//    at (found eight keys at a time), so the scans cost no branch per key;
+//    at (found eight keys at a time with SSE2, one at a time otherwise), so
+//    the scans cost no branch per key;
 //  - a longer range takes the same stops from two lists of positions;
 //  - a range of two to five keys is not partitioned at all: the order the
 //    quicksort leaves depends only on how its lengths compare, and a table
@@ -15,9 +16,8 @@
 #include <bit>
 #include <cstring>
 
-#include <emmintrin.h>
-
 #include "densed/code_table.h"
+#include "densed/simd.h"
 
 namespace kelvo {
 namespace {
@@ -139,6 +139,7 @@ inline void OrderShortRange(uint16_t* key, int n) {
 // notShorter those no shorter (where the backward scan stops).
 inline void ScanStops(const uint16_t* key, int n, unsigned pivot, uint64_t& notLonger,
                       uint64_t& notShorter) {
+#if KELVO_SSE2
   const __m128i longerFrom = _mm_set1_epi16(int16_t((pivot + 1) << ShortKeyLengthShift));
   const __m128i shorterBelow = _mm_set1_epi16(int16_t((pivot << ShortKeyLengthShift) - 1));
   uint64_t f = 0, b = 0;
@@ -159,6 +160,14 @@ inline void ScanStops(const uint16_t* key, int n, unsigned pivot, uint64_t& notL
     f &= inRange;
     b &= inRange;
   }
+#else
+  uint64_t f = 0, b = 0;
+  for (int k = 0; k < n; ++k) {
+    const unsigned length = key[k] >> ShortKeyLengthShift;
+    f |= uint64_t(length <= pivot) << k;
+    b |= uint64_t(length >= pivot) << k;
+  }
+#endif
   notLonger = f;
   notShorter = b;
 }

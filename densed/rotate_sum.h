@@ -1,6 +1,6 @@
 // The rotate-and-add sum behind the check value: s := rotl1(s + b) for every
 // byte, in 16 bits. Done byte by byte it is one serial chain of an add and a
-// rotate per byte. On x86-64 sixteen bytes are taken at a time instead:
+// rotate per byte. With SSE2 sixteen bytes are taken at a time instead:
 //
 // Modulo 65535 a left rotation by one is a doubling, so as long as no add
 // carries out of 16 bits the sum after n more bytes is
@@ -15,9 +15,8 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+
+#include "densed/simd.h"
 
 namespace kelvo {
 
@@ -34,7 +33,7 @@ inline uint16_t RotateSumBytes(uint16_t s, const uint8_t* p, const uint8_t* end)
   return s;
 }
 
-#if defined(__SSE2__)
+#if KELVO_SSE2
 namespace rotate_sum_lanes {
 
 // Addition modulo 65535 (with the end-around carry) in every 16-bit lane.

@@ -8,10 +8,12 @@
 
 #include "densed/memory_entry.h"
 #include "densed/bit_stream.h"
+#include "densed/block_check.h"
 #include "densed/block_decoder.h"
 #include "densed/block_encoder.h"
 #include "densed/code_table.h"
 #include "densed/match_finder.h"
+#include "densed/rotate_sum.h"
 #include "densed/text_reduction.h"
 #include "plain_bit_fields.h"
 #include "test_data.h"
@@ -37,6 +39,28 @@ struct Work {
   uint8_t* block() { return bytes.data() + BlockSize; }
   void Put(const std::vector<uint8_t>& data) { std::memcpy(block(), data.data(), data.size()); }
 };
+
+TEST(CheckValue, SixteenAtATimeEqualsByteByByte) {
+  // Runs of bytes near 0xFF make the sum carry out of 16 bits often, and
+  // sums of 0 and 0xFFFF are the residues a chunk cannot tell apart.
+  std::mt19937 rng(17);
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<uint8_t> bytes(rng() % 200);
+    for (auto& b : bytes) {
+      uint32_t r = rng();
+      b = round % 3 == 0 ? uint8_t(r) : round % 3 == 1 ? uint8_t(0xF0 | (r & 15)) : uint8_t(r % 2 ? 0xFF : 0);
+    }
+    uint16_t start = round % 5 == 0 ? uint16_t(0xFFFF - round % 3) : uint16_t(rng());
+    uint16_t plain = start;
+    for (uint8_t b : bytes) {
+      uint16_t t = uint16_t(plain + b);
+      plain = uint16_t(t << 1 | t >> 15);
+    }
+    ASSERT_EQ(RotateSum(start, bytes.data(), bytes.data() + bytes.size()), plain) << round;
+  }
+  const uint8_t abc[] = {'a', 'b', 'c'};
+  EXPECT_EQ(BlockCheck(abc, 3), 0x0559);
+}
 
 TEST(BitStream, FieldExamples) {
   uint8_t buf[8] = {};

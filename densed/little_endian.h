@@ -13,14 +13,14 @@ static_assert(std::endian::native == std::endian::little ||
                   std::endian::native == std::endian::big,
               "hosts of mixed byte order are not supported");
 
-inline uint64_t LoadLE64(const void* p) {
+__attribute__((always_inline)) inline uint64_t LoadLE64(const void* p) {
   uint64_t v;
   std::memcpy(&v, p, 8);
   if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
   return v;
 }
 
-inline void StoreLE64(void* p, uint64_t v) {
+__attribute__((always_inline)) inline void StoreLE64(void* p, uint64_t v) {
   if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
   std::memcpy(p, &v, 8);
 }

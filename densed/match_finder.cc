@@ -17,7 +17,7 @@ namespace {
 
 // Eight bytes, the first in the lowest bits: masks of the low bytes and
 // counts of trailing zero bits then mean the first bytes in memory.
-inline uint64_t Load64(const uint8_t* p) { return LoadLE64(p); }
+__attribute__((always_inline)) inline uint64_t Load64(const uint8_t* p) { return LoadLE64(p); }
 
 // The slot that holds the link of position q.
 inline uint32_t SlotOf(uint32_t q) { return q >= BlockSize ? q - BlockSize : q; }

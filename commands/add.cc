@@ -221,6 +221,15 @@ void DeleteSources() {
   int32_t count = 0;
   for (int i = 0; i < TheFileList.Count(); ++i) {
     ShortString name(TheFileList.At(i)->Name());
+    // Another host file with this name in another case would take the name
+    // once this one is gone, and extracting the moved file would then
+    // overwrite it: such a file stays, and a line says why.
+    std::string twin;
+    if (dos::CaseTwinOf(name.view(), twin)) {
+      dos::WriteOut(std::string(CommandsText.notDeleted) + std::string(name.view()) +
+                    CommandsText.notDeletedTwin + twin + CommandsText.notDeletedEnd + "\n");
+      continue;
+    }
     dos::SetAttributes(name.view(), dos::AttrArchive);
     if (dos::Delete(name.view())) ++count;
   }

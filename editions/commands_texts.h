@@ -34,6 +34,11 @@ struct CommandsTexts {
   const char* added;     // "Added "
   const char* updated;   // "Updated "
   const char* volumeFull;  // "Volume is full.New volume?"
+  // A moved file that is not deleted because another host file has its name
+  // in another case: before its name, between it and the other's, at the end.
+  const char* notDeleted;
+  const char* notDeletedTwin;
+  const char* notDeletedEnd;
 
   // Extract and test, indexed by test mode (0 extract, 1 test).
   const char* extractVerb[2];   // "Extracting: ", "Testing: "

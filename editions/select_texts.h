@@ -11,6 +11,11 @@ struct SelectTexts {
   const char* tooLargeEnd;    // after that name
   const char* tooLong;        // before a name too long to be stored, left out
   const char* tooLongEnd;     // after that name
+  // A host file left out because another one has the same name in another
+  // case: before its name, between it and the other's name, at the end.
+  const char* caseTwin;
+  const char* caseTwinOf;
+  const char* caseTwinEnd;
   // The units of the elapsed time, and the text for the shortest runs.
   const char* elapsedHours;
   const char* elapsedMinutes;

@@ -66,8 +66,14 @@ bool MakeRunnable(Handle h);
 // directory but the root. A regular file of 2 GiB or more is never found;
 // the first search that meets it hands its name (the pattern's directory
 // part and the file name) to the reporter set below, once per run.
+//
+// Names are shown as a DOS drive shows them, in upper case. Host names that
+// differ only in case are one DOS name: the search finds the host entry that
+// every file service reaches by that name (the one spelt as the name, else
+// the first in byte order); each other one that the search would have found
+// is handed to the case reporter, once per run.
 struct SearchRec {
-  std::string name;  // CP866, as the host spells it (missing characters "?")
+  std::string name;  // CP866, upper case (characters the code page lacks "?")
   uint8_t attributes = 0;
   uint32_t fileTime = 0;  // DOS packed date/time
   int64_t size = 0;
@@ -81,7 +87,17 @@ bool FindFirst(std::string_view pattern, uint8_t mask, SearchRec& found);
 // Who tells the user about files left out for their size (nullptr: nobody).
 using TooLargeReporter = void (*)(std::string_view name);
 void SetTooLargeReporter(TooLargeReporter reporter);
+// Who tells the user about a host entry left out because another one of the
+// same DOS name is found instead (nullptr: nobody). Both names are the
+// pattern's directory part and the host's spelling of the entry.
+using CaseTwinReporter = void (*)(std::string_view leftOut, std::string_view kept);
+void SetCaseTwinReporter(CaseTwinReporter reporter);
 bool FindNext(SearchRec& found);
+// Whether another host entry in the directory of `name` has the DOS name of
+// the entry that `name` reaches; `twin` is then the directory part of `name`
+// and the host's spelling of the first such entry. Deleting the entry would
+// give the twin its name.
+bool CaseTwinOf(std::string_view name, std::string& twin);
 
 // "C:" plus the absolute path with "\" separators, "." and ".." resolved,
 // upper-cased, as DOS file name expansion gives it. A trailing "\" stays.

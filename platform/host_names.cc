@@ -2,10 +2,13 @@
 // lookup of each component, and the DOS view of a host entry.
 #include "platform/host_names.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
+#include <utility>
+#include <vector>
+
 #include "platform/cp866.h"
+#include "platform/dir_listing.h"
 #include "platform/dos.h"
 
 namespace kelvo::dos::host {
@@ -30,19 +33,10 @@ bool FindInDir(const std::string& dir, std::string_view name, std::string& hostN
     hostName = exact;
     return true;
   }
-  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return false;
-  std::string wanted = Cp866UpperString(name);
-  bool found = false;
-  while (dirent* e = readdir(d)) {
-    std::string candidate = e->d_name;
-    if (candidate == "." || candidate == "..") continue;
-    if (Cp866UpperString(Utf8ToCp866(candidate)) != wanted) continue;
-    if (!found || candidate < hostName) hostName = candidate;
-    found = true;
-  }
-  closedir(d);
-  return found;
+  std::vector<std::string> names = HostNamesOf(dir, Cp866UpperString(name));
+  if (names.empty()) return false;
+  hostName = std::move(names.front());
+  return true;
 }
 
 bool HostPath(std::string_view name, std::string& path) {

@@ -23,8 +23,10 @@ bool HostPath(std::string_view name, std::string& path);
 
 // The host name of the entry `name` (one component, code page 866) in the
 // host directory `dir`: the exact spelling when it exists, else the first (in
-// byte order) entry whose code page 866 form is equal ignoring case. False
-// when there is none.
+// byte order) entry whose code page 866 form is equal ignoring case. For a
+// name in upper case that is the entry the directory search shows for it:
+// the upper-case spelling, when it exists, is also the first in byte order.
+// False when there is none.
 bool FindInDir(const std::string& dir, std::string_view name, std::string& hostName);
 
 // "dir/leaf" without doubling the slash.

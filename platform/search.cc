@@ -1,15 +1,23 @@
 // Directory search: the entries of one directory that match a DOS pattern
 // and an attribute mask, found all at once by FindFirst (in byte order of
 // the host names, "." and ".." first) and handed out one by one.
-#include <dirent.h>
+//
+// A directory is shown as a DOS drive shows it: every name in upper case
+// (code page 866). Host names that differ only in case are one DOS name;
+// the search shows it once, for the host entry that every lookup of that
+// name reaches (the one spelt as the name, else the first in byte order),
+// and hands each other one to the reporter of names left out.
 #include <sys/stat.h>
 
-#include <algorithm>
+#include <mutex>
 #include <set>
+#include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "platform/cp866.h"
+#include "platform/dir_listing.h"
 #include "platform/dos.h"
 #include "platform/dos_wildcards.h"
 #include "platform/host_names.h"
@@ -38,13 +46,30 @@ bool Allowed(uint8_t attributes, uint8_t mask) {
   return (attributes & kSpecial & ~mask) == 0;
 }
 
-TooLargeReporter tooLargeReporter = nullptr;
+// Who is told about entries left out, and what was told already: each entry
+// is named once per run, however often it is searched.
+struct Reporters {
+  std::mutex lock;
+  TooLargeReporter tooLarge = nullptr;
+  CaseTwinReporter caseTwin = nullptr;
+  std::set<std::string> tooLargeShown;
+  std::set<std::tuple<dev_t, ino_t, std::string>> twinsShown;
+};
 
-// Each too-large file is named once per run, however often it is searched.
+Reporters& TheReporters() {
+  static auto* reporters = new Reporters;
+  return *reporters;
+}
+
 void ReportTooLarge(const std::string& shown) {
-  static auto* reported = new std::set<std::string>;
-  if (tooLargeReporter == nullptr || !reported->insert(shown).second) return;
-  tooLargeReporter(shown);
+  Reporters& r = TheReporters();
+  TooLargeReporter reporter;
+  {
+    std::lock_guard<std::mutex> hold(r.lock);
+    reporter = r.tooLarge;
+    if (reporter == nullptr || !r.tooLargeShown.insert(shown).second) return;
+  }
+  reporter(shown);
 }
 
 // Splits a pattern into its directory part (with its separator or the
@@ -67,18 +92,45 @@ bool IsRoot(const std::string& hostDir) {
          dir.st_dev == root.st_dev && dir.st_ino == root.st_ino;
 }
 
-// Adds the entry `hostName` of `hostDir` when the mask allows it.
-void Consider(const std::string& hostDir, const std::string& hostName, std::string_view dirPart,
-              uint8_t mask, std::vector<Match>& out) {
+// Adds the entry `hostName` of `hostDir`, shown as `shownName`, when the
+// mask allows it.
+void Consider(const std::string& hostDir, const std::string& hostName, std::string shownName,
+              std::string_view dirPart, uint8_t mask, std::vector<Match>& out) {
   host::EntryInfo info;
   if (!host::Inspect(host::JoinPath(hostDir, hostName), hostName, info)) return;
   if (!Allowed(info.attributes, mask)) return;
-  std::string name = Utf8ToCp866(hostName);
   if (info.regular && info.size > kLargestFile) {
-    ReportTooLarge(std::string(dirPart) + name);
+    ReportTooLarge(std::string(dirPart) + Utf8ToCp866(hostName));
     return;
   }
-  out.push_back(Match{name, info.attributes, PackTime(info.modified), info.size});
+  out.push_back(Match{std::move(shownName), info.attributes, PackTime(info.modified), info.size});
+}
+
+bool TwinsReported() {
+  std::lock_guard<std::mutex> hold(TheReporters().lock);
+  return TheReporters().caseTwin != nullptr;
+}
+
+// The host entry `twin` of `hostDir` is left out for `kept`, which has the
+// same DOS name. The reporter hears of it when this search would otherwise
+// have found it (hidden and system entries are never selected, so they are
+// not named).
+void LeftOut(const std::string& hostDir, const std::string& twin, const std::string& kept,
+             std::string_view dirPart, uint8_t mask) {
+  if (!TwinsReported()) return;
+  Reporters& r = TheReporters();
+  host::EntryInfo info;
+  if (!host::Inspect(host::JoinPath(hostDir, twin), twin, info)) return;
+  if (!Allowed(info.attributes, mask) || (info.attributes & (AttrHidden | AttrSystem))) return;
+  struct stat dir;
+  if (stat(hostDir.c_str(), &dir) != 0) return;
+  CaseTwinReporter reporter;
+  {
+    std::lock_guard<std::mutex> hold(r.lock);
+    reporter = r.caseTwin;
+    if (reporter == nullptr || !r.twinsShown.emplace(dir.st_dev, dir.st_ino, twin).second) return;
+  }
+  reporter(std::string(dirPart) + Utf8ToCp866(twin), std::string(dirPart) + Utf8ToCp866(kept));
 }
 
 void Collect(std::string_view pattern, uint8_t mask, std::vector<Match>& out) {
@@ -93,34 +145,39 @@ void Collect(std::string_view pattern, uint8_t mask, std::vector<Match>& out) {
 
   if (!host::HasWildcards(namePart)) {
     if (namePart == "." || namePart == "..") {
-      if (!root) Consider(hostDir, std::string(namePart), dirPart, mask, out);
+      if (!root) Consider(hostDir, std::string(namePart), std::string(namePart), dirPart, mask, out);
       return;
     }
     std::string hostName;
-    if (host::FindInDir(hostDir, namePart, hostName) &&
-        Utf8ToCp866(hostName).find('\\') == std::string::npos)
-      Consider(hostDir, hostName, dirPart, mask, out);
+    if (!host::FindInDir(hostDir, namePart, hostName)) return;
+    std::string dosName = host::DosNameOf(hostName);
+    if (dosName.find('\\') != std::string::npos) return;
+    Consider(hostDir, hostName, dosName, dirPart, mask, out);
+    if (TwinsReported()) {
+      for (const std::string& other : host::HostNamesOf(hostDir, dosName))
+        if (other != hostName) LeftOut(hostDir, other, hostName, dirPart, mask);
+    }
     return;
   }
 
-  std::vector<std::string> names;
-  if (!root) names = {".", ".."};
-  DIR* d = opendir(hostDir.c_str());
-  if (!d) return;
-  std::vector<std::string> entries;
-  while (dirent* e = readdir(d)) {
-    std::string hostName = e->d_name;
-    if (hostName == "." || hostName == "..") continue;
-    entries.push_back(std::move(hostName));
+  if (!root) {
+    for (const char* dots : {".", ".."})
+      if (host::WildcardMatch(namePart, dots)) Consider(hostDir, dots, dots, dirPart, mask, out);
   }
-  closedir(d);
-  std::sort(entries.begin(), entries.end());
-  names.insert(names.end(), entries.begin(), entries.end());
-  for (const std::string& hostName : names) {
-    std::string name = Utf8ToCp866(hostName);
+  std::vector<host::ListedEntry> entries;
+  if (!host::ListDirectory(hostDir, entries)) return;
+  // The host entry shown for each DOS name met so far: in byte order the
+  // first one of a name comes first.
+  std::unordered_map<std::string, const std::string*> shown;
+  for (const host::ListedEntry& e : entries) {
     // A host name holding "\" could not be named back by the program.
-    if (name.find('\\') != std::string::npos) continue;
-    if (host::WildcardMatch(namePart, name)) Consider(hostDir, hostName, dirPart, mask, out);
+    if (e.dos.find('\\') != std::string::npos) continue;
+    if (!host::WildcardMatch(namePart, e.dos)) continue;
+    auto [it, first] = shown.emplace(e.dos, &e.host);
+    if (first)
+      Consider(hostDir, e.host, e.dos, dirPart, mask, out);
+    else
+      LeftOut(hostDir, e.host, *it->second, dirPart, mask);
   }
 }
 
@@ -139,7 +196,15 @@ bool Next(SearchRec& found) {
 
 SearchRec::~SearchRec() { delete static_cast<SearchState*>(state); }
 
-void SetTooLargeReporter(TooLargeReporter reporter) { tooLargeReporter = reporter; }
+void SetTooLargeReporter(TooLargeReporter reporter) {
+  std::lock_guard<std::mutex> hold(TheReporters().lock);
+  TheReporters().tooLarge = reporter;
+}
+
+void SetCaseTwinReporter(CaseTwinReporter reporter) {
+  std::lock_guard<std::mutex> hold(TheReporters().lock);
+  TheReporters().caseTwin = reporter;
+}
 
 bool FindFirst(std::string_view pattern, uint8_t mask, SearchRec& found) {
   CheckBreak();
@@ -153,6 +218,22 @@ bool FindFirst(std::string_view pattern, uint8_t mask, SearchRec& found) {
 bool FindNext(SearchRec& found) {
   CheckBreak();
   return Next(found);
+}
+
+bool CaseTwinOf(std::string_view name, std::string& twin) {
+  std::string_view dirPart, leaf;
+  SplitPattern(name, dirPart, leaf);
+  if (leaf.empty() || leaf == "." || leaf == ".." || host::DeviceOf(name) != host::Device::None)
+    return false;
+  std::string hostDir = ".", hostName;
+  if (!dirPart.empty() && !host::HostPath(dirPart, hostDir)) return false;
+  if (!host::FindInDir(hostDir, leaf, hostName)) return false;
+  for (const std::string& other : host::HostNamesOf(hostDir, host::DosNameOf(hostName))) {
+    if (other == hostName) continue;
+    twin = std::string(dirPart) + Utf8ToCp866(other);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace kelvo::dos

@@ -32,9 +32,22 @@ void ReportTooLarge(std::string_view name) {
                 "\n");
 }
 
-struct TooLargeReport {
-  TooLargeReport() { dos::SetTooLargeReporter(ReportTooLarge); }
-  ~TooLargeReport() { dos::SetTooLargeReporter(nullptr); }
+// Host files whose names differ only in case are one file here; the search
+// finds one of them and the selection names each other one.
+void ReportCaseTwin(std::string_view leftOut, std::string_view kept) {
+  dos::WriteOut(std::string(SelectText.caseTwin) + std::string(leftOut) + SelectText.caseTwinOf +
+                std::string(kept) + SelectText.caseTwinEnd + "\n");
+}
+
+struct LeftOutReports {
+  LeftOutReports() {
+    dos::SetTooLargeReporter(ReportTooLarge);
+    dos::SetCaseTwinReporter(ReportCaseTwin);
+  }
+  ~LeftOutReports() {
+    dos::SetTooLargeReporter(nullptr);
+    dos::SetCaseTwinReporter(nullptr);
+  }
 };
 
 bool IsDotName(const std::string& name) { return name == "." || name == ".."; }
@@ -117,7 +130,7 @@ void SelectTree(const ShortString& directory, const ShortString& mask) {
 }
 
 void SelectFiles() {
-  TooLargeReport report;
+  LeftOutReports reports;
   DiskSearch search;
   if (TheOptions.recursive && dos::ConsoleIsTerminal()) dos::WriteConsole(SelectText.selecting);
   TheFileList.Init();

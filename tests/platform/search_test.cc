@@ -50,10 +50,10 @@ void MakeTree() {
 TEST_F(Search, AttributesOfHostEntries) {
   MakeTree();
   std::map<std::string, int> expected = {
-      {".", 0x10},         {"..", 0x10},      {"a.txt", 0x20},  {"B.TXT", 0x20},
-      {"c.doc", 0x20},     {"noext", 0x20},   {"ab.t", 0x20},   {"long.html", 0x20},
-      {".hidden", 0x22},   {"ro.txt", 0x21},  {"Sub", 0x10},    {"link", 0x14},
-      {"dead", 0x04},      {"alias.txt", 0x20}, {"pipe", 0x04},
+      {".", 0x10},         {"..", 0x10},      {"A.TXT", 0x20},  {"B.TXT", 0x20},
+      {"C.DOC", 0x20},     {"NOEXT", 0x20},   {"AB.T", 0x20},   {"LONG.HTML", 0x20},
+      {".HIDDEN", 0x22},   {"RO.TXT", 0x21},  {"SUB", 0x10},    {"LINK", 0x14},
+      {"DEAD", 0x04},      {"ALIAS.TXT", 0x20}, {"PIPE", 0x04},
   };
   EXPECT_EQ(FindAll("*.*", 0x3F), expected);
   uint8_t attributes = 0;
@@ -72,22 +72,22 @@ TEST_F(Search, AttributesOfHostEntries) {
 
 TEST_F(Search, MaskSelectsSpecialEntries) {
   MakeTree();
-  std::set<std::string> plain = {"a.txt", "B.TXT", "c.doc", "noext",
-                                 "ab.t",  "long.html", "ro.txt", "alias.txt"};
+  std::set<std::string> plain = {"A.TXT", "B.TXT", "C.DOC", "NOEXT",
+                                 "AB.T",  "LONG.HTML", "RO.TXT", "ALIAS.TXT"};
   EXPECT_EQ(Names("*.*", 0x00), plain);
   EXPECT_EQ(Names("*.*", 0x21), plain);
   std::set<std::string> withDirs = plain;
-  withDirs.insert({".", "..", "Sub"});
+  withDirs.insert({".", "..", "SUB"});
   EXPECT_EQ(Names("*.*", 0x10), withDirs);
   std::set<std::string> withHidden = plain;
-  withHidden.insert(".hidden");
+  withHidden.insert(".HIDDEN");
   EXPECT_EQ(Names("*.*", 0x02), withHidden);
   std::set<std::string> withSystem = plain;
-  withSystem.insert({"dead", "pipe"});
+  withSystem.insert({"DEAD", "PIPE"});
   EXPECT_EQ(Names("*.*", 0x04), withSystem);
   // A link to a directory needs both bits.
   EXPECT_EQ(Names("link", 0x10), std::set<std::string>{});
-  EXPECT_EQ(Names("link", 0x14), std::set<std::string>{"link"});
+  EXPECT_EQ(Names("link", 0x14), std::set<std::string>{"LINK"});
 }
 
 TEST_F(Search, WildcardPatterns) {
@@ -96,44 +96,44 @@ TEST_F(Search, WildcardPatterns) {
     const char* pattern;
     std::set<std::string> names;
   } cases[] = {
-      {"*.TXT", {"a.txt", "B.TXT", "ro.txt", "alias.txt"}},
-      {"*.txt", {"a.txt", "B.TXT", "ro.txt", "alias.txt"}},
-      {"?.TXT", {"a.txt", "B.TXT"}},
-      {"*", {"noext"}},
-      {"N*", {"noext"}},
-      {"*.T", {"ab.t"}},
-      {"*.T*", {"a.txt", "B.TXT", "ro.txt", "alias.txt", "ab.t"}},
-      {"*.HTM", {"long.html"}},
+      {"*.TXT", {"A.TXT", "B.TXT", "RO.TXT", "ALIAS.TXT"}},
+      {"*.txt", {"A.TXT", "B.TXT", "RO.TXT", "ALIAS.TXT"}},
+      {"?.TXT", {"A.TXT", "B.TXT"}},
+      {"*", {"NOEXT"}},
+      {"N*", {"NOEXT"}},
+      {"*.T", {"AB.T"}},
+      {"*.T*", {"A.TXT", "B.TXT", "RO.TXT", "ALIAS.TXT", "AB.T"}},
+      {"*.HTM", {"LONG.HTML"}},
       {"A?", {}},
-      {"A?.*", {"ab.t", "a.txt"}},  // "?" also matches the padding
-      {"??.*", {"a.txt", "B.TXT", "c.doc", "ab.t", "ro.txt"}},
-      {"*ZZZ.DOC", {"c.doc"}},
-      {"SUB\\*.*", {"inner.txt"}},
-      {"sub/*.TXT", {"inner.txt"}},
-      {"C:*.DOC", {"c.doc"}},
+      {"A?.*", {"AB.T", "A.TXT"}},  // "?" also matches the padding
+      {"??.*", {"A.TXT", "B.TXT", "C.DOC", "AB.T", "RO.TXT"}},
+      {"*ZZZ.DOC", {"C.DOC"}},
+      {"SUB\\*.*", {"INNER.TXT"}},
+      {"sub/*.TXT", {"INNER.TXT"}},
+      {"C:*.DOC", {"C.DOC"}},
       {"NOSUCHDIR\\*.*", {}},
       {"SUB\\", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(Names(c.pattern, 0x00), c.names) << c.pattern;
   // "." and ".." match the patterns that match them, with the directory bit.
-  EXPECT_EQ(Names("*", 0x10), (std::set<std::string>{".", "..", "noext", "Sub"}));
-  EXPECT_EQ(Names("SUB\\*.*", 0x10), (std::set<std::string>{".", "..", "inner.txt"}));
+  EXPECT_EQ(Names("*", 0x10), (std::set<std::string>{".", "..", "NOEXT", "SUB"}));
+  EXPECT_EQ(Names("SUB\\*.*", 0x10), (std::set<std::string>{".", "..", "INNER.TXT"}));
 }
 
 TEST_F(Search, NameWithoutWildcardsFindsThatEntry) {
   MakeTree();
   SearchRec found;
   ASSERT_TRUE(FindFirst("SUB", 0x10, found));
-  EXPECT_EQ(found.name, "Sub");
+  EXPECT_EQ(found.name, "SUB");
   EXPECT_EQ(found.attributes, 0x10);
   EXPECT_FALSE(FindNext(found));
   EXPECT_FALSE(FindFirst("SUB", 0x00, found));
   ASSERT_TRUE(FindFirst("A.TXT", 0x00, found));
-  EXPECT_EQ(found.name, "a.txt");
+  EXPECT_EQ(found.name, "A.TXT");
   EXPECT_EQ(found.size, 3);
   EXPECT_FALSE(FindNext(found));
   ASSERT_TRUE(FindFirst("sub\\INNER.TXT", 0x3F, found));
-  EXPECT_EQ(found.name, "inner.txt");
+  EXPECT_EQ(found.name, "INNER.TXT");
   ASSERT_TRUE(FindFirst("..", 0x10, found));
   EXPECT_EQ(found.name, "..");
   EXPECT_EQ(found.attributes, 0x10);
@@ -174,12 +174,68 @@ TEST_F(Search, HostNamesAreShownInCp866) {
   test::WriteFile("Файл.txt", "x");
   test::WriteFile("café.txt", "x");
   test::WriteFile("back\\slash", "x");
-  std::set<std::string> expected = {"\x94\xA0\xA9\xAB.txt", "caf?.txt"};
+  std::set<std::string> expected = {"\x94\x80\x89\x8B.TXT", "CAF?.TXT"};
   EXPECT_EQ(Names("*.*", 0x00), expected);
   // A name with "?" in place of a missing character still opens.
   Handle h = OpenRead("CAF?.TXT");
   EXPECT_NE(h, NoHandle);
   Close(h);
+}
+
+// Host names that differ only in case are one DOS name. The search shows
+// it once, for the host file spelt as the DOS name, else the first in byte
+// order, and that is the file every lookup of the name reaches; each other
+// one is handed to the reporter, once per run, when the search would have
+// found it.
+TEST_F(Search, NamesDifferingOnlyInCaseAreOneName) {
+  test::WriteFile("UPPER.TXT", "u");
+  test::WriteFile("upper.txt", "ll");
+  test::WriteFile("Mixed.txt", "mmm");  // "M" comes before "m"
+  test::WriteFile("mixed.TXT", "mmmm");
+  mkdir("Data", 0755);
+  test::WriteFile("data", "d");
+  test::WriteFile("При.txt", "cyrillic");  // "П" comes before "п"
+  test::WriteFile("при.TXT", "twin");
+  test::ChildResult child = test::RunChild(
+      [] {
+        SetCaseTwinReporter([](std::string_view leftOut, std::string_view kept) {
+          WriteOut(std::string(leftOut) + " for " + std::string(kept) + "\n");
+        });
+        std::map<std::string, int64_t> sizes;
+        SearchRec found;
+        for (bool ok = FindFirst("*.*", 0x10, found); ok; ok = FindNext(found))
+          sizes[found.name] = found.size;
+        std::map<std::string, int64_t> expected = {
+            {".", 0}, {"..", 0}, {"UPPER.TXT", 1}, {"MIXED.TXT", 3}, {"DATA", 0},
+            {"\x8F\x90\x88.TXT", 8}};
+        if (sizes != expected) return 1;
+        // The lookups by the DOS name reach the same files; a name without
+        // wildcards is found as the same one.
+        for (const auto& [name, size] : expected) {
+          if (name == "." || name == ".." || name == "DATA") continue;
+          Handle h = OpenRead(name);
+          if (h == NoHandle || Size(h) != size) return 2;
+          Close(h);
+          if (!FindFirst(name, 0x00, found) || found.size != size || found.name != name) return 3;
+        }
+        // A plain file that shares its DOS name with a directory is not found.
+        if (FindFirst("*.*", 0x00, found)) {
+          do
+            if (found.name == "DATA") return 4;
+          while (FindNext(found));
+        }
+        if (FindFirst("DATA", 0x00, found)) return 5;
+        FlushOut();
+        return 0;
+      },
+      "");
+  EXPECT_EQ(child.status, 0) << child.output;
+  EXPECT_EQ(child.output,
+            "data for Data\n"
+            "mixed.TXT for Mixed.txt\n"
+            "upper.txt for UPPER.TXT\n"
+            "при.TXT for При.txt\n")
+      << child.output;
 }
 
 TEST_F(Search, FilesOfTwoGigabytesAreSkippedWithALine) {
@@ -198,7 +254,7 @@ TEST_F(Search, FilesOfTwoGigabytesAreSkippedWithALine) {
         std::set<std::string> first = Names("*.BIN", 0x00);
         std::set<std::string> again = Names("HUGE.BIN", 0x00);
         FlushOut();
-        return first == std::set<std::string>{"under.bin"} && again.empty() ? 0 : 1;
+        return first == std::set<std::string>{"UNDER.BIN"} && again.empty() ? 0 : 1;
       },
       "");
   EXPECT_EQ(child.status, 0);

@@ -20,6 +20,7 @@
 
 #include "platform/console_device.h"
 #include "platform/cp866.h"
+#include "platform/dir_listing.h"
 #include "platform/dos.h"
 #include "platform/host_names.h"
 
@@ -222,7 +223,10 @@ Handle Create(std::string_view name) {
   struct stat st;
   if (stat(path.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || IsReadOnlyFile(st)))
     return NoHandle;
-  return OpenRegular(path, O_RDWR | O_CREAT | O_TRUNC, 0666);
+  host::EntryChange change("", path);
+  Handle h = OpenRegular(path, O_RDWR | O_CREAT | O_TRUNC, 0666);
+  if (h != NoHandle) change.Done();
+  return h;
 }
 
 long Read(Handle h, void* buffer, size_t n) {
@@ -356,7 +360,10 @@ bool Delete(std::string_view name) {
   if (!host::HostPath(name, path)) return false;
   struct stat st;
   if (lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode) || IsReadOnlyFile(st)) return false;
-  return unlink(path.c_str()) == 0;
+  host::EntryChange change(path, "");
+  if (unlink(path.c_str()) != 0) return false;
+  change.Done();
+  return true;
 }
 
 bool Rename(std::string_view from, std::string_view to) {
@@ -378,16 +385,21 @@ bool Rename(std::string_view from, std::string_view to) {
     target = cut == std::string::npos ? leaf : target.substr(0, cut + 1) + leaf;
     if (target == source) return true;
   }
-  if (rename(source.c_str(), target.c_str()) == 0) return true;
-  if (errno == EXDEV && S_ISREG(sourceStat.st_mode)) return MoveAcross(source, target);
-  return false;
+  host::EntryChange change(source, target);
+  bool moved = rename(source.c_str(), target.c_str()) == 0 ||
+               (errno == EXDEV && S_ISREG(sourceStat.st_mode) && MoveAcross(source, target));
+  if (moved) change.Done();
+  return moved;
 }
 
 bool MakeDir(std::string_view name) {
   if (host::DeviceOf(name) != host::Device::None) return false;
   std::string path;
   if (!host::HostPath(name, path)) return false;
-  return mkdir(path.c_str(), 0777) == 0;
+  host::EntryChange change("", path);
+  if (mkdir(path.c_str(), 0777) != 0) return false;
+  change.Done();
+  return true;
 }
 
 }  // namespace kelvo::dos

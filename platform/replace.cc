@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/dir_listing.h"
 #include "platform/dos.h"
 #include "platform/host_names.h"
 
@@ -16,7 +17,10 @@ bool Replace(std::string_view from, std::string_view to) {
   host::EntryInfo info;
   if (!host::Inspect(fromPath, fromPath, info) || !info.regular) return false;
   if (host::Inspect(toPath, toPath, info) && (info.attributes & AttrDirectory)) return false;
-  return std::rename(fromPath.c_str(), toPath.c_str()) == 0;
+  host::EntryChange change(fromPath, toPath);
+  if (std::rename(fromPath.c_str(), toPath.c_str()) != 0) return false;
+  change.Done();
+  return true;
 }
 
 }  // namespace kelvo::dos

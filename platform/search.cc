@@ -86,10 +86,15 @@ void SplitPattern(std::string_view pattern, std::string_view& dir, std::string_v
   }
 }
 
-bool IsRoot(const std::string& hostDir) {
-  struct stat dir, root;
-  return stat(hostDir.c_str(), &dir) == 0 && stat("/", &root) == 0 &&
-         dir.st_dev == root.st_dev && dir.st_ino == root.st_ino;
+// Whether the directory looked at in `dir` is the host's root (looked at
+// once: the root stays the root).
+bool IsRoot(const struct stat& dir) {
+  static const struct stat root = [] {
+    struct stat st {};
+    stat("/", &st);
+    return st;
+  }();
+  return dir.st_dev == root.st_dev && dir.st_ino == root.st_ino;
 }
 
 // Adds the entry `hostName` of `hostDir`, shown as `shownName`, when the
@@ -141,7 +146,7 @@ void Collect(std::string_view pattern, uint8_t mask, std::vector<Match>& out) {
   if (!dirPart.empty() && !host::HostPath(dirPart, hostDir)) return;
   struct stat st;
   if (stat(hostDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
-  bool root = IsRoot(hostDir);
+  bool root = IsRoot(st);
 
   if (!host::HasWildcards(namePart)) {
     if (namePart == "." || namePart == "..") {

@@ -6,6 +6,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <map>
+
 #include "tests/case_names.h"
 #include "tests/commands/command_test.h"
 
@@ -388,6 +393,99 @@ TEST_F(ExtractTest, ReadOnlyFileIsReplacedAndDateTimeAttributesRestored) {
   EXPECT_EQ(Dir().ReadFile("EMPTY.TXT"), "");
   EXPECT_THAT(r.out, HasSubstr("Extracted 2 file(s) "));
   EXPECT_TRUE(NoScratchFiles());
+}
+
+// ---- Lookups while the run fills a directory -----------------------------------
+
+// Many entries restored into one directory, where some files exist under
+// names of another case, and later entries name files and a directory the
+// run itself made, spelt in another case. Every lookup sees the directory as
+// it is at that moment: each existing file is asked about (or, with /y,
+// replaced) and keeps its host spelling, and no second file or directory of
+// one name is ever made.
+TEST_F(ExtractTest, LookupsSeeTheDirectoryAsTheRunChangesIt) {
+  std::vector<TestEntry> entries;
+  char name[32];
+  for (int i = 0; i < 200; ++i) {
+    snprintf(name, sizeof name, "F%03d.TXT", i);
+    entries.push_back(Stored(name, "new " + std::to_string(i)));
+  }
+  for (int i = 0; i < 200; i += 10) {  // files this run restored, in another case
+    snprintf(name, sizeof name, "f%03d.txt", i);
+    entries.push_back(Stored(name, "again " + std::to_string(i)));
+  }
+  for (int i = 0; i < 50; ++i) {
+    snprintf(name, sizeof name, "SUB\\G%03d.TXT", i);
+    entries.push_back(Stored(name, "g " + std::to_string(i)));
+  }
+  entries.push_back(Stored("sub\\g050.txt", "g 50"));     // a new file in SUB
+  entries.push_back(Stored("sub\\g005.txt", "again g 5"));  // one made by this run
+  const std::string archive = ArchiveBytes(entries);
+
+  auto upper = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    return s;
+  };
+  auto pad = [](std::string s) { return s.size() < 13 ? s + std::string(13 - s.size(), ' ') : s; };
+  for (bool always : {false, true}) {
+    SCOPED_TRACE(always ? "with /y" : "asking");
+    e2e::TempDir dir;
+    dir.WriteFile("ARC.KLV", archive);
+    // Files of every seventh name exist, spelt in lower case.
+    std::map<std::string, std::string> hostOf;  // DOS name -> host name
+    for (int i = 0; i < 200; i += 7) {
+      snprintf(name, sizeof name, "f%03d.txt", i);
+      dir.WriteFile(name, "old");
+      hostOf[upper(name)] = name;
+    }
+    // What a DOS drive would do: the questions in order, and the files.
+    std::vector<std::string> questions;
+    std::map<std::string, std::string> contents;  // host path -> contents
+    std::string subHost;
+    for (const TestEntry& e : entries) {
+      std::string path = e.name, leaf = e.name, prefix;
+      size_t cut = e.name.find('\\');
+      if (cut != std::string::npos) {
+        leaf = e.name.substr(cut + 1);
+        if (subHost.empty()) {
+          questions.push_back(pad(e.name.substr(0, cut)) + " Directory not found.Create?");
+          subHost = e.name.substr(0, cut);
+        }
+        prefix = subHost + "/";
+      }
+      std::string key = prefix + upper(leaf);
+      if (hostOf.count(key)) {
+        questions.push_back(pad(e.name) + " File Exist.Overwrite?");
+      } else {
+        hostOf[key] = prefix + leaf;
+      }
+      contents[hostOf[key]] = e.data;
+    }
+    std::vector<std::string> args = {"e", "ARC"};
+    if (always) args.insert(args.begin() + 1, "/y");
+    RunResult r = Checked(Run(e2e::RequireProgram("kelvo"),
+                              {.args = args,
+                               .input = std::string(questions.size(), 'y'),
+                               .cwd = dir.Path()}));
+    size_t asked = 0, from = 0;
+    for (size_t at; (at = r.console.find(Question, from)) != std::string::npos; from = at + 1)
+      ++asked;
+    EXPECT_EQ(asked, always ? 0 : questions.size());
+    if (!always) {
+      size_t at = 0;
+      for (const std::string& q : questions) {
+        at = r.console.find(q + Question, at);
+        ASSERT_NE(at, std::string::npos) << q;
+      }
+    }
+    EXPECT_THAT(r.out, HasSubstr("Extracted " + std::to_string(entries.size()) + " file(s) "));
+    std::vector<std::string> expected = {"ARC.KLV"};
+    for (const auto& [path, data] : contents) expected.push_back(path);
+    expected.push_back(subHost + "/");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(dir.ListTree(), expected);
+    for (const auto& [path, data] : contents) EXPECT_EQ(dir.ReadFile(path), data) << path;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Program names to host files: case-insensitive lookup with the exact
 // spelling preferred, the root and the one drive C:, and the devices.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/dos.h"
 #include "scratch.h"
@@ -61,6 +62,46 @@ TEST_F(Names, ExactSpellingIsPreferred) {
   EXPECT_EQ(Contents("AB"), "upper");
   // No exact match: the first spelling in byte order.
   EXPECT_EQ(Contents("Ab"), "upper");
+}
+
+// The host layer keeps the listings of the directories it looks in. What
+// other programs change there is seen by the next lookup: a new name, a new
+// spelling, a twin that comes first in byte order, a removal. (The wait lets
+// a file system with coarse change times move past the listing's time.)
+TEST_F(Names, LookupsSeeWhatOthersChange) {
+  auto later = [] { usleep(20000); };
+  test::WriteFile("Alpha.txt", "a");
+  EXPECT_EQ(Contents("ALPHA.TXT"), "a");
+  EXPECT_EQ(Contents("BETA.TXT"), "<none>");
+  later();
+  test::WriteFile("beta.txt", "b");
+  EXPECT_EQ(Contents("BETA.TXT"), "b");
+  later();
+  ASSERT_EQ(rename("Alpha.txt", "alpha.TXT"), 0);
+  EXPECT_EQ(Contents("ALPHA.TXT"), "a");
+  later();
+  test::WriteFile("ALPHA.txt", "twin");
+  EXPECT_EQ(Contents("ALPHA.TXT"), "twin");
+  SearchRec found;
+  ASSERT_TRUE(FindFirst("ALPHA.TXT", 0x00, found));
+  EXPECT_EQ(found.size, 4);
+  ASSERT_EQ(unlink("ALPHA.txt"), 0);
+  ASSERT_EQ(unlink("alpha.TXT"), 0);
+  EXPECT_EQ(Contents("ALPHA.TXT"), "<none>");
+  // What the host layer itself makes is found under any spelling at once.
+  Handle h = Create("Gamma.Txt");
+  ASSERT_NE(h, NoHandle);
+  EXPECT_EQ(Write(h, "g", 1), 1);
+  Close(h);
+  EXPECT_EQ(Contents("GAMMA.TXT"), "g");
+  ASSERT_TRUE(Rename("GAMMA.TXT", "Delta.txt"));
+  EXPECT_EQ(Contents("gamma.txt"), "<none>");
+  EXPECT_EQ(Contents("DELTA.TXT"), "g");
+  ASSERT_TRUE(MakeDir("Sub"));
+  ASSERT_TRUE(Rename("delta.txt", "SUB\\Epsilon.txt"));
+  EXPECT_EQ(Contents("sub\\EPSILON.TXT"), "g");
+  EXPECT_TRUE(Delete("SUB\\EPSILON.TXT"));
+  EXPECT_EQ(Contents("SUB\\epsilon.txt"), "<none>");
 }
 
 TEST_F(Names, RootAndDrives) {

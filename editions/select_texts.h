@@ -16,6 +16,10 @@ struct SelectTexts {
   const char* caseTwin;
   const char* caseTwinOf;
   const char* caseTwinEnd;
+  // A host file left out because its name holds a backslash: before the
+  // name, after it.
+  const char* backslashName;
+  const char* backslashNameEnd;
   // The units of the elapsed time, and the text for the shortest runs.
   const char* elapsedHours;
   const char* elapsedMinutes;

@@ -59,39 +59,72 @@ bool SetFileTime(Handle h, uint32_t packed);
 // whoever can read it. Used for self-extracting archives.
 bool MakeRunnable(Handle h);
 
+// ---- File identity ---------------------------------------------------------
+// What makes a file the one file it is on the host, whatever name, spelling
+// or link reaches it: two names reach the same file exactly when their
+// identities are equal.
+struct FileId {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const FileId&) const = default;
+};
+// The identity of the existing entry that `name` reaches (links followed);
+// false when there is none (or `name` is a device).
+bool IdentifyFile(std::string_view name, FileId& id);
+
 // ---- Directory search ------------------------------------------------------
 // One directory, DOS wildcards, attribute mask as in DOS: plain files always,
 // hidden/system/directory entries only with their bit in the mask. A pattern
 // without wildcards finds that one entry. "." and ".." are found in every
-// directory but the root. A regular file of 2 GiB or more is never found;
-// the first search that meets it hands its name (the pattern's directory
-// part and the file name) to the reporter set below, once per run.
+// directory but the root.
 //
 // Names are shown as a DOS drive shows them, in upper case. Host names that
 // differ only in case are one DOS name: the search finds the host entry that
 // every file service reaches by that name (the one spelt as the name, else
-// the first in byte order); each other one that the search would have found
-// is handed to the case reporter, once per run.
+// the first in byte order). A host name holding "\" has no DOS name (the
+// program could not name it back) and is never found.
+//
+// What the search is for decides what it leaves out and who hears of it. A
+// lookup finds every entry the mask allows, of any size, and tells nobody
+// of the twins and names it cannot show. The selection of files to add also
+// leaves out regular files of 2 GiB or more (the archive's sizes are 32-bit
+// signed) and hands every entry it leaves out (too large, a twin of the one
+// found, a name holding "\") to the reporters set below, once per run; the
+// selection's search for subdirectories to enter hands over only the
+// directories it leaves out.
+enum class SearchFor : uint8_t { Lookup, SelectingFiles, SelectingDirectories };
 struct SearchRec {
   std::string name;  // CP866, upper case (characters the code page lacks "?")
   uint8_t attributes = 0;
   uint32_t fileTime = 0;  // DOS packed date/time
   int64_t size = 0;
+  FileId id;              // the host identity of the entry found
   void* state = nullptr;  // owned by the search
   SearchRec() = default;
   SearchRec(const SearchRec&) = delete;
   SearchRec& operator=(const SearchRec&) = delete;
   ~SearchRec();
 };
-bool FindFirst(std::string_view pattern, uint8_t mask, SearchRec& found);
-// Who tells the user about files left out for their size (nullptr: nobody).
-using TooLargeReporter = void (*)(std::string_view name);
-void SetTooLargeReporter(TooLargeReporter reporter);
-// Who tells the user about a host entry left out because another one of the
-// same DOS name is found instead (nullptr: nobody). Both names are the
-// pattern's directory part and the host's spelling of the entry.
-using CaseTwinReporter = void (*)(std::string_view leftOut, std::string_view kept);
-void SetCaseTwinReporter(CaseTwinReporter reporter);
+bool FindFirst(std::string_view pattern, uint8_t mask, SearchRec& found,
+               SearchFor purpose = SearchFor::Lookup);
+// Who hears of the entries the selection's searches leave out, each once
+// per run. Every name is the pattern's directory part followed by the
+// entry's name.
+class LeftOutListener {
+ public:
+  // A regular file of 2 GiB or more.
+  virtual void TooLarge(std::string_view name) = 0;
+  // A host entry left out because `kept`, of the same DOS name, is found
+  // instead; both in the host's spelling.
+  virtual void CaseTwin(std::string_view leftOut, std::string_view kept) = 0;
+  // A host entry whose name holds a "\", in the host's spelling.
+  virtual void BackslashName(std::string_view name) = 0;
+
+ protected:
+  ~LeftOutListener() = default;
+};
+// nullptr: nobody hears of them.
+void SetLeftOutListener(LeftOutListener* listener);
 bool FindNext(SearchRec& found);
 // Whether another host entry in the directory of `name` has the DOS name of
 // the entry that `name` reaches; `twin` is then the directory part of `name`

@@ -79,6 +79,8 @@ bool Inspect(const std::string& path, const std::string& leaf, EntryInfo& info) 
       dangling = true;
   }
   info.modified = st.st_mtime;
+  info.device = st.st_dev;
+  info.inode = st.st_ino;
   uint8_t attributes;
   if (dangling) {
     attributes = AttrSystem;

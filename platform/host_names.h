@@ -38,6 +38,7 @@ struct EntryInfo {
   int64_t size = 0;           // 0 for anything but a regular file
   int64_t modified = 0;       // Unix seconds
   bool regular = false;       // a regular file (or a link to one)
+  unsigned long long device = 0, inode = 0;  // of the entry a link leads to
 };
 // `path` is the entry's host path, `leaf` its host name (for the hidden
 // rule). False when the entry does not exist.

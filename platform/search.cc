@@ -5,8 +5,9 @@
 // A directory is shown as a DOS drive shows it: every name in upper case
 // (code page 866). Host names that differ only in case are one DOS name;
 // the search shows it once, for the host entry that every lookup of that
-// name reaches (the one spelt as the name, else the first in byte order),
-// and hands each other one to the reporter of names left out.
+// name reaches (the one spelt as the name, else the first in byte order).
+// A search for the selection also leaves out files too large for an entry,
+// and hands every entry it leaves out to the reporters.
 #include <sys/stat.h>
 
 #include <mutex>
@@ -33,6 +34,7 @@ struct Match {
   uint8_t attributes;
   uint32_t fileTime;
   int64_t size;
+  FileId id;
 };
 
 struct SearchState {
@@ -50,10 +52,10 @@ bool Allowed(uint8_t attributes, uint8_t mask) {
 // is named once per run, however often it is searched.
 struct Reporters {
   std::mutex lock;
-  TooLargeReporter tooLarge = nullptr;
-  CaseTwinReporter caseTwin = nullptr;
+  LeftOutListener* listener = nullptr;
   std::set<std::string> tooLargeShown;
   std::set<std::tuple<dev_t, ino_t, std::string>> twinsShown;
+  std::set<std::tuple<dev_t, ino_t, std::string>> backslashNamesShown;
 };
 
 Reporters& TheReporters() {
@@ -63,14 +65,23 @@ Reporters& TheReporters() {
 
 void ReportTooLarge(const std::string& shown) {
   Reporters& r = TheReporters();
-  TooLargeReporter reporter;
+  LeftOutListener* listener;
   {
     std::lock_guard<std::mutex> hold(r.lock);
-    reporter = r.tooLarge;
-    if (reporter == nullptr || !r.tooLargeShown.insert(shown).second) return;
+    listener = r.listener;
+    if (listener == nullptr || !r.tooLargeShown.insert(shown).second) return;
   }
-  reporter(shown);
+  listener->TooLarge(shown);
 }
+
+// What one search is: its directory (the host path and the pattern's
+// directory part), its mask and what it is for.
+struct SearchContext {
+  std::string hostDir;
+  std::string_view dirPart;
+  uint8_t mask;
+  SearchFor purpose;
+};
 
 // Splits a pattern into its directory part (with its separator or the
 // drive's colon) and its name part.
@@ -97,92 +108,125 @@ bool IsRoot(const struct stat& dir) {
   return dir.st_dev == root.st_dev && dir.st_ino == root.st_ino;
 }
 
-// Adds the entry `hostName` of `hostDir`, shown as `shownName`, when the
-// mask allows it.
-void Consider(const std::string& hostDir, const std::string& hostName, std::string shownName,
-              std::string_view dirPart, uint8_t mask, std::vector<Match>& out) {
+// Adds the entry `hostName` of the searched directory, shown as
+// `shownName`, when the mask allows it (and, in the selection of files, when
+// its size fits an entry).
+void Consider(const SearchContext& c, const std::string& hostName, std::string shownName,
+              std::vector<Match>& out) {
   host::EntryInfo info;
-  if (!host::Inspect(host::JoinPath(hostDir, hostName), hostName, info)) return;
-  if (!Allowed(info.attributes, mask)) return;
-  if (info.regular && info.size > kLargestFile) {
-    ReportTooLarge(std::string(dirPart) + Utf8ToCp866(hostName));
+  if (!host::Inspect(host::JoinPath(c.hostDir, hostName), hostName, info)) return;
+  if (!Allowed(info.attributes, c.mask)) return;
+  if (c.purpose == SearchFor::SelectingFiles && info.regular && info.size > kLargestFile) {
+    ReportTooLarge(std::string(c.dirPart) + Utf8ToCp866(hostName));
     return;
   }
-  out.push_back(Match{std::move(shownName), info.attributes, PackTime(info.modified), info.size});
+  out.push_back(Match{std::move(shownName), info.attributes, PackTime(info.modified), info.size,
+                      FileId{info.device, info.inode}});
 }
 
-bool TwinsReported() {
+// Whether the entries this search leaves out for their names are told to
+// anyone.
+bool NamesReported(SearchFor purpose) {
+  if (purpose == SearchFor::Lookup) return false;
   std::lock_guard<std::mutex> hold(TheReporters().lock);
-  return TheReporters().caseTwin != nullptr;
+  return TheReporters().listener != nullptr;
 }
 
-// The host entry `twin` of `hostDir` is left out for `kept`, which has the
-// same DOS name. The reporter hears of it when this search would otherwise
-// have found it (hidden and system entries are never selected, so they are
-// not named).
-void LeftOut(const std::string& hostDir, const std::string& twin, const std::string& kept,
-             std::string_view dirPart, uint8_t mask) {
-  if (!TwinsReported()) return;
-  Reporters& r = TheReporters();
+// Whether the host entry `hostName`, which the search leaves out for its
+// name, is one it would otherwise have handed to its caller: hidden and
+// system entries are never selected, and the search for subdirectories
+// takes directories only. `dir` := the searched directory's status.
+bool WouldHaveBeenTaken(const SearchContext& c, const std::string& hostName, struct stat& dir) {
   host::EntryInfo info;
-  if (!host::Inspect(host::JoinPath(hostDir, twin), twin, info)) return;
-  if (!Allowed(info.attributes, mask) || (info.attributes & (AttrHidden | AttrSystem))) return;
+  if (!host::Inspect(host::JoinPath(c.hostDir, hostName), hostName, info)) return false;
+  if (!Allowed(info.attributes, c.mask) || (info.attributes & (AttrHidden | AttrSystem)))
+    return false;
+  if (c.purpose == SearchFor::SelectingDirectories && !(info.attributes & AttrDirectory))
+    return false;
+  return stat(c.hostDir.c_str(), &dir) == 0;
+}
+
+// The host entry `twin` is left out for `kept`, which has the same DOS name.
+void LeftOutAsTwin(const SearchContext& c, const std::string& twin, const std::string& kept) {
+  if (!NamesReported(c.purpose)) return;
   struct stat dir;
-  if (stat(hostDir.c_str(), &dir) != 0) return;
-  CaseTwinReporter reporter;
+  if (!WouldHaveBeenTaken(c, twin, dir)) return;
+  Reporters& r = TheReporters();
+  LeftOutListener* listener;
   {
     std::lock_guard<std::mutex> hold(r.lock);
-    reporter = r.caseTwin;
-    if (reporter == nullptr || !r.twinsShown.emplace(dir.st_dev, dir.st_ino, twin).second) return;
+    listener = r.listener;
+    if (listener == nullptr || !r.twinsShown.emplace(dir.st_dev, dir.st_ino, twin).second) return;
   }
-  reporter(std::string(dirPart) + Utf8ToCp866(twin), std::string(dirPart) + Utf8ToCp866(kept));
+  listener->CaseTwin(std::string(c.dirPart) + Utf8ToCp866(twin),
+                     std::string(c.dirPart) + Utf8ToCp866(kept));
 }
 
-void Collect(std::string_view pattern, uint8_t mask, std::vector<Match>& out) {
-  std::string_view dirPart, namePart;
-  SplitPattern(pattern, dirPart, namePart);
+// The host entry `hostName` is left out because its name holds a "\".
+void LeftOutForBackslash(const SearchContext& c, const std::string& hostName) {
+  if (!NamesReported(c.purpose)) return;
+  struct stat dir;
+  if (!WouldHaveBeenTaken(c, hostName, dir)) return;
+  Reporters& r = TheReporters();
+  LeftOutListener* listener;
+  {
+    std::lock_guard<std::mutex> hold(r.lock);
+    listener = r.listener;
+    if (listener == nullptr ||
+        !r.backslashNamesShown.emplace(dir.st_dev, dir.st_ino, hostName).second)
+      return;
+  }
+  listener->BackslashName(std::string(c.dirPart) + Utf8ToCp866(hostName));
+}
+
+void Collect(std::string_view pattern, uint8_t mask, SearchFor purpose, std::vector<Match>& out) {
+  SearchContext c{".", {}, mask, purpose};
+  std::string_view namePart;
+  SplitPattern(pattern, c.dirPart, namePart);
   if (namePart.empty()) return;
-  std::string hostDir = ".";
-  if (!dirPart.empty() && !host::HostPath(dirPart, hostDir)) return;
+  if (!c.dirPart.empty() && !host::HostPath(c.dirPart, c.hostDir)) return;
   struct stat st;
-  if (stat(hostDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+  if (stat(c.hostDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
   bool root = IsRoot(st);
 
   if (!host::HasWildcards(namePart)) {
     if (namePart == "." || namePart == "..") {
-      if (!root) Consider(hostDir, std::string(namePart), std::string(namePart), dirPart, mask, out);
+      if (!root) Consider(c, std::string(namePart), std::string(namePart), out);
       return;
     }
     std::string hostName;
-    if (!host::FindInDir(hostDir, namePart, hostName)) return;
+    if (!host::FindInDir(c.hostDir, namePart, hostName)) return;
     std::string dosName = host::DosNameOf(hostName);
     if (dosName.find('\\') != std::string::npos) return;
-    Consider(hostDir, hostName, dosName, dirPart, mask, out);
-    if (TwinsReported()) {
-      for (const std::string& other : host::HostNamesOf(hostDir, dosName))
-        if (other != hostName) LeftOut(hostDir, other, hostName, dirPart, mask);
+    Consider(c, hostName, dosName, out);
+    if (NamesReported(purpose)) {
+      for (const std::string& other : host::HostNamesOf(c.hostDir, dosName))
+        if (other != hostName) LeftOutAsTwin(c, other, hostName);
     }
     return;
   }
 
   if (!root) {
     for (const char* dots : {".", ".."})
-      if (host::WildcardMatch(namePart, dots)) Consider(hostDir, dots, dots, dirPart, mask, out);
+      if (host::WildcardMatch(namePart, dots)) Consider(c, dots, dots, out);
   }
   std::vector<host::ListedEntry> entries;
-  if (!host::ListDirectory(hostDir, entries)) return;
+  if (!host::ListDirectory(c.hostDir, entries)) return;
   // The host entry shown for each DOS name met so far: in byte order the
   // first one of a name comes first.
   std::unordered_map<std::string, const std::string*> shown;
   for (const host::ListedEntry& e : entries) {
-    // A host name holding "\" could not be named back by the program.
-    if (e.dos.find('\\') != std::string::npos) continue;
     if (!host::WildcardMatch(namePart, e.dos)) continue;
+    // A host name holding "\" could not be named back by the program.
+    if (e.dos.find('\\') != std::string::npos) {
+      LeftOutForBackslash(c, e.host);
+      continue;
+    }
     auto [it, first] = shown.emplace(e.dos, &e.host);
     if (first)
-      Consider(hostDir, e.host, e.dos, dirPart, mask, out);
+      Consider(c, e.host, e.dos, out);
     else
-      LeftOut(hostDir, e.host, *it->second, dirPart, mask);
+      LeftOutAsTwin(c, e.host, *it->second);
   }
 }
 
@@ -194,6 +238,7 @@ bool Next(SearchRec& found) {
   found.attributes = m.attributes;
   found.fileTime = m.fileTime;
   found.size = m.size;
+  found.id = m.id;
   return true;
 }
 
@@ -201,22 +246,17 @@ bool Next(SearchRec& found) {
 
 SearchRec::~SearchRec() { delete static_cast<SearchState*>(state); }
 
-void SetTooLargeReporter(TooLargeReporter reporter) {
+void SetLeftOutListener(LeftOutListener* listener) {
   std::lock_guard<std::mutex> hold(TheReporters().lock);
-  TheReporters().tooLarge = reporter;
+  TheReporters().listener = listener;
 }
 
-void SetCaseTwinReporter(CaseTwinReporter reporter) {
-  std::lock_guard<std::mutex> hold(TheReporters().lock);
-  TheReporters().caseTwin = reporter;
-}
-
-bool FindFirst(std::string_view pattern, uint8_t mask, SearchRec& found) {
+bool FindFirst(std::string_view pattern, uint8_t mask, SearchRec& found, SearchFor purpose) {
   CheckBreak();
   delete static_cast<SearchState*>(found.state);
   auto* state = new SearchState;
   found.state = state;
-  Collect(pattern, mask, state->matches);
+  Collect(pattern, mask, purpose, state->matches);
   return Next(found);
 }
 

@@ -3,14 +3,15 @@
 // console when that is a terminal; elsewhere (a log) only its count.
 #include "select/selection.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "editions/select_texts.h"
 #include "platform/dos.h"
 #include "platform/run_error.h"
-#include "select/case_tables.h"
 #include "select/decimal.h"
 #include "select/file_list.h"
 #include "select/match.h"
@@ -25,63 +26,73 @@ constexpr uint8_t FilesMask = 0x21;      // plain and read-only files
 constexpr uint8_t DirectoryMask = 0x10;  // directories and plain files
 constexpr uint8_t AnyEntry = 0x3F;
 constexpr size_t ProgressWidth = 32;
-// Files of 2 GiB and more do not fit the 32-bit sizes of the archive.
-// The search leaves out files of 2 GiB or more; the selection names them.
-void ReportTooLarge(std::string_view name) {
-  dos::WriteOut(std::string(SelectText.tooLarge) + std::string(name) + SelectText.tooLargeEnd +
-                "\n");
-}
-
-// Host files whose names differ only in case are one file here; the search
-// finds one of them and the selection names each other one.
-void ReportCaseTwin(std::string_view leftOut, std::string_view kept) {
-  dos::WriteOut(std::string(SelectText.caseTwin) + std::string(leftOut) + SelectText.caseTwinOf +
-                std::string(kept) + SelectText.caseTwinEnd + "\n");
-}
-
-struct LeftOutReports {
-  LeftOutReports() {
-    dos::SetTooLargeReporter(ReportTooLarge);
-    dos::SetCaseTwinReporter(ReportCaseTwin);
-  }
-  ~LeftOutReports() {
-    dos::SetTooLargeReporter(nullptr);
-    dos::SetCaseTwinReporter(nullptr);
-  }
-};
 
 bool IsDotName(const std::string& name) { return name == "." || name == ".."; }
 
-// The found name against an archive name as the command line gave it; both
-// are DOS names, so letter case does not distinguish them.
-bool SameName(const std::string& found, const ShortString& archive) {
-  ShortString f(found);
-  ShortString a = archive;
-  UpperString(f);
-  UpperString(a);
-  return f == a;
-}
-
-// One search of the disk for the selection. A name longer than a string
-// holds cannot be stored in an entry or opened again: it is left out with a
-// line naming it, once however many patterns meet it.
-class DiskSearch {
+// One search of the disk for the selection. It never takes one of the
+// archive's own files (the archive read, the new archive, the volumes of the
+// set), however the pattern names it: they are told apart by their host
+// identity, not by name. A file it leaves out for a reason of its own (2 GiB
+// or more, a name that differs only in case from the one taken, a name
+// holding a backslash, a name longer than a string holds) is named on a line
+// once however many patterns meet it, and counted.
+class DiskSearch : private dos::LeftOutListener {
  public:
+  explicit DiskSearch(const std::vector<ShortString>& archiveFiles = {});
+  ~DiskSearch();
+  DiskSearch(const DiskSearch&) = delete;
+  DiskSearch& operator=(const DiskSearch&) = delete;
+
   void InDir(const ShortString& directory, const ShortString& mask);
   void Tree(const ShortString& directory, const ShortString& mask);
   // Whether directory + name, with `beyond` more characters after it, fits
   // a string; if not, directory + name is reported.
   bool Fits(std::string_view directory, std::string_view name, size_t beyond = 0);
+  // The files left out with a line so far.
+  int32_t LeftOut() const { return leftOut_; }
 
  private:
+  void TooLarge(std::string_view name) override {
+    Report(std::string(SelectText.tooLarge) + std::string(name) + SelectText.tooLargeEnd);
+  }
+  void CaseTwin(std::string_view leftOut, std::string_view kept) override {
+    Report(std::string(SelectText.caseTwin) + std::string(leftOut) + SelectText.caseTwinOf +
+           std::string(kept) + SelectText.caseTwinEnd);
+  }
+  void BackslashName(std::string_view name) override {
+    Report(std::string(SelectText.backslashName) + std::string(name) +
+           SelectText.backslashNameEnd);
+  }
+  void Report(std::string line);
+  bool IsArchiveFile(const dos::FileId& id) const {
+    return std::find(archiveIds_.begin(), archiveIds_.end(), id) != archiveIds_.end();
+  }
+
+  std::vector<dos::FileId> archiveIds_;
   std::set<std::string> reported_;
+  int32_t leftOut_ = 0;
 };
+
+DiskSearch::DiskSearch(const std::vector<ShortString>& archiveFiles) {
+  for (const ShortString& name : archiveFiles) {
+    dos::FileId id;
+    if (!name.empty() && dos::IdentifyFile(name.view(), id)) archiveIds_.push_back(id);
+  }
+  dos::SetLeftOutListener(this);
+}
+
+DiskSearch::~DiskSearch() { dos::SetLeftOutListener(nullptr); }
+
+void DiskSearch::Report(std::string line) {
+  dos::WriteOut(line + "\n");
+  ++leftOut_;
+}
 
 bool DiskSearch::Fits(std::string_view directory, std::string_view name, size_t beyond) {
   if (directory.size() + name.size() + beyond <= ShortString::Capacity) return true;
   std::string whole = std::string(directory) + std::string(name);
   if (reported_.insert(whole).second)
-    dos::WriteOut(std::string(SelectText.tooLong) + whole + SelectText.tooLongEnd + "\n");
+    Report(std::string(SelectText.tooLong) + whole + SelectText.tooLongEnd);
   return false;
 }
 
@@ -91,8 +102,9 @@ void DiskSearch::InDir(const ShortString& directory, const ShortString& mask) {
   if (directory.size() + searchMask.size() > ShortString::Capacity) return;
   ShortString pattern = directory + searchMask.view();
   dos::SearchRec found;
-  for (bool ok = dos::FindFirst(pattern.view(), FilesMask, found); ok; ok = dos::FindNext(found)) {
-    if (SameName(found.name, ArchiveName) || SameName(found.name, TempArchiveName)) continue;
+  for (bool ok = dos::FindFirst(pattern.view(), FilesMask, found, dos::SearchFor::SelectingFiles);
+       ok; ok = dos::FindNext(found)) {
+    if (IsArchiveFile(found.id)) continue;
     // Names starting with a dot are the host's hidden files.
     if (!found.name.empty() && found.name[0] == '.') continue;
     if (!Fits(directory.view(), found.name)) continue;
@@ -109,7 +121,9 @@ void DiskSearch::Tree(const ShortString& directory, const ShortString& mask) {
   InDir(directory, mask);
   dos::SearchRec found;
   ShortString pattern = directory + "*.*";
-  for (bool ok = dos::FindFirst(pattern.view(), AnyEntry, found); ok; ok = dos::FindNext(found)) {
+  for (bool ok = dos::FindFirst(pattern.view(), AnyEntry, found,
+                                dos::SearchFor::SelectingDirectories);
+       ok; ok = dos::FindNext(found)) {
     if (IsDotName(found.name) || found.attributes != dos::AttrDirectory) continue;
     // The subdirectory is searched with "*.*" behind its name and backslash;
     // a path too long for that would be cut and could name the same
@@ -129,9 +143,10 @@ void SelectTree(const ShortString& directory, const ShortString& mask) {
   DiskSearch().Tree(directory, mask);
 }
 
-void SelectFiles() {
-  LeftOutReports reports;
-  DiskSearch search;
+int32_t SelectFiles() { return SelectFiles({ArchiveName, TempArchiveName}); }
+
+int32_t SelectFiles(const std::vector<ShortString>& archiveFiles) {
+  DiskSearch search(archiveFiles);
   if (TheOptions.recursive && dos::ConsoleIsTerminal()) dos::WriteConsole(SelectText.selecting);
   TheFileList.Init();
   for (int i = 3; i <= Args.Count(); ++i) {
@@ -145,7 +160,7 @@ void SelectFiles() {
     }
     if (!Contains(p, '*') && !Contains(p, '?')) {
       dos::SearchRec found;
-      if (dos::FindFirst(p.view(), DirectoryMask, found) &&
+      if (dos::FindFirst(p.view(), DirectoryMask, found, dos::SearchFor::SelectingFiles) &&
           found.attributes == dos::AttrDirectory && found.name != ".")
         p += '\\';
     }
@@ -179,6 +194,7 @@ void SelectFiles() {
     line += '\n';
     dos::WriteConsole(line.view());
   }
+  return search.LeftOut();
 }
 
 bool MatchesAny(const ShortString& name) {

@@ -15,19 +15,37 @@ namespace {
 using Search = test::ScratchDir;
 
 // name -> attributes of every entry found.
-std::map<std::string, int> FindAll(std::string_view pattern, uint8_t mask) {
+std::map<std::string, int> FindAll(std::string_view pattern, uint8_t mask,
+                                   SearchFor purpose = SearchFor::Lookup) {
   std::map<std::string, int> all;
   SearchRec found;
-  for (bool ok = FindFirst(pattern, mask, found); ok; ok = FindNext(found))
+  for (bool ok = FindFirst(pattern, mask, found, purpose); ok; ok = FindNext(found))
     all[found.name] = found.attributes;
   return all;
 }
 
-std::set<std::string> Names(std::string_view pattern, uint8_t mask) {
+std::set<std::string> Names(std::string_view pattern, uint8_t mask,
+                            SearchFor purpose = SearchFor::Lookup) {
   std::set<std::string> names;
-  for (const auto& [name, attributes] : FindAll(pattern, mask)) names.insert(name);
+  for (const auto& [name, attributes] : FindAll(pattern, mask, purpose)) names.insert(name);
   return names;
 }
+
+// Writes a line for every entry a search leaves out, as long as it lives.
+class LeftOutLines : public LeftOutListener {
+ public:
+  LeftOutLines() { SetLeftOutListener(this); }
+  ~LeftOutLines() { SetLeftOutListener(nullptr); }
+  void TooLarge(std::string_view name) override {
+    WriteOut("File [" + std::string(name) + "] is too large, skipped.\n");
+  }
+  void CaseTwin(std::string_view leftOut, std::string_view kept) override {
+    WriteOut(std::string(leftOut) + " for " + std::string(kept) + "\n");
+  }
+  void BackslashName(std::string_view name) override {
+    WriteOut("[" + std::string(name) + "] holds a backslash\n");
+  }
+};
 
 void MakeTree() {
   test::WriteFile("a.txt", "aaa");
@@ -198,12 +216,11 @@ TEST_F(Search, NamesDifferingOnlyInCaseAreOneName) {
   test::WriteFile("при.TXT", "twin");
   test::ChildResult child = test::RunChild(
       [] {
-        SetCaseTwinReporter([](std::string_view leftOut, std::string_view kept) {
-          WriteOut(std::string(leftOut) + " for " + std::string(kept) + "\n");
-        });
+        LeftOutLines lines;
         std::map<std::string, int64_t> sizes;
         SearchRec found;
-        for (bool ok = FindFirst("*.*", 0x10, found); ok; ok = FindNext(found))
+        for (bool ok = FindFirst("*.*", 0x10, found, SearchFor::SelectingFiles); ok;
+             ok = FindNext(found))
           sizes[found.name] = found.size;
         std::map<std::string, int64_t> expected = {
             {".", 0}, {"..", 0}, {"UPPER.TXT", 1}, {"MIXED.TXT", 3}, {"DATA", 0},
@@ -238,7 +255,10 @@ TEST_F(Search, NamesDifferingOnlyInCaseAreOneName) {
       << child.output;
 }
 
-TEST_F(Search, FilesOfTwoGigabytesAreSkippedWithALine) {
+// The selection of files to add leaves out files of 2 GiB or more with a
+// line; every other search (the archive's own name, a volume, a file about to
+// be overwritten) finds them with their true size.
+TEST_F(Search, FilesOfTwoGigabytesAreLeftOutOnlyFromTheSelection) {
   int fd = open("huge.bin", O_WRONLY | O_CREAT, 0644);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(ftruncate(fd, int64_t{1} << 31), 0);  // sparse
@@ -248,18 +268,73 @@ TEST_F(Search, FilesOfTwoGigabytesAreSkippedWithALine) {
   close(fd);
   test::ChildResult child = test::RunChild(
       [] {
-        SetTooLargeReporter([](std::string_view name) {
-          WriteOut("File [" + std::string(name) + "] is too large, skipped.\n");
-        });
-        std::set<std::string> first = Names("*.BIN", 0x00);
-        std::set<std::string> again = Names("HUGE.BIN", 0x00);
+        LeftOutLines lines;
+        std::set<std::string> first = Names("*.BIN", 0x00, SearchFor::SelectingFiles);
+        std::set<std::string> again = Names("HUGE.BIN", 0x00, SearchFor::SelectingFiles);
+        if (first != std::set<std::string>{"UNDER.BIN"} || !again.empty()) return 1;
+        if (Names("*.BIN", 0x00) != std::set<std::string>{"HUGE.BIN", "UNDER.BIN"}) return 2;
+        SearchRec found;
+        if (!FindFirst("HUGE.BIN", 0x21, found) || found.size != int64_t{1} << 31) return 3;
         FlushOut();
-        return first == std::set<std::string>{"UNDER.BIN"} && again.empty() ? 0 : 1;
+        return 0;
       },
       "");
-  EXPECT_EQ(child.status, 0);
+  EXPECT_EQ(child.status, 0) << child.output;
   // Named once, however often it is met.
   EXPECT_EQ(child.output, "File [huge.bin] is too large, skipped.\n");
+}
+
+// A host name holding a backslash is never found; the selection hears of
+// the ones it would have taken: files that match in its search for files,
+// directories in its search for subdirectories, nothing from a lookup.
+TEST_F(Search, NamesHoldingABackslashAreLeftOutWithALine) {
+  test::WriteFile("a\\b.txt", "x");
+  test::WriteFile("c\\d.doc", "x");
+  mkdir("e\\f", 0755);
+  test::WriteFile("plain.txt", "x");
+  test::ChildResult child = test::RunChild(
+      [] {
+        LeftOutLines lines;
+        if (Names("*.*", 0x3F) != std::set<std::string>{".", "..", "PLAIN.TXT"}) return 1;
+        WriteOut("files:\n");
+        if (Names("*.TXT", 0x21, SearchFor::SelectingFiles) != std::set<std::string>{"PLAIN.TXT"})
+          return 2;
+        WriteOut("directories:\n");
+        Names("*.*", 0x3F, SearchFor::SelectingDirectories);
+        FlushOut();
+        return 0;
+      },
+      "");
+  EXPECT_EQ(child.status, 0) << child.output;
+  EXPECT_EQ(child.output,
+            "files:\n"
+            "[a\\b.txt] holds a backslash\n"
+            "directories:\n"
+            "[e\\f] holds a backslash\n");
+}
+
+// Every name that reaches a file, however it is written, gives its identity,
+// and the search reports the same one.
+TEST_F(Search, NamesOfOneFileShareItsIdentity) {
+  mkdir("Sub", 0755);
+  test::WriteFile("Sub/data.bin", "d");
+  test::WriteFile("other.bin", "o");
+  symlink("Sub/data.bin", "link.bin");
+  FileId id, same, other;
+  ASSERT_TRUE(IdentifyFile("SUB\\DATA.BIN", id));
+  const std::string full = FullPath("sub\\data.bin");
+  for (const std::string& name : {full, std::string("sub\\..\\SUB\\data.bin"),
+                                  std::string("LINK.BIN")}) {
+    ASSERT_TRUE(IdentifyFile(name, same)) << name;
+    EXPECT_EQ(same, id) << name;
+  }
+  ASSERT_TRUE(IdentifyFile("OTHER.BIN", other));
+  EXPECT_FALSE(other == id);
+  EXPECT_FALSE(IdentifyFile("MISSING.BIN", other));
+  EXPECT_FALSE(IdentifyFile("NUL", other));
+  SearchRec found;
+  ASSERT_TRUE(FindFirst("SUB\\*.BIN", 0x00, found));
+  EXPECT_EQ(found.id, id);
 }
 
 }  // namespace

@@ -269,12 +269,48 @@ TEST(Selection, FilesOf2GiBAreLeftOutWithALine) {
   SetUpRun({"*.BIN"});
   dos::FlushOut();
   ::testing::internal::CaptureStdout();
-  SelectFiles();
+  const int32_t leftOut = SelectFiles();
   dos::FlushOut();
   std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(Selected(), (Names{"SMALL.BIN"}));
   EXPECT_EQ(SelectedCount, 1);
   EXPECT_NE(out.find("HUGE.BIN"), std::string::npos) << out;
+  EXPECT_EQ(leftOut, 1);  // the caller's run then ends with status 2
+}
+
+// The archive's own files are one file each on the host, whatever names the
+// archive word and the pattern give them: none of them is ever selected.
+TEST(Selection, TheArchivesOwnFilesAreLeftOutHoweverTheyAreNamed) {
+  TempCwd cwd;
+  for (const char* f : {"WORK/ARC.KLV", "WORK/ARC.01A", "WORK/A.TXT"}) MakeFile(f);
+  std::filesystem::create_directory("OTHER");
+  const std::string full = dos::FullPath("WORK\\ARC.KLV");
+  struct Case {
+    std::string archive;
+    const char* pattern;
+    const char* cwd;
+  } cases[] = {
+      {"WORK\\ARC.KLV", "WORK\\*.*", "."},
+      {full, "*.*", "WORK"},
+      {"ARC.KLV", "..\\WORK\\*.*", "WORK"},
+      {"..\\WORK\\ARC.KLV", "..\\WORK\\*.*", "OTHER"},
+      {full, "..\\WORK\\A*.*", "OTHER"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.archive + " " + c.pattern);
+    SetUpRun({c.pattern}, false, c.archive.c_str());
+    std::filesystem::current_path(cwd.path() / c.cwd);
+    // The further volume is one of the archive's files when the caller says
+    // so; its name is written from the working directory here.
+    const ShortString volume = std::string(c.cwd) == "OTHER" ? "..\\WORK\\ARC.01A"
+                               : std::string(c.cwd) == "WORK" ? "ARC.01A"
+                                                              : "WORK\\ARC.01A";
+    EXPECT_EQ(SelectFiles({ArchiveName, TempArchiveName, volume}), 0);
+    std::filesystem::current_path(cwd.path());
+    ASSERT_EQ(TheFileList.Count(), 1);
+    EXPECT_TRUE(std::string(TheFileList.At(0)->Name()).ends_with("A.TXT"))
+        << TheFileList.At(0)->Name();
+  }
 }
 
 TEST(Selection, MatchesAnyTriesEveryPattern) {

@@ -6,6 +6,7 @@
 
 #include "platform/dos.h"
 #include "platform/run_error.h"
+#include "select/case_tables.h"
 
 namespace kelvo {
 
@@ -14,8 +15,11 @@ int32_t SelectedCount = 0;
 
 int CompareKeys(std::string_view a, std::string_view b) {
   size_t n = std::min(a.size(), b.size());
-  int c = n ? std::memcmp(a.data(), b.data(), n) : 0;  // memcmp compares unsigned bytes
-  if (c != 0) return c < 0 ? -1 : 1;
+  for (size_t i = 0; i < n; ++i) {
+    uint8_t x = UpperTable[static_cast<uint8_t>(a[i])];
+    uint8_t y = UpperTable[static_cast<uint8_t>(b[i])];
+    if (x != y) return x < y ? -1 : 1;
+  }
   if (a.size() == b.size()) return 0;
   return a.size() < b.size() ? -1 : 1;
 }

@@ -1,7 +1,10 @@
 // The FileList: the sorted, duplicate-free set of disk files to add, each
 // kept as a FileItem record in one 65504-byte pool. Items are ordered by
 // their key, the name without a leading drive ("C:" and a backslash right
-// after it), compared byte by byte as unsigned values.
+// after it), compared as DOS compares names: byte by byte as the unsigned
+// values of their upper-case forms (code page 866). The selection's names
+// are upper case already; an entry name an archive holds in another case
+// (as earlier versions wrote host spellings) finds its file all the same.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -27,7 +30,8 @@ struct FileItem {
 };
 static_assert(sizeof(FileItem) == 260 && alignof(FileItem) == 1);
 
-// -1, 0 or 1: the order of two keys (a prefix comes first).
+// -1, 0 or 1: the order of two keys (a prefix comes first); keys that differ
+// only in case are equal.
 int CompareKeys(std::string_view a, std::string_view b);
 // The key of a name: the name without its drive.
 std::string_view KeyOf(std::string_view name);

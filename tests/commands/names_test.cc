@@ -157,5 +157,32 @@ TEST_F(NamesTest, EveryUseOfADosNameReachesTheFileTheSearchShowed) {
   EXPECT_EQ(Dir().List(), (std::vector<std::string>{"ARC.KLV", "Upper.txt", "upper.txt"}));
 }
 
+// Archives written by earlier versions on this host hold host spellings
+// (SRC\a.txt) where the search now gives SRC\A.TXT. Both are one DOS name:
+// a replaces the entry, u freshens it in place, n keeps it, and none of them
+// adds a second entry beside it.
+TEST_F(NamesTest, AnEntryStoredInAnotherCaseIsTheSelectedFilesEntry) {
+  struct Case {
+    const char* command;
+    const char* names;     // the entries afterwards
+    const char* contents;  // of the one entry
+  } cases[] = {
+      {"a", "SRC\\A.TXT;", "new\n"},
+      {"u", "SRC\\a.txt;", "new\n"},
+      {"n", "SRC\\a.txt;", "old\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    Dir().WriteFile("ARC.KLV", ArchiveBytes({Stored("SRC\\a.txt", "old\n")}));  // of 1993
+    Dir().WriteFile("SRC/a.txt", "new\n");
+    Kelvo({c.command, "/r", "ARC", "*.TXT"});
+    EXPECT_EQ(Names("ARC.KLV"), c.names);
+    const std::string bytes = Dir().ReadFile("ARC.KLV");
+    const std::vector<EntrySpan> entries = ParseArchive(bytes);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(bytes.substr(entries[0].dataOffset, entries[0].packedSize), c.contents);
+  }
+}
+
 }  // namespace
 }  // namespace kelvo::commands_test

@@ -41,6 +41,27 @@ TEST(FileList, KeysAreNamesWithoutDriveInUnsignedByteOrder) {
   EXPECT_EQ(CompareKeys("A", "A"), 0);
 }
 
+// Keys are DOS names: case does not tell them apart, through the code page
+// 866 table (Latin and Cyrillic letters; "ё" is no small "Ё" there), so a
+// stored host spelling finds the upper-case name the search gives its file.
+TEST(FileList, KeysThatDifferOnlyInCaseAreEqual) {
+  EXPECT_EQ(CompareKeys("SRC\\a.txt", "SRC\\A.TXT"), 0);
+  EXPECT_EQ(CompareKeys("\xA0\xEF", "\x80\x9F"), 0);  // "ая" and "АЯ"
+  EXPECT_EQ(CompareKeys("\xF1", "\xF0"), 1);
+  EXPECT_EQ(CompareKeys("a", "B"), -1);
+  FileList list;
+  list.Init();
+  for (const char* name : {"C:\\SRC\\A.TXT", "SRC\\B.TXT"}) list.Insert(list.MakeItem(name, 0));
+  list.Insert(list.MakeItem("src\\b.txt", 0));  // the same key: refused
+  EXPECT_EQ(list.Count(), 2);
+  int index = -1;
+  EXPECT_TRUE(list.SearchName("src\\a.txt", index));
+  EXPECT_EQ(index, 0);
+  EXPECT_TRUE(list.SearchName("Src\\B.Txt", index));
+  EXPECT_EQ(index, 1);
+  EXPECT_FALSE(list.SearchName("SRC\\C.TXT", index));
+}
+
 TEST(FileList, ItemLayoutInThePool) {
   FileList list;
   list.Init();

@@ -22,7 +22,14 @@ IoResult TryReadExact(dos::Handle file, void* buffer, size_t n) {
   return IoResult::Ok;
 }
 
+bool RoomInArchive(dos::Handle file, int64_t n) {
+  // A position that cannot be had is left to the write to report.
+  int64_t position = dos::Position(file);
+  return position < 0 || position + n < ArchiveSizeLimit;
+}
+
 IoResult TryWriteExact(dos::Handle file, const void* buffer, size_t n) {
+  if (!RoomInArchive(file, int64_t(n))) return IoResult::ArchiveTooLarge;
   long stored = dos::Write(file, buffer, n);
   if (stored < 0 || size_t(stored) < n) return IoResult::DiskFull;
   return IoResult::Ok;
@@ -70,6 +77,7 @@ IoResult TryReadAndUngarble(dos::Handle file, uint8_t* buffer, size_t& n) {
 }
 
 IoResult TryGarbleAndWrite(dos::Handle file, uint8_t* buffer, size_t& n) {
+  if (!RoomInArchive(file, int64_t(n))) return IoResult::ArchiveTooLarge;
   if (GarbleKey != 0) GarbleBlock(buffer, n, GarbleKey);
   return WriteData(file, buffer, n);
 }

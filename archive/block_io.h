@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/dos.h"
+#include "platform/run_error.h"
 
 namespace kelvo {
 
@@ -18,7 +19,17 @@ enum class IoResult : uint16_t {
   ReadError = 100,   // "Disk read error."
   WriteError = 101,  // "Disk write error."
   DiskFull = 187,    // "Disk full."
+  ArchiveTooLarge = ArchiveTooLargeError,  // "Archive [..] would pass 2 GB; ..."
 };
+
+// An archive file never reaches 2^31 bytes: its entries' offsets and sizes
+// are 32-bit signed, and so is the size of a DOS file. The writers of archive
+// data (WriteExact, GarbleAndWrite) refuse a write that would make the file
+// reach this size, before anything of it is written.
+constexpr int64_t ArchiveSizeLimit = int64_t{1} << 31;
+// Whether n more bytes written at the file's position leave it below
+// ArchiveSizeLimit.
+bool RoomInArchive(dos::Handle file, int64_t n);
 
 // Ends the run with the failure's code; does nothing for Ok.
 void EndRunOn(IoResult result);
@@ -34,8 +45,9 @@ IoResult TryGarbleAndWrite(dos::Handle file, uint8_t* buffer, size_t& n);
 
 // Reads exactly n bytes; an error or a short read is RunError 100.
 void ReadExact(dos::Handle file, void* buffer, size_t n);
-// Writes exactly n bytes; fewer stored (a failed write stores none) is
-// RunError 187, another error 101.
+// Writes exactly n bytes into an archive; fewer stored (a failed write stores
+// none) is RunError 187, another error 101, and bytes that would make the
+// archive reach ArchiveSizeLimit RunError 189.
 void WriteExact(dos::Handle file, const void* buffer, size_t n);
 
 // Reads up to n bytes, n := the number read (an error is RunError 100), and
@@ -52,7 +64,9 @@ void SummedWrite(dos::Handle file, const uint8_t* buffer, size_t& n, uint16_t bl
 // unscrambles them under GarbleKey when it is not 0.
 void ReadAndUngarble(dos::Handle file, uint8_t* buffer, size_t& n);
 // Scrambles the n bytes in place under GarbleKey when it is not 0, then
-// writes them with the tests of CheckAndWrite (error 101 first, then 187).
+// writes them into an archive with the tests of CheckAndWrite (error 101
+// first, then 187); bytes that would make the archive reach ArchiveSizeLimit
+// are RunError 189, and nothing of them is written.
 void GarbleAndWrite(dos::Handle file, uint8_t* buffer, size_t& n);
 
 // The fill byte that leaves a new block as the allocation gives it.

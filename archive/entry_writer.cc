@@ -188,6 +188,16 @@ void CopyEntry(dos::Handle oldArchive, dos::Handle newArchive, EntryHeader& entr
   // WorkBuffer, between the entries the encoder codes.
   uint8_t* buffer = TheEncoder->WorkBuffer();
   int64_t remaining = entry.packedSize;
+  // The whole size of the copy is known before anything of it is written: an
+  // old archive that does not hold the data its header claims ends the run
+  // as the copy would once it ran out ("Disk read error."), and a copy that
+  // would make the new archive reach 2 GiB ends it at once, so that neither
+  // writes gigabytes first.
+  int64_t at = dos::Position(oldArchive), oldSize = dos::Size(oldArchive);
+  if (at < 0 || oldSize < 0 || oldSize - at < remaining) RunError(100);
+  const int64_t headerSize = 3 + (entry.flags & FlagComment ? 1 + int64_t(entry.comment.size()) : 0) +
+                             1 + int64_t(entry.name.size()) + int64_t(EntryFixedSize);
+  if (!RoomInArchive(newArchive, headerSize + remaining)) RunError(ArchiveTooLargeError);
   WriteEntryHeader(newArchive, entry);
   while (remaining > 0) {
     size_t piece = remaining > int64_t(CopyPiece) ? CopyPiece : size_t(remaining);

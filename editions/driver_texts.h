@@ -7,7 +7,7 @@
 
 namespace kelvo {
 
-// The message of one RunError code. Codes 190 to 193 name the archive: their
+// The message of one RunError code. Codes 189 to 193 name the archive: their
 // message is `text`, the archive name, then `tail`; other messages have no
 // tail (nullptr).
 struct RunErrorText {

@@ -28,16 +28,23 @@ struct RunErrorSignal {
 // unsafe name.
 enum class CommandResult { Complete, EntriesFailed };
 
+// The RunError that ends a run whose new archive (or volume) would reach
+// 2 GiB, which neither the archive's 32-bit offsets nor a DOS file size
+// allow. It has a message of its own; the shell sees a write error.
+constexpr uint16_t ArchiveTooLargeError = 189;
+
 // The exit statuses of the programs, as the shell sees them. A run ended by
 // a RunError ends with its code (100 to 255; 255 for a break).
 constexpr int ExitComplete = 0;       // the command did all it was asked
 constexpr int ExitQuit = 1;           // the Quit answer of a question
 constexpr int ExitEntriesFailed = 2;  // completed, but an entry failed
+constexpr int ExitWriteError = 101;   // as RunError 101
 
 // The exit status of a run that ended with `signal`, or ran to its end with
 // `result`.
 constexpr int ExitStatusOf(const RunErrorSignal& signal) {
-  return signal.quit ? ExitQuit : signal.code;
+  if (signal.quit) return ExitQuit;
+  return signal.code == ArchiveTooLargeError ? ExitWriteError : signal.code;
 }
 constexpr int ExitStatusOf(CommandResult result) {
   return result == CommandResult::Complete ? ExitComplete : ExitEntriesFailed;

@@ -12,6 +12,7 @@ const RunErrorText Errors[] = {
     {186, "File(s) not found.", nullptr},
     {187, "Disk full.", nullptr},
     {188, "80286/386/486 expected.", nullptr},
+    {189, "Archive [", "] would pass 2 GB; use volumes (/v)."},
     {190, "Archive [", "] created alter version of Kelvo."},
     {191, "Archive [", "] is not Kelvo format."},
     {192, "Archive [", "] damaged."},

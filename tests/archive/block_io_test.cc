@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstring>
@@ -89,6 +90,32 @@ TEST_F(BlockIo, DataWriteOfZeroBytesIsDiskFull) {
   n = 0;
   EXPECT_EQ(RunErrorOf([&] { GarbleAndWrite(out, b, n); }), 187);
   dos::Close(out);
+}
+
+// An archive stays below 2^31 bytes: a write of either archive writer that
+// would make it reach that size ends the run with RunError 189 before any of
+// it is written, while every byte up to the last one below the limit is
+// written. The archive is a sparse file that already holds nearly 2 GiB.
+TEST_F(BlockIo, ArchiveWritesStopBeforeTwoGigabytes) {
+  dos::Handle h = dos::Create("BIG.KLV");
+  ASSERT_NE(h, dos::NoHandle);
+  ASSERT_EQ(ftruncate(h, ArchiveSizeLimit - 10), 0);
+  ASSERT_TRUE(dos::Seek(h, ArchiveSizeLimit - 10));
+  uint8_t b[16] = {};
+  size_t n = 10;
+  EXPECT_EQ(RunErrorOf([&] { WriteExact(h, b, 10); }), 189);
+  EXPECT_EQ(RunErrorOf([&] { GarbleAndWrite(h, b, n); }), 189);
+  EXPECT_EQ(dos::Size(h), ArchiveSizeLimit - 10);
+  EXPECT_EQ(RunErrorOf([&] { WriteExact(h, b, 9); }), -1);
+  EXPECT_EQ(dos::Size(h), ArchiveSizeLimit - 1);
+  n = 1;
+  EXPECT_EQ(RunErrorOf([&] { GarbleAndWrite(h, b, n); }), 189);
+  EXPECT_EQ(dos::Size(h), ArchiveSizeLimit - 1);
+  // Bytes written over what the archive holds (a trailer rewritten in
+  // place) do not make it grow.
+  ASSERT_TRUE(dos::Seek(h, ArchiveSizeLimit - 8));
+  EXPECT_EQ(RunErrorOf([&] { WriteExact(h, b, 7); }), -1);
+  dos::Close(h);
 }
 
 TEST_F(BlockIo, CheckOfFileAbcIs4591) {

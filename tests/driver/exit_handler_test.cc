@@ -183,6 +183,7 @@ TEST(RunErrorMessage, TableArchiveNamesAndUnnamedCodes) {
       {186, "File(s) not found."},
       {187, "Disk full."},
       {188, "80286/386/486 expected."},
+      {189, "Archive [C:\\X\\*.KLV] would pass 2 GB; use volumes (/v)."},
       {190, "Archive [C:\\X\\*.KLV] created alter version of Kelvo."},
       {191, "Archive [C:\\X\\*.KLV] is not Kelvo format."},
       {192, "Archive [C:\\X\\*.KLV] damaged."},
@@ -201,7 +202,7 @@ TEST(RunErrorMessage, TableArchiveNamesAndUnnamedCodes) {
       {255, "Program canceled."},
       {2, "Run-Time error #   2"},
       {215, "Run-Time error # 215"},
-      {189, "Run-Time error # 189"},
+      {195, "Run-Time error # 195"},
       {65535, "Run-Time error #65535"},
   };
   for (auto c : cases) EXPECT_EQ(RunErrorMessage(c.code).str(), c.message) << c.code;

@@ -35,6 +35,11 @@ struct AddState {
   int32_t savedVolumeSize = NoVolumeSize;
   bool volumeNotPlaced = false;  // a full volume could not take its name
   CommandResult tested = CommandResult::Complete;  // the tests of /t
+  // NotReplaced when an archive (or volume) could not be put in place.
+  CommandResult result = CommandResult::Complete;
+  // What became of the new archive (the last volume) when it was put in
+  // place before the end of the run.
+  NewArchiveFate placed = NewArchiveFate::Removed;
   ArchiveHeader oldHeader, newHeader;
   EntryHeader entry;
 };
@@ -43,6 +48,16 @@ AddState State;
 void WriteCount(const char* verb, int32_t count) {
   dos::WriteOut(ShortString(verb) + DecimalString(count) + CommandsText.filesWord);
   dos::WriteOut("\n");
+}
+
+// Puts the new archive (the last volume) in place now, unless that is done
+// already, and gives what became of it.
+NewArchiveFate PlaceNewArchive() {
+  if (!BuildingArchive) return State.placed;
+  State.placed = CommitNewArchiveNow();
+  if (State.placed == NewArchiveFate::KeptApart)
+    State.result = Worse(State.result, CommandResult::NotReplaced);
+  return State.placed;
 }
 
 bool ArchiveExists() {
@@ -73,7 +88,10 @@ bool StartNextVolume() {
   if (State.volumeNumber > MaxVolumeNumber) return false;
   ShortString next = FurtherVolumeName(ArchiveName, State.volumeNumber);
   if (next.empty()) return false;
-  if (!FinalizeArchive()) State.volumeNotPlaced = true;
+  if (!FinalizeArchive()) {
+    State.volumeNotPlaced = true;
+    State.result = Worse(State.result, CommandResult::NotReplaced);
+  }
   ArchiveName = next;
   ++State.volumeNumber;
   ArchiveFile.name = ArchiveName;
@@ -139,7 +157,7 @@ CommandResult RunAddCommand() {
     AddFiles();
   }
   TheFileList.Done();
-  return State.tested;
+  return Worse(State.result, State.tested);
 }
 
 void UpdateFiles() {
@@ -216,7 +234,7 @@ void DeleteSources() {
   // The new archive takes its place first: a file is deleted only once the
   // archive (every volume of it) that holds it is in place, so an interrupted
   // or failed run never loses a file.
-  if (BuildingArchive && !CommitNewArchiveNow()) return;
+  if (PlaceNewArchive() != NewArchiveFate::Replaced) return;
   if (State.volumeNotPlaced) return;
   int32_t count = 0;
   for (int i = 0; i < TheFileList.Count(); ++i) {

@@ -34,10 +34,6 @@ CommandResult Visit(bool extract) {
   return result;
 }
 
-CommandResult Worse(CommandResult a, CommandResult b) {
-  return a == CommandResult::Complete ? b : a;
-}
-
 // Asks until the user answers Yes or Always (Quit ends the run), so that
 // there is time to put in the next disk.
 void AskForNextVolume() {

@@ -8,7 +8,7 @@
 
 namespace kelvo {
 
-bool CommitNewArchiveNow() {
+NewArchiveFate CommitNewArchiveNow() {
   NewArchiveFate fate = SettleNewArchive(0);
   if (fate == NewArchiveFate::Removed) {
     dos::WriteOut(DriverText.archiveDeleted);
@@ -16,7 +16,7 @@ bool CommitNewArchiveNow() {
   }
   BuildingArchive = false;
   DeletedEveryEntry = false;
-  return fate == NewArchiveFate::Replaced;
+  return fate;
 }
 
 }  // namespace kelvo

@@ -2,14 +2,15 @@
 // commands that must not leave that to the end of the run: extraction with
 // /d over several archives, and the move command before it deletes files.
 #pragma once
+#include "driver/exit_handler.h"
 
 namespace kelvo {
 
 // Settles the new archive as a normal end of the run would: a new archive
-// holding more than its header replaces the old one; one of header size is
-// removed (and with it the old archive when every entry was deleted), with
-// the "Archive deleted. " line. Afterwards no new archive is being built.
-// The result is true when the new archive took the old one's place.
-bool CommitNewArchiveNow();
+// holding more than its header replaces the old one (or, when it cannot, is
+// kept apart with a line saying where); one of header size is removed (and
+// with it the old archive when every entry was deleted), with the "Archive
+// deleted. " line. Afterwards no new archive is being built.
+NewArchiveFate CommitNewArchiveNow();
 
 }  // namespace kelvo

@@ -123,7 +123,8 @@ CommandResult ExtractArchive(BoundFile& archive) {
     TempArchiveName = NewCopyName(archive.name);
     TempArchiveFile.name = TempArchiveName;
     DeleteEntriesAt(restored);
-    if (BuildingArchive) CommitNewArchiveNow();
+    if (BuildingArchive && CommitNewArchiveNow() == NewArchiveFate::KeptApart)
+      return CommandResult::NotReplaced;
   }
   return anyFailed ? CommandResult::EntriesFailed : CommandResult::Complete;
 }

@@ -57,7 +57,9 @@ int RunArchiver(int argc, char** argv, const CommandTable& commands) {
     code = 203;
     status = code;
   }
-  ExitHandler(code);
+  // A new archive that could not replace the old one is a failed write,
+  // whatever else the run did.
+  if (ExitHandler(code)) status = ExitWriteError;
   ReleaseBuffers();
   return status;
 }

@@ -81,14 +81,18 @@ bool FinalizeArchive() {
   return false;
 }
 
-void ExitHandler(uint16_t code) {
+bool ExitHandler(uint16_t code) {
   // Nothing may interrupt the handler: a break from now on is not reported,
   // and no failure below raises an error of its own.
   dos::DisableBreak();
   ShortString message = RunErrorMessage(code);
+  bool keptApart = false;
   try {
-    if (BuildingArchive && SettleNewArchive(code) == NewArchiveFate::Removed && message.empty())
-      message = DriverText.archiveDeleted;
+    if (BuildingArchive) {
+      NewArchiveFate fate = SettleNewArchive(code);
+      keptApart = fate == NewArchiveFate::KeptApart;
+      if (fate == NewArchiveFate::Removed && message.empty()) message = DriverText.archiveDeleted;
+    }
   } catch (const RunErrorSignal&) {
   }
   try {
@@ -102,6 +106,7 @@ void ExitHandler(uint16_t code) {
   }
   dos::RestoreTerminal();
   dos::FlushOut();
+  return keptApart;
 }
 
 }  // namespace kelvo

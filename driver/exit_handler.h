@@ -36,7 +36,8 @@ enum class NewArchiveFate { Replaced, KeptApart, Removed };
 NewArchiveFate SettleNewArchive(uint16_t code);
 
 // Runs once at the end of every run with the code it ended with (0 for a
-// normal end and the Quit answer). Never raises a RunError itself.
-void ExitHandler(uint16_t code);
+// normal end and the Quit answer). Never raises a RunError itself. True when
+// the new archive could not take the old one's place (and was kept apart).
+bool ExitHandler(uint16_t code);
 
 }  // namespace kelvo

@@ -22,11 +22,17 @@ struct RunErrorSignal {
 // ExitQuit for the shell.
 [[noreturn]] void QuitRun();
 
-// How a command that ran to its end went: whether every entry it extracted or
-// tested passed its check. An entry fails when it is reported damaged or
-// garbled, fails its check value, or is skipped for an unknown method or an
-// unsafe name.
-enum class CommandResult { Complete, EntriesFailed };
+// How a command that ran to its end went, from best to worst:
+// - Complete: it did all it was asked.
+// - EntriesFailed: an entry it extracted or tested failed (it was reported
+//   damaged or garbled, failed its check value, or was skipped for an
+//   unknown method or an unsafe name).
+// - NotReplaced: a new archive it finished could not take the old one's
+//   place; a line says under which name it was kept.
+enum class CommandResult { Complete, EntriesFailed, NotReplaced };
+
+// The worse of two results.
+constexpr CommandResult Worse(CommandResult a, CommandResult b) { return a < b ? b : a; }
 
 // The RunError that ends a run whose new archive (or volume) would reach
 // 2 GiB, which neither the archive's 32-bit offsets nor a DOS file size
@@ -38,7 +44,7 @@ constexpr uint16_t ArchiveTooLargeError = 189;
 constexpr int ExitComplete = 0;       // the command did all it was asked
 constexpr int ExitQuit = 1;           // the Quit answer of a question
 constexpr int ExitEntriesFailed = 2;  // completed, but an entry failed
-constexpr int ExitWriteError = 101;   // as RunError 101
+constexpr int ExitWriteError = 101;   // as RunError 101: an archive was not put in place
 
 // The exit status of a run that ended with `signal`, or ran to its end with
 // `result`.
@@ -47,7 +53,12 @@ constexpr int ExitStatusOf(const RunErrorSignal& signal) {
   return signal.code == ArchiveTooLargeError ? ExitWriteError : signal.code;
 }
 constexpr int ExitStatusOf(CommandResult result) {
-  return result == CommandResult::Complete ? ExitComplete : ExitEntriesFailed;
+  switch (result) {
+    case CommandResult::Complete: return ExitComplete;
+    case CommandResult::EntriesFailed: return ExitEntriesFailed;
+    case CommandResult::NotReplaced: return ExitWriteError;
+  }
+  return ExitWriteError;
 }
 
 }  // namespace kelvo

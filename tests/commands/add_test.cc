@@ -279,11 +279,14 @@ TEST_F(AddTest, MoveDeletesTheSourcesAfterTheArchiveIsInPlace) {
   EXPECT_EQ(Dir().ReadFile("A.TXT"), "a");
 }
 
+// The run ends with the status of a failed write (101): the new archive is
+// not where the command line said it would be.
 TEST_F(AddTest, MoveKeepsTheSourcesWhenTheArchiveCannotBePutInPlace) {
   Dir().WriteFile("A.TXT", "a");
   Dir().MakeDir("ARC.KLV");  // the new archive cannot take this name
-  RunResult r = Kelvo({"m", "ARC", "A.TXT"});
+  RunResult r = KelvoEnding(101, {"m", "ARC", "A.TXT"});
   EXPECT_THAT(r.out, HasSubstr("Added 1 file(s) \n"));
+  EXPECT_THAT(r.out, HasSubstr("Archive [ARC.KLV] not replaced; the new archive is kept as [ARC."));
   EXPECT_THAT(r.out, Not(HasSubstr("Deleted")));
   EXPECT_EQ(Dir().ReadFile("A.TXT"), "a");
 }
@@ -536,6 +539,25 @@ TEST_F(VolumeTest, NoFurtherVolumeWithoutARoomyName) {
   RunResult list = Kelvo({"l", "/v1", "/y", name});
   EXPECT_THAT(list.out, HasSubstr("\n   5 file(s) "));
   EXPECT_EQ(list.out.find("Open archive - "), list.out.rfind("Open archive - "));
+}
+
+// A new archive, or a full volume, that cannot take its name stays under the
+// name it was written as, a line says so, and the run ends with the status
+// of a failed write (101), not as one that did all it was asked.
+TEST_F(VolumeTest, AnArchiveThatCannotTakeItsNameEndsAsAFailedWrite) {
+  const std::vector<std::string> cases[] = {
+      {"a", "ARC", "A.BIN"},
+      {"a", "/v50000", "/y", "ARC", "*.BIN"},  // the first volume
+  };
+  Dir().MakeDir("ARC.KLV");  // no archive can take this name
+  for (const std::vector<std::string>& args : cases) {
+    SCOPED_TRACE(args[1]);
+    RunResult r = KelvoEnding(101, args);
+    EXPECT_THAT(r.out,
+                HasSubstr("Archive [ARC.KLV] not replaced; the new archive is kept as [ARC."));
+    for (const std::string& name : Dir().List())
+      if (name.rfind("ARC.", 0) == 0 && name != "ARC.KLV") std::remove(Dir().PathOf(name).c_str());
+  }
 }
 
 TEST_F(VolumeTest, TooSmallVolumeLeavesAHeaderOnlyFirstVolume) {

@@ -58,10 +58,11 @@ class ExitHandlerTest : public testing::Test {
   static bool Exists(const std::string& name) { return fs::exists(name); }
 
   // Runs the handler; gives its output without the time line, which it
-  // checks.
-  static std::string Finish(uint16_t code) {
+  // checks, and in keptApart whether it says the new archive was kept apart.
+  static std::string Finish(uint16_t code, bool* keptApart = nullptr) {
     testing::internal::CaptureStdout();
-    ExitHandler(code);
+    const bool apart = ExitHandler(code);
+    if (keptApart != nullptr) *keptApart = apart;
     std::string out = testing::internal::GetCapturedStdout();
     const std::string time = "Time of work: ";
     size_t at = out.rfind(time);
@@ -82,7 +83,9 @@ TEST_F(ExitHandlerTest, NormalEndCommitsTheNewArchiveOverTheOld) {
   Write(OldHost, Old);
   Write(NewHost, New);
   BuildingArchive = true;
-  EXPECT_EQ(Finish(0), "");
+  bool keptApart = true;
+  EXPECT_EQ(Finish(0, &keptApart), "");
+  EXPECT_FALSE(keptApart);
   EXPECT_EQ(Read(OldHost), New);
   EXPECT_FALSE(Exists(NewHost));
 }
@@ -154,8 +157,10 @@ TEST_F(ExitHandlerTest, FailedCommitKeepsBothAndSaysWhere) {
   Write(std::string(OldHost) + "/KEEP", "x");
   Write(NewHost, New);
   BuildingArchive = true;
-  EXPECT_EQ(Finish(0),
+  bool keptApart = false;
+  EXPECT_EQ(Finish(0, &keptApart),
             "Archive [ARC.KLV] not replaced; the new archive is kept as [ARC.\u221A" "CA].\n");
+  EXPECT_TRUE(keptApart);  // the run's status is that of a failed write
   EXPECT_EQ(Read(NewHost), New);
   EXPECT_TRUE(Exists(std::string(OldHost) + "/KEEP"));
 }

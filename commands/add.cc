@@ -35,7 +35,8 @@ struct AddState {
   int32_t savedVolumeSize = NoVolumeSize;
   bool volumeNotPlaced = false;  // a full volume could not take its name
   CommandResult tested = CommandResult::Complete;  // the tests of /t
-  // NotReplaced when an archive (or volume) could not be put in place.
+  // Worse than Complete when files were left out of the selection or an
+  // archive could not be put in place.
   CommandResult result = CommandResult::Complete;
   // What became of the new archive (the last volume) when it was put in
   // place before the end of the run.
@@ -45,9 +46,13 @@ struct AddState {
 };
 AddState State;
 
-void WriteCount(const char* verb, int32_t count) {
-  dos::WriteOut(ShortString(verb) + DecimalString(count) + CommandsText.filesWord);
+void WriteLine(std::string_view text) {
+  dos::WriteOut(text);
   dos::WriteOut("\n");
+}
+
+void WriteCount(const char* verb, int32_t count) {
+  WriteLine(ShortString(verb) + DecimalString(count) + CommandsText.filesWord);
 }
 
 // Puts the new archive (the last volume) in place now, unless that is done
@@ -149,7 +154,12 @@ void SettleOldEntries() {
 
 CommandResult RunAddCommand() {
   State = AddState();
-  SelectFiles();
+  // A file left out of the selection with a line is a file the run was
+  // asked to add and did not: the run does not end as if it had. Freshening
+  // alone adds no file; the files it reads are named by the entries, and no
+  // entry can name a file the selection leaves out.
+  const bool adds = !TheOptions.freshen || TheOptions.newOnly;
+  if (SelectFiles() > 0 && adds) State.result = CommandResult::EntriesFailed;
   if (TheOptions.freshen) {
     UpdateFiles();
     if (TheOptions.newOnly) AddFiles();
@@ -231,6 +241,11 @@ void AddFiles() {
 
 void DeleteSources() {
   if (TheOptions.freshen) return;
+  // A file is deleted only from an archive that passed its test.
+  if (State.tested != CommandResult::Complete) {
+    WriteLine(CommandsText.notDeletedTest);
+    return;
+  }
   // The new archive takes its place first: a file is deleted only once the
   // archive (every volume of it) that holds it is in place, so an interrupted
   // or failed run never loses a file.

@@ -39,6 +39,9 @@ struct CommandsTexts {
   const char* notDeleted;
   const char* notDeletedTwin;
   const char* notDeletedEnd;
+  // m with /t: no file is deleted when the test of the archive found an
+  // entry that failed.
+  const char* notDeletedTest;
 
   // Extract and test, indexed by test mode (0 extract, 1 test).
   const char* extractVerb[2];   // "Extracting: ", "Testing: "

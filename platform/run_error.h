@@ -26,7 +26,8 @@ struct RunErrorSignal {
 // - Complete: it did all it was asked.
 // - EntriesFailed: an entry it extracted or tested failed (it was reported
 //   damaged or garbled, failed its check value, or was skipped for an
-//   unknown method or an unsafe name).
+//   unknown method or an unsafe name), or a file it was to add was left out
+//   with a line naming it.
 // - NotReplaced: a new archive it finished could not take the old one's
 //   place; a line says under which name it was kept.
 enum class CommandResult { Complete, EntriesFailed, NotReplaced };
@@ -43,7 +44,7 @@ constexpr uint16_t ArchiveTooLargeError = 189;
 // a RunError ends with its code (100 to 255; 255 for a break).
 constexpr int ExitComplete = 0;       // the command did all it was asked
 constexpr int ExitQuit = 1;           // the Quit answer of a question
-constexpr int ExitEntriesFailed = 2;  // completed, but an entry failed
+constexpr int ExitEntriesFailed = 2;  // completed, but an entry failed or a file was left out
 constexpr int ExitWriteError = 101;   // as RunError 101: an archive was not put in place
 
 // The exit status of a run that ended with `signal`, or ran to its end with

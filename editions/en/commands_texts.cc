@@ -27,6 +27,7 @@ const CommandsTexts CommandsText = {
     .notDeleted = "File [",
     .notDeletedTwin = "] not deleted, [",
     .notDeletedEnd = "] would take its name.",
+    .notDeletedTest = "Files not deleted: the archive failed its test.",
     .extractVerb = {"Extracting: ", "Testing: "},
     .extractCount = {"Extracted ", "Tested "},
     .fileExists = " File Exist.Overwrite?",

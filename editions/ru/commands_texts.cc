@@ -28,6 +28,7 @@ const CommandsTexts CommandsText = {
     .notDeleted = CP866("Файл ["),
     .notDeletedTwin = CP866("] не удален, его имя получил бы ["),
     .notDeletedEnd = CP866("]."),
+    .notDeletedTest = CP866("Файлы не удалены: архив не прошел проверку."),
     .extractVerb = {CP866("Извлечение: "), CP866("Проверка: ")},
     .extractCount = {CP866("Извлечено "), CP866("Проверено ")},
     .fileExists = CP866(" Файл существует.Переписать?"),

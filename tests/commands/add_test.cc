@@ -175,7 +175,8 @@ TEST_F(AddTest, UpdatingAnUnchangedTreeAgainAndAgainKeepsOneCopyOfALongPath) {
 // A name an entry cannot hold (more than 255 characters with its directory)
 // is left out with a line naming it, and the rest is added: a file deep in
 // the tree, a subdirectory too deep to be searched, a pattern whose full path
-// is too long.
+// is too long. The run ends with status 2, as one that did not do all it was
+// asked.
 TEST_F(AddTest, NamesTooLongForAnEntryAreLeftOutWithALine) {
   const std::string dir = std::string(200, 'D');
   const std::string longName = std::string(60, 'N') + ".TXT";
@@ -185,7 +186,7 @@ TEST_F(AddTest, NamesTooLongForAnEntryAreLeftOutWithALine) {
   Dir().WriteFile(dir + "/" + deeper + "/X.TXT", "deeper");
   Dir().WriteFile("A.TXT", "a");
   const std::string tail = "] is too long (255 characters at most), skipped.\n";
-  RunResult r = Kelvo({"a", "/r", "ARC", "*.TXT"});
+  RunResult r = KelvoEnding(2, {"a", "/r", "ARC", "*.TXT"});
   EXPECT_THAT(r.out, HasSubstr("Name [" + dir + "\\" + longName + tail));
   EXPECT_THAT(r.out, HasSubstr("Name [" + dir + "\\" + deeper + "\\" + tail));
   EXPECT_THAT(r.out, HasSubstr("Added 2 file(s) \n"));
@@ -195,7 +196,7 @@ TEST_F(AddTest, NamesTooLongForAnEntryAreLeftOutWithALine) {
   // (the pattern given twice is named once).
   const std::string word = dir + "\\" + std::string(45, 'M') + ".TXT";
   Dir().WriteFile(dir + "/" + std::string(45, 'M') + ".TXT", "m");
-  RunResult named = Kelvo({"a", "ARC2", word, word, "A.TXT"});
+  RunResult named = KelvoEnding(2, {"a", "ARC2", word, word, "A.TXT"});
   const size_t at = named.out.find("Name [C:\\");
   ASSERT_NE(at, std::string::npos) << named.out;
   const size_t end = named.out.find(tail, at);
@@ -289,6 +290,23 @@ TEST_F(AddTest, MoveKeepsTheSourcesWhenTheArchiveCannotBePutInPlace) {
   EXPECT_THAT(r.out, HasSubstr("Archive [ARC.KLV] not replaced; the new archive is kept as [ARC."));
   EXPECT_THAT(r.out, Not(HasSubstr("Deleted")));
   EXPECT_EQ(Dir().ReadFile("A.TXT"), "a");
+}
+
+// With /t a file is moved only into an archive that passed its test: when
+// the test finds an entry that fails (here one kept from the old archive),
+// the archive is written but no file is deleted, and the run ends with 2.
+TEST_F(AddTest, MoveWithAFailedTestDeletesNothing) {
+  TestEntry bad = Stored("BAD.TXT", "bad");
+  bad.checkValue = 0x1234;
+  Dir().WriteFile("ARC.KLV", ArchiveBytes({bad}));
+  Dir().WriteFile("C.TXT", "c");
+  RunResult r = KelvoEnding(2, {"m", "/t", "ARC", "C.TXT", "BAD.TXT"});
+  EXPECT_THAT(r.out, HasSubstr("CRC Error ! "));
+  EXPECT_THAT(r.out, HasSubstr("Files not deleted: the archive failed its test.\n"));
+  EXPECT_THAT(r.out, Not(HasSubstr("Deleted")));
+  EXPECT_EQ(Dir().ReadFile("C.TXT"), "c");
+  EXPECT_EQ(Names("ARC.KLV"), "BAD.TXT;C.TXT;");
+  EXPECT_TRUE(NoScratchFiles());
 }
 
 TEST_F(AddTest, MoveWithFreshenDeletesNothing) {

@@ -108,10 +108,11 @@ TEST_F(NamesTest, MovingOneOfTwoNamesOfOneFileAndExtractingItLosesNothing) {
     e2e::TempDir dir;
     dir.WriteFile("UPPER.TXT", "u\n");
     dir.WriteFile("upper.txt", "l\n");
-    auto kelvo = [&](const std::vector<std::string>& args) {
-      return Checked(Run(program, {.args = args, .cwd = dir.Path()}));
+    auto kelvo = [&](const std::vector<std::string>& args, int status = 0) {
+      return Checked(Run(program, {.args = args, .cwd = dir.Path()}), status);
     };
-    RunResult r = kelvo({"m", "ARC", "*.TXT"});
+    // A file left out: the run did not do all it was asked.
+    RunResult r = kelvo({"m", "ARC", "*.TXT"}, 2);
     EXPECT_THAT(r.out, HasSubstr(edition.leftOut));
     EXPECT_THAT(r.out, HasSubstr(edition.kept));
     EXPECT_EQ(ParseArchive(dir.ReadFile("ARC.KLV")).size(), 1u);
@@ -133,7 +134,7 @@ TEST_F(NamesTest, EveryUseOfADosNameReachesTheFileTheSearchShowed) {
   Dir().WriteFile("upper.txt", "twin, longer\n");
   Dir().SetMtime("Upper.txt", 1995, 1, 1, 10, 0, 0);
   Dir().SetMtime("upper.txt", 1995, 1, 1, 10, 0, 0);
-  RunResult r = Kelvo({"a", "ARC", "*.TXT"});
+  RunResult r = KelvoEnding(2, {"a", "ARC", "*.TXT"});
   EXPECT_THAT(r.out, HasSubstr("Adding: UPPER.TXT"));
   EXPECT_THAT(r.out, HasSubstr("Name [upper.txt] differs from [Upper.txt] only in case, skipped.\n"));
   EXPECT_EQ(Names("ARC.KLV"), "UPPER.TXT;");
@@ -181,6 +182,31 @@ TEST_F(NamesTest, AnEntryStoredInAnotherCaseIsTheSelectedFilesEntry) {
     const std::vector<EntrySpan> entries = ParseArchive(bytes);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(bytes.substr(entries[0].dataOffset, entries[0].packedSize), c.contents);
+  }
+}
+
+// A host name holding a backslash cannot be named back on a DOS drive: it is
+// left out with a line, the run ends with status 2, and the move deletes only
+// what it archived.
+TEST_F(NamesTest, AHostNameHoldingABackslashIsLeftOutWithALine) {
+  struct Edition {
+    const char* program;
+    const char* line;
+  } editions[] = {
+      {"kelvo", "Name [a\\b.txt] holds a backslash, skipped.\n"},
+      {"kelvo-ru", "Имя [a\\b.txt] содержит обратную косую черту, пропущено.\n"},
+  };
+  for (const Edition& edition : editions) {
+    SCOPED_TRACE(edition.program);
+    const std::string program = e2e::ProgramPath(edition.program);
+    if (program.empty()) continue;
+    e2e::TempDir dir;
+    dir.WriteFile("a\\b.txt", "kept\n");
+    dir.WriteFile("C.TXT", "c\n");
+    RunResult r = Checked(Run(program, {.args = {"m", "ARC", "*.TXT"}, .cwd = dir.Path()}), 2);
+    EXPECT_THAT(r.out, HasSubstr(edition.line));
+    EXPECT_EQ(ParseArchive(dir.ReadFile("ARC.KLV")).size(), 1u);
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"ARC.KLV", "a\\b.txt"}));
   }
 }
 

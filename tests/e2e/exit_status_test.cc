@@ -3,8 +3,9 @@
 // code of the RunError that ended the run (255 for a break), 1 after the Quit
 // answer of a question, and 2 when the run completed but an entry was
 // reported damaged or garbled, failed its check value, or was skipped for
-// an unknown method or an unsafe name. The rest of the end stays as it was:
-// the archiver's last line is the time of work, the stub's a final newline.
+// an unknown method or an unsafe name, or a file to add was left out with a
+// line naming it. The rest of the end stays as it was: the archiver's last
+// line is the time of work, the stub's a final newline.
 #include <signal.h>
 
 #include <gmock/gmock.h>
@@ -147,6 +148,15 @@ const StatusCase ArchiverCases[] = {
     // patterns name: BAD.TXT, copied from the old archive, fails.
     {"AddTestFindsAFailedEntry", CheckError, {"a", "/t", "ARC", "C.TXT", "BAD.TXT"}, {"C.TXT"}, "",
      0, 2, "CRC Error ! "},
+    // ... and then moves nothing.
+    {"MoveTestFindsAFailedEntry", CheckError, {"m", "/t", "ARC", "C.TXT", "BAD.TXT"}, {"C.TXT"},
+     "", 0, 2, "Files not deleted: the archive failed its test.\n"},
+    // A file the run was to add and left out with a line.
+    {"AddLeavesOutACaseTwin", nullptr, {"a", "NEW", "*.TXT"}, {"C.TXT", "c.txt"}, "", 0, 2,
+     "] only in case, skipped.\n"},
+    // Freshening adds no file: one left out of the selection is no failure.
+    {"FreshenLeavesOutACaseTwin", Good, {"f", "ARC", "*.TXT"}, {"C.TXT", "c.txt"}, "", 0, 0,
+     "Updated 0 file(s) "},
 };
 
 const StatusCase SelfExtractorCases[] = {

@@ -131,5 +131,17 @@ TEST_F(LargeArchiveTest, AnExistingFileOfTwoGigabytesIsNotOverwrittenUnasked) {
   EXPECT_EQ(SizeOf("HUGE.BIN"), TwoGiB);
 }
 
+// A file of 2 GiB or more is left out of the selection with a line, and the
+// run ends with status 2; the move deletes only what it archived.
+TEST_F(LargeArchiveTest, AFileOfTwoGigabytesLeftOutEndsWithStatusTwo) {
+  WriteHole("HUGE.BIN", TwoGiB);
+  Dir().WriteFile("FS/SMALL.TXT", "small\n");
+  e2e::RunResult r = KelvoThere(2, {"m", "ARC", "*.*"});
+  EXPECT_THAT(r.out, HasSubstr("File [HUGE.BIN] is too large (2 GB or more), skipped.\n"));
+  EXPECT_THAT(r.out, HasSubstr("Deleted 1 file(s) "));
+  EXPECT_EQ(SizeOf("HUGE.BIN"), TwoGiB);
+  EXPECT_EQ(SizeOf("SMALL.TXT"), -1);
+}
+
 }  // namespace
 }  // namespace kelvo::hardening

@@ -66,6 +66,19 @@ void ReadArchiveHeader(dos::Handle file, ArchiveHeader& header) {
   header.created = GetLong(rest + 2);
 }
 
+bool IsKelvoArchive(std::string_view name) {
+  dos::Handle file = dos::OpenRead(name);
+  if (file == dos::NoHandle) return false;
+  uint8_t word[2];
+  bool read = TryReadExact(file, word, 2) == IoResult::Ok;
+  if (read && word[0] == 'M' && word[1] == 'Z') {
+    read = dos::Seek(file, SfxOffsetWordPos) && TryReadExact(file, word, 2) == IoResult::Ok &&
+           dos::Seek(file, GetWord(word)) && TryReadExact(file, word, 2) == IoResult::Ok;
+  }
+  dos::Close(file);
+  return read && GetWord(word) == ArchiveSignature;
+}
+
 void WriteArchiveHeader(dos::Handle file, ArchiveHeader& header) {
   SeekOrFail(file, 0);
   if (TheOptions.sfx) WriteSfxImage(file);

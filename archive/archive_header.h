@@ -31,6 +31,10 @@ void ReadArchiveHeader(dos::Handle file, ArchiveHeader& header);
 // Writes, from position 0, the self-extractor stub when the flag is set and
 // the archive header dated now (stored in header.created).
 void WriteArchiveHeader(dos::Handle file, ArchiveHeader& header);
+// Whether the file `name` begins with the archive signature, directly or
+// behind a self-extractor prefix. Reads the file and nothing else: no flag
+// of the run changes, and a file that cannot be read is no archive.
+bool IsKelvoArchive(std::string_view name);
 
 enum TitleKind : uint8_t { TitleOpen = 0, TitleCreate = 1 };
 // An empty line, "Open archive - " or "Create archive - " with the name, the

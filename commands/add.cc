@@ -3,6 +3,9 @@
 // entries kept copied unchanged and the selected files added, and it takes
 // the old archive's place at the end of the run (or, for each full volume,
 // when the next volume begins).
+#include <algorithm>
+#include <vector>
+
 #include "archive/archive_header.h"
 #include "archive/entry_header.h"
 #include "archive/entry_writer.h"
@@ -41,6 +44,8 @@ struct AddState {
   // What became of the new archive (the last volume) when it was put in
   // place before the end of the run.
   NewArchiveFate placed = NewArchiveFate::Removed;
+  // The identities of the archive and the volumes this run put in place.
+  std::vector<dos::FileId> placedVolumes;
   ArchiveHeader oldHeader, newHeader;
   EntryHeader entry;
 };
@@ -55,6 +60,34 @@ void WriteCount(const char* verb, int32_t count) {
   WriteLine(ShortString(verb) + DecimalString(count) + CommandsText.filesWord);
 }
 
+// The archive's own files, which the selection never takes: the archive, its
+// new copy, and the further volumes of its set that exist (FOO.01A, FOO.02A
+// and so on, up to the first one missing, as the walk over a set finds them).
+std::vector<ShortString> ArchiveFiles() {
+  std::vector<ShortString> files = {ArchiveName, TempArchiveName};
+  for (int n = 1; n <= MaxVolumeNumber; ++n) {
+    ShortString volume = FurtherVolumeName(ArchiveName, n);
+    dos::FileId id;
+    if (volume.empty() || !dos::IdentifyFile(volume.view(), id)) break;
+    files.push_back(volume);
+  }
+  return files;
+}
+
+// Notes that the archive (or volume) named ArchiveName has just been put in
+// place by this run.
+void NotePlaced() {
+  dos::FileId id;
+  if (dos::IdentifyFile(ArchiveName.view(), id)) State.placedVolumes.push_back(id);
+}
+
+bool IsPlacedVolume(const ShortString& name) {
+  dos::FileId id;
+  return dos::IdentifyFile(name.view(), id) &&
+         std::find(State.placedVolumes.begin(), State.placedVolumes.end(), id) !=
+             State.placedVolumes.end();
+}
+
 // Puts the new archive (the last volume) in place now, unless that is done
 // already, and gives what became of it.
 NewArchiveFate PlaceNewArchive() {
@@ -62,7 +95,29 @@ NewArchiveFate PlaceNewArchive() {
   State.placed = CommitNewArchiveNow();
   if (State.placed == NewArchiveFate::KeptApart)
     State.result = Worse(State.result, CommandResult::NotReplaced);
+  if (State.placed == NewArchiveFate::Replaced) NotePlaced();
   return State.placed;
+}
+
+// A volume set that has taken its place ends with its last volume; the
+// further volumes of the set it replaced that remain, the Kelvo archives
+// under the next volume names, would be taken for its own by the walk over
+// the set. They are deleted, each with a line, up to the first name that
+// holds no Kelvo archive.
+void RemoveOldVolumes() {
+  for (int n = State.volumeNumber; n <= MaxVolumeNumber; ++n) {
+    ShortString volume = FurtherVolumeName(ArchiveName, n);
+    if (volume.empty() || !IsKelvoArchive(volume.view()) || !dos::Delete(volume.view())) return;
+    WriteLine(ShortString(CommandsText.oldVolume) + volume + CommandsText.oldVolumeEnd);
+  }
+}
+
+// With a volume size the set is complete once its last volume is in place,
+// which is done now; then the rest of the old set goes.
+void PlaceVolumeSet() {
+  if (State.savedVolumeSize == NoVolumeSize) return;
+  if (PlaceNewArchive() != NewArchiveFate::Replaced || State.volumeNotPlaced) return;
+  RemoveOldVolumes();
 }
 
 bool ArchiveExists() {
@@ -93,7 +148,9 @@ bool StartNextVolume() {
   if (State.volumeNumber > MaxVolumeNumber) return false;
   ShortString next = FurtherVolumeName(ArchiveName, State.volumeNumber);
   if (next.empty()) return false;
-  if (!FinalizeArchive()) {
+  if (FinalizeArchive()) {
+    NotePlaced();
+  } else {
     State.volumeNotPlaced = true;
     State.result = Worse(State.result, CommandResult::NotReplaced);
   }
@@ -159,7 +216,7 @@ CommandResult RunAddCommand() {
   // alone adds no file; the files it reads are named by the entries, and no
   // entry can name a file the selection leaves out.
   const bool adds = !TheOptions.freshen || TheOptions.newOnly;
-  if (SelectFiles() > 0 && adds) State.result = CommandResult::EntriesFailed;
+  if (SelectFiles(ArchiveFiles()) > 0 && adds) State.result = CommandResult::EntriesFailed;
   if (TheOptions.freshen) {
     UpdateFiles();
     if (TheOptions.newOnly) AddFiles();
@@ -236,6 +293,7 @@ void AddFiles() {
   }
   WriteCount(CommandsText.added, State.total);
   TestNewArchive();
+  PlaceVolumeSet();
   if (TheOptions.deleting) DeleteSources();
 }
 
@@ -254,6 +312,9 @@ void DeleteSources() {
   int32_t count = 0;
   for (int i = 0; i < TheFileList.Count(); ++i) {
     ShortString name(TheFileList.At(i)->Name());
+    // A selected file whose name a volume of this run has taken since (its
+    // contents are in an earlier volume) is that volume now.
+    if (IsPlacedVolume(name)) continue;
     // Another host file with this name in another case would take the name
     // once this one is gone, and extracting the moved file would then
     // overwrite it: such a file stays, and a line says why.

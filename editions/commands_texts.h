@@ -42,6 +42,10 @@ struct CommandsTexts {
   // m with /t: no file is deleted when the test of the archive found an
   // entry that failed.
   const char* notDeletedTest;
+  // A further volume of the set an add run replaced, deleted once the new
+  // set is in place: before its name, after it.
+  const char* oldVolume;
+  const char* oldVolumeEnd;
 
   // Extract and test, indexed by test mode (0 extract, 1 test).
   const char* extractVerb[2];   // "Extracting: ", "Testing: "

@@ -3,22 +3,14 @@
 // characters into a file name or onto the terminal.
 #include "archive/safe_name.h"
 
-#include <algorithm>
+#include "select/strings.h"
 
 namespace kelvo {
-namespace {
-
-bool IsControl(char c) {
-  unsigned char byte = static_cast<unsigned char>(c);
-  return byte < 0x20 || byte == 0x7F;
-}
-
-}  // namespace
 
 bool IsSafeEntryName(std::string_view name) {
   if (name.empty() || name[0] == '\\' || name[0] == '/') return false;
   if (name.find(':') != std::string_view::npos) return false;  // a drive
-  if (std::any_of(name.begin(), name.end(), IsControl)) return false;
+  if (HoldsControlChar(name)) return false;
   size_t start = 0;
   while (start <= name.size()) {
     size_t end = name.find_first_of("\\/", start);
@@ -29,10 +21,6 @@ bool IsSafeEntryName(std::string_view name) {
   return true;
 }
 
-std::string Printable(std::string_view text) {
-  std::string shown(text);
-  std::replace_if(shown.begin(), shown.end(), IsControl, '?');
-  return shown;
-}
+std::string Printable(std::string_view text) { return ControlCharsShown(text); }
 
 }  // namespace kelvo

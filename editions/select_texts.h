@@ -20,6 +20,10 @@ struct SelectTexts {
   // name, after it.
   const char* backslashName;
   const char* backslashNameEnd;
+  // A host file left out because its name holds a control character (it
+  // could never be extracted): before its name, after it.
+  const char* controlChar;
+  const char* controlCharEnd;
   // The units of the elapsed time, and the text for the shortest runs.
   const char* elapsedHours;
   const char* elapsedMinutes;

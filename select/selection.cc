@@ -50,6 +50,10 @@ class DiskSearch : private dos::LeftOutListener {
   bool Fits(std::string_view directory, std::string_view name, size_t beyond = 0);
   // The files left out with a line so far.
   int32_t LeftOut() const { return leftOut_; }
+  // Whether a name found holds no control character. One that does could
+  // be added but never extracted (such names are unsafe there), so a move
+  // would lose the file: it is reported, with "?" for those characters.
+  bool Plain(std::string_view directory, std::string_view name);
 
  private:
   void TooLarge(std::string_view name) override {
@@ -60,7 +64,7 @@ class DiskSearch : private dos::LeftOutListener {
            std::string(kept) + SelectText.caseTwinEnd);
   }
   void BackslashName(std::string_view name) override {
-    Report(std::string(SelectText.backslashName) + std::string(name) +
+    Report(std::string(SelectText.backslashName) + ControlCharsShown(name) +
            SelectText.backslashNameEnd);
   }
   void Report(std::string line);
@@ -96,6 +100,15 @@ bool DiskSearch::Fits(std::string_view directory, std::string_view name, size_t 
   return false;
 }
 
+bool DiskSearch::Plain(std::string_view directory, std::string_view name) {
+  if (!HoldsControlChar(name)) return true;
+  std::string whole = std::string(directory) + std::string(name);
+  if (reported_.insert(whole).second)
+    Report(std::string(SelectText.controlChar) + ControlCharsShown(whole) +
+           SelectText.controlCharEnd);
+  return false;
+}
+
 void DiskSearch::InDir(const ShortString& directory, const ShortString& mask) {
   const ShortString& searchMask = mask.empty() ? ShortString("*.*") : mask;
   // A search pattern cut to fit a string would name other files.
@@ -107,7 +120,7 @@ void DiskSearch::InDir(const ShortString& directory, const ShortString& mask) {
     if (IsArchiveFile(found.id)) continue;
     // Names starting with a dot are the host's hidden files.
     if (!found.name.empty() && found.name[0] == '.') continue;
-    if (!Fits(directory.view(), found.name)) continue;
+    if (!Plain(directory.view(), found.name) || !Fits(directory.view(), found.name)) continue;
     TheFileList.Insert(TheFileList.MakeItem(directory + found.name, found.fileTime));
     ++SelectedCount;
   }
@@ -125,6 +138,7 @@ void DiskSearch::Tree(const ShortString& directory, const ShortString& mask) {
                                 dos::SearchFor::SelectingDirectories);
        ok; ok = dos::FindNext(found)) {
     if (IsDotName(found.name) || found.attributes != dos::AttrDirectory) continue;
+    if (!Plain(directory.view(), found.name)) continue;
     // The subdirectory is searched with "*.*" behind its name and backslash;
     // a path too long for that would be cut and could name the same
     // directory again, so such a subdirectory is not entered.

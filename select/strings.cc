@@ -1,5 +1,5 @@
 // Filling, padding, centring and searching ShortStrings; hexadecimal and
-// two-digit forms.
+// two-digit forms; control characters.
 #include "select/strings.h"
 
 #include <algorithm>
@@ -59,5 +59,13 @@ ShortString TwoDigits(int n) {
 }
 
 ShortString VolumeExtension(int n) { return TwoDigits(n) + 'A'; }
+
+bool HoldsControlChar(std::string_view s) { return std::any_of(s.begin(), s.end(), IsControlChar); }
+
+std::string ControlCharsShown(std::string_view s) {
+  std::string shown(s);
+  std::replace_if(shown.begin(), shown.end(), IsControlChar, '?');
+  return shown;
+}
 
 }  // namespace kelvo

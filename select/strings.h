@@ -1,8 +1,11 @@
 // Small string operations on ShortStrings: filling, padding, centring,
-// searching, and the short numeric forms used in names and listings.
+// searching, and the short numeric forms used in names and listings; and
+// control characters in names.
 // Positions count from 1; 0 means "not found".
 #pragma once
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "select/short_string.h"
 
@@ -25,5 +28,15 @@ ShortString Hex4(uint16_t w);
 ShortString TwoDigits(int n);
 // The extension of the n-th further volume of a set: 01A, 02A and so on.
 ShortString VolumeExtension(int n);
+
+// A control character: a byte below 0x20, or 0x7F.
+inline bool IsControlChar(char c) {
+  unsigned char byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7F;
+}
+// Whether s holds a control character.
+bool HoldsControlChar(std::string_view s);
+// s with every control character shown as "?".
+std::string ControlCharsShown(std::string_view s);
 
 }  // namespace kelvo

@@ -210,5 +210,49 @@ TEST_F(NamesTest, AHostNameHoldingABackslashIsLeftOutWithALine) {
   }
 }
 
+// A host name that holds a backslash (no name given to the program reaches
+// it) or a control character (extraction refuses it as unsafe) could not
+// come back out of an archive: the selection leaves such a file out with a
+// line naming it, control characters shown as "?", so a move never deletes
+// it; a directory of such a name is not searched. The other files go.
+TEST_F(NamesTest, NamesThatCouldNotComeBackAreLeftOutAndNeverMoved) {
+  struct Edition {
+    const char* program;
+    const char* backslash;
+    const char* control;
+    const char* controlDir;
+  } editions[] = {
+      {"kelvo", "Name [A\\B.TXT] holds a backslash, skipped.\n",
+       "Name [TAB?NAME.TXT] holds a control character, skipped.\n",
+       "Name [DIR?] holds a control character, skipped.\n"},
+      {"kelvo-ru", "Имя [A\\B.TXT] содержит обратную косую черту, пропущено.\n",
+       "Имя [TAB?NAME.TXT] содержит управляющий символ, пропущено.\n",
+       "Имя [DIR?] содержит управляющий символ, пропущено.\n"},
+  };
+  for (const Edition& edition : editions) {
+    SCOPED_TRACE(edition.program);
+    std::string program = e2e::ProgramPath(edition.program);
+    if (program.empty()) continue;
+    e2e::TempDir dir;
+    dir.WriteFile("A\\B.TXT", "backslash\n");
+    dir.WriteFile("TAB\tNAME.TXT", "tab\n");
+    dir.WriteFile("DIR\x1B/IN.TXT", "inside\n");
+    dir.WriteFile("OK.TXT", "ok\n");
+    // Files were left out with a line: the run ends with status 2.
+    RunResult r =
+        Checked(Run(program, {.args = {"m", "/r", "ARC", "*.TXT"}, .cwd = dir.Path()}), 2);
+    EXPECT_THAT(r.out, HasSubstr(edition.backslash));
+    EXPECT_THAT(r.out, HasSubstr(edition.control));
+    EXPECT_THAT(r.out, HasSubstr(edition.controlDir));
+    EXPECT_EQ(r.out.find('\t'), std::string::npos);
+    EXPECT_EQ(r.out.find('\x1B'), std::string::npos);
+    EXPECT_EQ(ParseArchive(dir.ReadFile("ARC.KLV")).size(), 1u);
+    EXPECT_EQ(dir.ReadFile("A\\B.TXT"), "backslash\n");
+    EXPECT_EQ(dir.ReadFile("TAB\tNAME.TXT"), "tab\n");
+    EXPECT_EQ(dir.ReadFile("DIR\x1B/IN.TXT"), "inside\n");
+    EXPECT_FALSE(dir.Exists("OK.TXT"));
+  }
+}
+
 }  // namespace
 }  // namespace kelvo::commands_test

@@ -107,8 +107,9 @@ EntryOutcome ExtractEntry(dos::Handle archive, std::string_view verb, EntryHeade
   ShowEntryName(verb, entry.name, DirectoryOf(entry.name));
 
   bool testing = TheOptions.testMode;
-  if (!testing && !IsSafeEntryName(entry.name)) {
-    // A name that leads out of the current directory tree is not restored.
+  if (!testing && !IsSafeTarget(entry.name.view())) {
+    // A name that leads out of the current directory tree, by its own parts
+    // or through a link on the disk, is not restored.
     dos::WriteOut(std::string(ArchiveText.unsafeName) + "\n");
     SkipEntryData(archive, entry);
     return EntryOutcome::UnsafeName;

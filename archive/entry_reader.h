@@ -24,7 +24,8 @@ enum class EntryOutcome {
   CheckError,     // "CRC Error ! ": restored, with a check value that differs
   Damaged,        // "File damaged or garbled."
   UnknownMethod,  // skipped: no decoder for its method
-  UnsafeName,     // skipped: its name leads out of the current directory
+  UnsafeName,     // skipped: its name leads out of the current directory,
+                  // or through a symbolic link on the disk
 };
 
 // Restores (or in test mode verifies) the entry whose header was just read,

@@ -3,6 +3,7 @@
 // characters into a file name or onto the terminal.
 #include "archive/safe_name.h"
 
+#include "platform/dos.h"
 #include "select/strings.h"
 
 namespace kelvo {
@@ -19,6 +20,10 @@ bool IsSafeEntryName(std::string_view name) {
     start = end + 1;
   }
   return true;
+}
+
+bool IsSafeTarget(std::string_view name) {
+  return IsSafeEntryName(name) && !dos::LinkOnPath(name);
 }
 
 std::string Printable(std::string_view text) { return ControlCharsShown(text); }

@@ -13,6 +13,11 @@ namespace kelvo {
 // are never extracted; callers check before creating directories.
 bool IsSafeEntryName(std::string_view name);
 
+// IsSafeEntryName, and no directory part of the name is a symbolic link on
+// the disk (from the current directory): a link there would lead the file,
+// or a directory made for it, out of the current directory tree.
+bool IsSafeTarget(std::string_view name);
+
 // Text from an archive as it may be written where someone reads it: every
 // control character (a byte below 0x20, or 0x7F) becomes "?", so that the
 // text can neither move the cursor, clear the screen nor send the terminal

@@ -87,10 +87,11 @@ CommandResult ExtractArchive(BoundFile& archive) {
   EntryHeader entry;
   while (ReadEntryHeader(archive.handle, entry) == 0) {
     bool selected = MatchesAny(entry.name);
-    // A name that would land outside the current directory is handed to the
-    // entry reader, which refuses it on its line; nothing is asked or made
-    // for it here.
-    const bool safe = IsSafeEntryName(entry.name.view());
+    // A name that would land outside the current directory (by its own
+    // parts, or through a symbolic link on the disk) is handed to the entry
+    // reader, which refuses it on its line; nothing is asked or made for it
+    // here.
+    const bool safe = IsSafeTarget(entry.name.view());
     const bool asking = !TheOptions.alwaysYes && !testing;
     if (selected && safe && asking) selected = WantedAgainstDisk(entry);
     ShortString dir = DirectoryOf(entry.name);

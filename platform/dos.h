@@ -48,7 +48,15 @@ bool Rename(std::string_view from, std::string_view to);
 // file of the same name in any case is the one replaced). Both names are in
 // one directory; fails when either is a device or a directory.
 bool Replace(std::string_view from, std::string_view to);
+// Makes the directory `name` where every directory part of the name is a
+// directory itself, never a symbolic link to one (each part is opened
+// without following a link), so a link in a tree cannot lead a new
+// directory out of it. Fails when an entry of that name exists in any case.
 bool MakeDir(std::string_view name);
+// Whether a directory part of `name` (every component but the last, from
+// the current directory, or from the root for "\..." and "C:\...") is a
+// symbolic link. Parts after one that does not exist are not looked at.
+bool LinkOnPath(std::string_view name);
 bool GetAttributes(std::string_view name, uint8_t& attributes);
 bool SetAttributes(std::string_view name, uint8_t attributes);
 // The DOS packed date/time (date in the high word) of an open file.

@@ -1,6 +1,7 @@
 // File services: open, create, read, write, seek, close, delete, rename,
-// make a directory, and the packed date/time of an open file. Handles are
-// host file descriptors; the devices CON and NUL get handles too.
+// and the packed date/time of an open file (directories are made in
+// platform/no_links.cc). Handles are host file descriptors; the devices CON
+// and NUL get handles too.
 //
 // Reads of regular files go through a read-ahead buffer per handle, so that
 // the many small reads and seeks of an archive walk (entry headers, block
@@ -390,16 +391,6 @@ bool Rename(std::string_view from, std::string_view to) {
                (errno == EXDEV && S_ISREG(sourceStat.st_mode) && MoveAcross(source, target));
   if (moved) change.Done();
   return moved;
-}
-
-bool MakeDir(std::string_view name) {
-  if (host::DeviceOf(name) != host::Device::None) return false;
-  std::string path;
-  if (!host::HostPath(name, path)) return false;
-  host::EntryChange change("", path);
-  if (mkdir(path.c_str(), 0777) != 0) return false;
-  change.Done();
-  return true;
 }
 
 }  // namespace kelvo::dos

@@ -48,10 +48,11 @@ CommandResult SfxExtractFiles() {
   EntryHeader entry;
   while (ReadEntryHeader(SfxArchive.handle, entry) == 0) {
     bool doIt = MatchName(FileSpec, entry.name);
-    // A name that would land outside the current directory goes straight to
-    // the entry reader, which refuses it on its line: nothing is asked or
-    // created for it.
-    const bool safe = IsSafeEntryName(entry.name.view());
+    // A name that would land outside the current directory (by its own
+    // parts, or through a symbolic link on the disk) goes straight to the
+    // entry reader, which refuses it on its line: nothing is asked or created
+    // for it.
+    const bool safe = IsSafeTarget(entry.name.view());
     ShortString dir;
     if (doIt && !testing && safe) {
       uint32_t diskTime;

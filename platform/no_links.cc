@@ -1,0 +1,131 @@
+// Directories reached without following a symbolic link: extraction makes
+// directories only in directories reached this way, one name part at a time
+// from the current directory, so that a link planted in the tree
+// (SUB -> ../elsewhere) cannot lead them out of it. Each part is looked up
+// as every name is (in any case), then opened relative to the directory
+// before it with O_NOFOLLOW, and the new entry is made relative to the last.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/cp866.h"
+#include "platform/dir_listing.h"
+#include "platform/dos.h"
+#include "platform/host_names.h"
+
+namespace kelvo::dos {
+namespace {
+
+// A name taken apart: where it starts, its directory parts and its last
+// part, which points into the name.
+struct NameParts {
+  bool valid = false;
+  bool absolute = false;
+  std::vector<std::string_view> dirs;
+  std::string_view leaf;
+};
+
+NameParts Split(std::string_view name) {
+  NameParts parts;
+  if (name.empty() || name.find('\0') != std::string_view::npos) return parts;
+  size_t i = 0;
+  if (name.size() >= 2 && name[1] == ':') {
+    if (Cp866Upper(static_cast<uint8_t>(name[0])) != 'C') return parts;
+    i = 2;
+  }
+  parts.absolute = i < name.size() && host::IsSeparator(name[i]);
+  std::vector<std::string_view> all;
+  while (i < name.size()) {
+    while (i < name.size() && host::IsSeparator(name[i])) ++i;
+    size_t start = i;
+    while (i < name.size() && !host::IsSeparator(name[i])) ++i;
+    if (i > start) all.push_back(name.substr(start, i - start));
+  }
+  if (all.empty()) return parts;
+  parts.leaf = all.back();
+  all.pop_back();
+  parts.dirs = std::move(all);
+  parts.valid = true;
+  return parts;
+}
+
+enum class Way { Reached, Missing, Linked, NotDirectory, Failed };
+
+// The directory a name's directory parts lead to: a descriptor opened on it
+// (O_PATH) and its host path, for the lookups of names and the listings.
+class Directory {
+ public:
+  Directory() = default;
+  Directory(const Directory&) = delete;
+  Directory& operator=(const Directory&) = delete;
+  ~Directory() {
+    if (fd_ >= 0) close(fd_);
+  }
+
+  // Goes from the current directory (or the root) through every directory
+  // part of `parts`, never through a link.
+  Way Walk(const NameParts& parts) {
+    path_ = parts.absolute ? "/" : ".";
+    fd_ = open(path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) return Way::Failed;
+    for (std::string_view part : parts.dirs) {
+      if (part == ".") continue;
+      std::string leaf;
+      if (part == ".." || !host::FindInDir(path_, part, leaf)) leaf = Cp866ToUtf8(part);
+      struct stat st;
+      if (fstatat(fd_, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? Way::Missing : Way::Failed;
+      if (S_ISLNK(st.st_mode)) return Way::Linked;
+      if (!S_ISDIR(st.st_mode)) return Way::NotDirectory;
+      // Opened without following a link: one that took the directory's
+      // place since it was looked at is refused as well.
+      int next = openat(fd_, leaf.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (next < 0) {
+        if (errno == ENOENT) return Way::Missing;
+        return errno == ENOTDIR || errno == ELOOP ? Way::Linked : Way::Failed;
+      }
+      close(fd_);
+      fd_ = next;
+      path_ = host::JoinPath(path_, leaf);
+    }
+    return Way::Reached;
+  }
+
+  int fd() const { return fd_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
+}  // namespace
+
+bool LinkOnPath(std::string_view name) {
+  NameParts parts = Split(name);
+  if (!parts.valid) return false;
+  Directory dir;
+  return dir.Walk(parts) == Way::Linked;
+}
+
+bool MakeDir(std::string_view name) {
+  if (host::DeviceOf(name) != host::Device::None) return false;
+  NameParts parts = Split(name);
+  if (!parts.valid || parts.leaf == "." || parts.leaf == "..") return false;
+  Directory dir;
+  if (dir.Walk(parts) != Way::Reached) return false;
+  std::string existing;
+  if (host::FindInDir(dir.path(), parts.leaf, existing)) return false;
+  std::string leaf = Cp866ToUtf8(parts.leaf);
+  host::EntryChange change("", host::JoinPath(dir.path(), leaf));
+  if (mkdirat(dir.fd(), leaf.c_str(), 0777) != 0) return false;
+  change.Done();
+  return true;
+}
+
+}  // namespace kelvo::dos

@@ -1,0 +1,89 @@
+// Symbolic links in the way of extraction: a link to a directory among the
+// parts of an entry's name. Nothing is ever written through it, and nothing
+// outside the directory changes.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/hardening/hardening_fixture.h"
+
+namespace kelvo::hardening {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// WORK is the current directory of the runs; OUTSIDE, next to it, holds the
+// victim that a link leads to.
+class LinksTest : public HardeningTest {
+ protected:
+  void SetUp() override {
+    Dir().WriteFile("OUTSIDE/VICTIM.TXT", "victim");
+    Dir().MakeDir("WORK");
+  }
+  std::string Work() { return Dir().PathOf("WORK"); }
+  void Link(const std::string& rel, const std::string& target) {
+    fs::create_symlink(target, Dir().PathOf("WORK/" + rel));
+  }
+  bool IsLink(const std::string& rel) { return fs::is_symlink(Dir().PathOf("WORK/" + rel)); }
+  void ExpectVictimUntouched() {
+    EXPECT_EQ(Dir().ReadFile("OUTSIDE/VICTIM.TXT"), "victim");
+    EXPECT_EQ(Dir().List("OUTSIDE"), std::vector<std::string>{"VICTIM.TXT"});
+  }
+};
+
+// SUB -> ../OUTSIDE: the entries SUB\VICTIM.TXT and SUB\NEW\F.TXT would be
+// written outside. They are unsafe names, skipped without a question and
+// without a directory made for them; the other entries are extracted. The
+// self-extractor, which shares the code, does the same.
+TEST_F(LinksTest, ALinkAmongTheDirectoriesOfANameMakesItUnsafe) {
+  Dir().WriteFile("STAGE/SUB/VICTIM.TXT", "overwritten");
+  Dir().WriteFile("STAGE/SUB/NEW/F.TXT", "planted");
+  Dir().WriteFile("STAGE/OK.TXT", "ok");
+  Kelvo({"a", "/r", "..\\WORK\\ARC", "*.*"}, Dir().PathOf("STAGE"));
+  Kelvo({"s", "/r", "..\\WORK\\ARC", "*.*"}, Dir().PathOf("STAGE"));
+  const bool sfx = Dir().ReadFile("WORK/ARC.EXE").rfind("MZ", 0) == 0;
+  Link("SUB", "../OUTSIDE");
+
+  struct Case {
+    std::vector<std::string> args;
+    bool selfExtract;
+  } cases[] = {
+      {{"x", "/y", "ARC"}, false},
+      {{"x", "ARC"}, false},  // no question may be asked (standard input answers Quit)
+      {{"e", "/y", "ARC"}, false},
+      {{"x"}, true},
+  };
+  for (const Case& c : cases) {
+    if (c.selfExtract && !sfx) continue;
+    SCOPED_TRACE(c.args[0] + (c.selfExtract ? " of ARC.EXE" : ""));
+    fs::remove(Dir().PathOf("WORK/OK.TXT"));
+    e2e::RunResult r;
+    if (c.selfExtract) {
+      Dir().MakeDir("TMP");
+      r = Checked(Run("/bin/sh", {.args = {Dir().PathOf("WORK/ARC.EXE"), "x"}, .cwd = Work(),
+                                  .env = {"TMPDIR=" + Dir().PathOf("TMP")}}),
+                  2);
+    } else {
+      r = KelvoEnding(2, c.args, Work());
+    }
+    EXPECT_THAT(r.out, HasSubstr("SUB\\VICTIM.TXT"));
+    int unsafe = 0;
+    for (const std::string& line : e2e::Lines(r.out))
+      if (line.find("Skipped.Unsafe name.") != std::string::npos) ++unsafe;
+    EXPECT_EQ(unsafe, 2) << r.out;
+    EXPECT_THAT(r.console, Not(HasSubstr("Create?")));
+    EXPECT_THAT(r.console, Not(HasSubstr("Overwrite?")));
+    EXPECT_EQ(Dir().ReadFile("WORK/OK.TXT"), "ok");
+    ExpectVictimUntouched();
+    EXPECT_TRUE(IsLink("SUB"));
+  }
+  EXPECT_TRUE(NoLeftovers());
+}
+
+}  // namespace
+}  // namespace kelvo::hardening

@@ -20,7 +20,6 @@
 
 namespace kelvo {
 
-dos::Handle ExtractTempFile = dos::NoHandle;
 bool ShowEntryTimes = TheEdition.showFileTimes;
 
 namespace {
@@ -32,17 +31,15 @@ struct KeyRestorer {
   ~KeyRestorer() { GarbleKey = saved; }
 };
 
-void CloseScratch() {
-  if (ExtractTempFile != dos::NoHandle) {
-    dos::Close(ExtractTempFile);
-    ExtractTempFile = dos::NoHandle;
-  }
-}
-
-void CreateScratch() {
-  CloseScratch();
-  ExtractTempFile = dos::Create(ExtractTempName);
-  if (ExtractTempFile == dos::NoHandle) RunError(101);
+// The entry's scratch file, made new in the directory the entry's file goes
+// to, so that giving it the entry's name is a rename within one directory
+// (never across file systems), under a name no other run uses.
+void CreateScratch(const EntryHeader& entry) {
+  RemoveScratchFile();
+  std::string name;
+  dos::Handle h = dos::CreateBeside(entry.name.view(), ExtractTempStem, ExtractTempExt, name);
+  if (h == dos::NoHandle) RunError(101);
+  ExtractTempFile = BoundFile{ShortString(name), h};
 }
 
 std::string DirectoryOf(std::string_view name) {
@@ -58,22 +55,30 @@ void SeekOrFail(dos::Handle file, int64_t position) {
 // (read-only ones included) is replaced in one step, so it is never lost
 // when the new one cannot be put there.
 void GiveScratchItsName(const EntryHeader& entry) {
-  dos::SetFileTime(ExtractTempFile, entry.fileTime);
-  CloseScratch();
-  dos::SetAttributes(ExtractTempName, uint8_t(entry.attributes));
+  BoundFile scratch = ExtractTempFile;
+  dos::SetFileTime(scratch.handle, entry.fileTime);
+  dos::Close(scratch.handle);
+  ExtractTempFile = BoundFile{ShortString(), dos::NoHandle};
+  dos::SetAttributes(scratch.name.view(), uint8_t(entry.attributes));
   uint8_t existing;
   bool exists = dos::GetAttributes(entry.name, existing);
-  bool placed = exists ? dos::Replace(ExtractTempName, entry.name)
-                       : dos::Rename(ExtractTempName, entry.name);
+  bool placed = exists ? dos::Replace(scratch.name.view(), entry.name)
+                       : dos::Rename(scratch.name.view(), entry.name);
   if (!placed) {
-    // The scratch file stays behind for the exit handler, which can delete
-    // it only while it is not read-only.
-    dos::SetAttributes(ExtractTempName, dos::AttrArchive);
+    // It may carry the entry's read-only attribute by now.
+    dos::SetAttributes(scratch.name.view(), dos::AttrArchive);
+    dos::Delete(scratch.name.view());
     RunError(101);
   }
 }
 
 }  // namespace
+
+void RemoveScratchFile() {
+  if (ExtractTempFile.IsOpen())
+    dos::CloseAndDelete(ExtractTempFile.handle, ExtractTempFile.name.view());
+  ExtractTempFile = BoundFile{ShortString(), dos::NoHandle};
+}
 
 CodecResult StoredDecode(DensedDecoder& decoder, dos::Handle output, dos::Handle archive,
                          int32_t packedSize, uint16_t& checkValue, bool isText) {
@@ -118,8 +123,8 @@ EntryOutcome ExtractEntry(dos::Handle archive, std::string_view verb, EntryHeade
   bool garbled = (entry.flags & FlagGarbled) != 0;
   bool reportedDamaged = false;
   if (entry.packedSize > 0) {
-    if (!testing) CreateScratch();
-    dos::Handle output = testing ? dos::NoHandle : ExtractTempFile;
+    if (!testing) CreateScratch(entry);
+    dos::Handle output = testing ? dos::NoHandle : ExtractTempFile.handle;
     bool isText = (entry.flags & FlagText) != 0;
     // The DamagedFlag: set while the entry's data cannot be restored (no key
     // for a scrambled entry, damaged data, an archive that ends inside the
@@ -140,7 +145,7 @@ EntryOutcome ExtractEntry(dos::Handle archive, std::string_view verb, EntryHeade
           EndRunOnCodecFailure(result, streams);
         } else {
           dos::WriteOut(std::string(ArchiveText.unknownMethod) + "\n");
-          CloseScratch();
+          RemoveScratchFile();
           SeekOrFail(archive, startPos);
           SkipEntryData(archive, entry);
           return EntryOutcome::UnknownMethod;
@@ -156,7 +161,7 @@ EntryOutcome ExtractEntry(dos::Handle archive, std::string_view verb, EntryHeade
     // seek: the entry's start plus its packed size).
     SeekOrFail(archive, startPos + entry.packedSize);
   } else if (!testing) {
-    CreateScratch();
+    CreateScratch(entry);
     computed = entry.checkValue;
   }
 
@@ -170,9 +175,9 @@ EntryOutcome ExtractEntry(dos::Handle archive, std::string_view verb, EntryHeade
 
   if (!testing) {
     // Output that could not be restored never replaces a file; the scratch
-    // file is removed at the end of the run.
+    // file then goes at once.
     if (reportedDamaged) {
-      CloseScratch();
+      RemoveScratchFile();
     } else {
       GiveScratchItsName(entry);
     }

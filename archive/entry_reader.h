@@ -11,9 +11,10 @@
 
 namespace kelvo {
 
-// The open scratch file (ExtractTempName) entries are restored into, or
-// dos::NoHandle. The exit handler closes it before deleting the file.
-extern dos::Handle ExtractTempFile;
+// Closes and removes the scratch file of an entry whose extraction did not
+// end (ExtractTempFile), while it is still the file the run made; for the
+// exit handlers.
+void RemoveScratchFile();
 // Whether every verdict is followed by the time the entry took: the
 // edition's choice for the archiver; the self-extractor shows no times.
 extern bool ShowEntryTimes;
@@ -30,8 +31,10 @@ enum class EntryOutcome {
 
 // Restores (or in test mode verifies) the entry whose header was just read,
 // with the run's decoder; the archive is at its first data byte and is left
-// at the next header whatever happens. When extracting, a Good entry has
-// been given its name.
+// at the next header whatever happens. When extracting, the entry is
+// restored into a scratch file of its own in the directory of its file,
+// which then takes the entry's name, unless the entry was reported damaged
+// or garbled.
 EntryOutcome ExtractEntry(dos::Handle archive, std::string_view verb, EntryHeader& entry);
 // The Stored decoder, in the decoder's WorkBuffer. output is dos::NoHandle
 // when testing. Done, or Damaged when the archive ends inside the data.

@@ -1,6 +1,7 @@
 // The exit handler and the commit of a new archive.
 #include "driver/exit_handler.h"
 
+#include "archive/entry_reader.h"
 #include "editions/driver_texts.h"
 #include "platform/dos.h"
 #include "platform/run_error.h"
@@ -13,9 +14,6 @@ namespace kelvo {
 bool DeletedEveryEntry = false;
 
 namespace {
-
-// An archive of this size or less holds its header and no entry.
-constexpr int64_t ArchiveHeaderSize = 8;
 
 void CloseQuietly(BoundFile& file) {
   if (file.IsOpen()) dos::Close(file.handle);
@@ -60,7 +58,8 @@ ShortString RunErrorMessage(uint16_t code) {
 
 NewArchiveFate SettleNewArchive(uint16_t code) {
   int64_t size = SizeOf(TempArchiveFile);
-  if (code == 0 && size > ArchiveHeaderSize)
+  // An archive of the header's size or less holds no entry.
+  if (code == 0 && size > int64_t(ArchiveHeaderSize))
     return FinalizeArchive() ? NewArchiveFate::Replaced : NewArchiveFate::KeptApart;
   CloseQuietly(TempArchiveFile);
   dos::Delete(TempArchiveFile.name);
@@ -96,7 +95,7 @@ bool ExitHandler(uint16_t code) {
   } catch (const RunErrorSignal&) {
   }
   try {
-    dos::Delete(ExtractTempName);
+    RemoveScratchFile();
   } catch (const RunErrorSignal&) {
   }
   try {

@@ -88,7 +88,6 @@ void CloseFile(BoundFile& file) {
 // and up to its exit handler; gives the code the command ended with.
 uint16_t Run(std::vector<std::string> words, void (*command)(bool), bool extract) {
   ResetRunState();
-  ExtractTempFile = dos::NoHandle;
   LastNameWidth = 0;
   DeletedEveryEntry = false;
   std::vector<ShortString> list;
@@ -100,8 +99,6 @@ uint16_t Run(std::vector<std::string> words, void (*command)(bool), bool extract
   } catch (const RunErrorSignal& e) {
     code = e.code;
   }
-  if (ExtractTempFile != dos::NoHandle) dos::Close(ExtractTempFile);
-  ExtractTempFile = dos::NoHandle;
   TheFileList.Done();  // the add command's, also after an error
   ExitHandler(code);  // commits or removes a new archive, removes the scratch file
   dos::EnableBreak();

@@ -57,6 +57,18 @@ bool MakeDir(std::string_view name);
 // the current directory, or from the root for "\..." and "C:\...") is a
 // symbolic link. Parts after one that does not exist are not looked at.
 bool LinkOnPath(std::string_view name);
+// Creates a new file, read and write, for this run alone in the directory of
+// `target`, reached as MakeDir reaches it (no part of it a link): named
+// `stem`, "-", a unique part and `ext`, never over an existing file nor
+// through a link at its place (O_CREAT|O_EXCL|O_NOFOLLOW; a name that is
+// taken gives way to another). `name` gets its name: the directory part of
+// `target` and the new file's. NoHandle when the directory cannot be reached
+// so or the file cannot be made.
+Handle CreateBeside(std::string_view target, std::string_view stem, std::string_view ext,
+                    std::string& name);
+// Closes h and deletes the file `name` when that is still the file h was
+// open on: a file that has taken the name since is left alone.
+bool CloseAndDelete(Handle h, std::string_view name);
 bool GetAttributes(std::string_view name, uint8_t& attributes);
 bool SetAttributes(std::string_view name, uint8_t attributes);
 // The DOS packed date/time (date in the high word) of an open file.

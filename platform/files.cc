@@ -23,6 +23,7 @@
 #include "platform/cp866.h"
 #include "platform/dir_listing.h"
 #include "platform/dos.h"
+#include "platform/host_files.h"
 #include "platform/host_names.h"
 
 namespace kelvo::dos {
@@ -212,6 +213,8 @@ bool MoveAcross(const std::string& from, const std::string& to) {
 
 }  // namespace
 
+Handle host::AdoptFile(int fd) { return Register(fd, host::Device::None); }
+
 Handle OpenRead(std::string_view name) { return OpenExisting(name, false); }
 
 Handle OpenReadWrite(std::string_view name) { return OpenExisting(name, true); }
@@ -391,6 +394,16 @@ bool Rename(std::string_view from, std::string_view to) {
                (errno == EXDEV && S_ISREG(sourceStat.st_mode) && MoveAcross(source, target));
   if (moved) change.Done();
   return moved;
+}
+
+bool CloseAndDelete(Handle h, std::string_view name) {
+  struct stat open, named;
+  std::string path;
+  bool same = Find(h) != nullptr && Find(h)->Regular() && fstat(h, &open) == 0 &&
+              host::HostPath(name, path) && lstat(path.c_str(), &named) == 0 &&
+              open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+  Close(h);
+  return same && Delete(name);
 }
 
 }  // namespace kelvo::dos

@@ -1,6 +1,6 @@
 // Directories reached without following a symbolic link: extraction makes
-// directories only in directories reached this way, one name part at a time
-// from the current directory, so that a link planted in the tree
+// directories and files only in directories reached this way, one name part
+// at a time from the current directory, so that a link planted in the tree
 // (SUB -> ../elsewhere) cannot lead them out of it. Each part is looked up
 // as every name is (in any case), then opened relative to the directory
 // before it with O_NOFOLLOW, and the new entry is made relative to the last.
@@ -16,10 +16,14 @@
 #include "platform/cp866.h"
 #include "platform/dir_listing.h"
 #include "platform/dos.h"
+#include "platform/host_files.h"
 #include "platform/host_names.h"
 
 namespace kelvo::dos {
 namespace {
+
+// How many names are tried for a new file before giving up.
+constexpr int kNameTries = 64;
 
 // A name taken apart: where it starts, its directory parts and its last
 // part, which points into the name.
@@ -126,6 +130,29 @@ bool MakeDir(std::string_view name) {
   if (mkdirat(dir.fd(), leaf.c_str(), 0777) != 0) return false;
   change.Done();
   return true;
+}
+
+Handle CreateBeside(std::string_view target, std::string_view stem, std::string_view ext,
+                    std::string& name) {
+  NameParts parts = Split(target);
+  if (!parts.valid) return NoHandle;
+  Directory dir;
+  if (dir.Walk(parts) != Way::Reached) return NoHandle;
+  std::string_view dirPart = target.substr(0, size_t(parts.leaf.data() - target.data()));
+  for (int i = 0; i < kNameTries; ++i) {
+    std::string leaf = std::string(stem) + "-" + host::UniquePart() + std::string(ext);
+    std::string hostLeaf = Cp866ToUtf8(leaf);
+    host::EntryChange change("", host::JoinPath(dir.path(), hostLeaf));
+    int fd = openat(dir.fd(), hostLeaf.c_str(),
+                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd >= 0) {
+      change.Done();
+      name = std::string(dirPart) + leaf;
+      return host::AdoptFile(fd);
+    }
+    if (errno != EEXIST && errno != EINTR) return NoHandle;
+  }
+  return NoHandle;
 }
 
 }  // namespace kelvo::dos

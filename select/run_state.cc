@@ -12,6 +12,7 @@ ShortString ArchiveName = "NUL";
 ShortString TempArchiveName = "NUL";
 BoundFile ArchiveFile;
 BoundFile TempArchiveFile;
+BoundFile ExtractTempFile{ShortString(), dos::NoHandle};
 uint32_t StartTime = 0;
 bool BuildingArchive = false;
 DensedEncoder* TheEncoder = nullptr;
@@ -33,6 +34,7 @@ void ResetRunState() {
   TempArchiveName = "NUL";
   ArchiveFile = BoundFile();
   TempArchiveFile = BoundFile();
+  ExtractTempFile = BoundFile{ShortString(), dos::NoHandle};
   BuildingArchive = false;
 }
 

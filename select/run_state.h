@@ -51,9 +51,11 @@ class ArgList {
 };
 
 constexpr int32_t NoVolumeSize = 2147483647;
-// The scratch file entries are extracted into before they get their name:
-// VERDAN, a dot, 0xFB, C and F, in the current directory.
-constexpr const char* ExtractTempName = "VERDAN.\xFB" "CF";
+// The scratch file each entry is extracted into before it gets its name, in
+// the directory of the entry's file: VERDAN, "-" and a part of the run's
+// own, then a dot, 0xFB, C and F. Two runs never share one.
+constexpr const char* ExtractTempStem = "VERDAN";
+constexpr const char* ExtractTempExt = ".\xFB" "CF";
 // The extension of a new archive until it is committed: 0xFB, C and A.
 constexpr const char* TempArchiveExt = "\xFB" "CA";
 
@@ -66,6 +68,10 @@ extern ShortString ArchiveName;  // "NUL" until the command line sets it
 extern ShortString TempArchiveName;
 extern BoundFile ArchiveFile;      // the existing archive (read)
 extern BoundFile TempArchiveFile;  // the new archive (written)
+// The scratch file of the entry being extracted: its name while it exists
+// (empty otherwise) and its handle while it is open. The exit handler
+// removes it.
+extern BoundFile ExtractTempFile;
 extern uint32_t StartTime;         // ClockMs at start-up
 extern bool BuildingArchive;       // a new archive is being written
 // The run's encoder and decoder, made at start-up: each holds its own

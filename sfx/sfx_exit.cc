@@ -22,14 +22,7 @@ void SfxExitHandler(uint16_t code) {
   }
   if (SfxArchive.IsOpen()) dos::Close(SfxArchive.handle);
   SfxArchive.handle = dos::NoHandle;
-  if (ExtractTempFile != dos::NoHandle) dos::Close(ExtractTempFile);
-  ExtractTempFile = dos::NoHandle;
-  uint8_t attributes;
-  if (dos::GetAttributes(ExtractTempName, attributes)) {
-    // It may already carry an entry's read-only attribute.
-    dos::SetAttributes(ExtractTempName, dos::AttrArchive);
-    dos::Delete(ExtractTempName);
-  }
+  RemoveScratchFile();
   if (!message.empty()) dos::WriteOut(message + "\n");
   dos::WriteOut("\n");
   dos::FlushOut();

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -66,8 +67,7 @@ class Entries : public ArchiveTest {
   void TearDown() override {
     for (BoundFile* f : {&ArchiveFile, &TempArchiveFile})
       if (f->IsOpen()) dos::Close(f->handle), f->handle = dos::NoHandle;
-    if (ExtractTempFile != dos::NoHandle) dos::Close(ExtractTempFile);
-    ExtractTempFile = dos::NoHandle;
+    RemoveScratchFile();
   }
 
   struct Added {
@@ -115,6 +115,12 @@ class Entries : public ArchiveTest {
     return out;
   }
   static bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+  // A scratch file anywhere below the working directory.
+  static bool ScratchLeft() {
+    for (const auto& e : std::filesystem::recursive_directory_iterator("."))
+      if (e.path().filename().string().find("VERDAN") != std::string::npos) return true;
+    return false;
+  }
 };
 
 // ---- the entry writer ----------------------------------------------------
@@ -348,7 +354,7 @@ TEST_F(Entries, RoundTripsThroughFiles) {
     EXPECT_EQ(Verdicts(out), std::vector<std::string>{"CRC OK.  "}) << out;
     ASSERT_TRUE(Exists(c.name));
     EXPECT_EQ(ReadHostFile(c.name), c.contents);
-    EXPECT_FALSE(Exists(ExtractTempName)) << "the scratch file took the entry's name";
+    EXPECT_FALSE(ScratchLeft()) << "the scratch file took the entry's name";
     unlink(c.name);
   }
 }
@@ -613,7 +619,7 @@ TEST_F(Entries, ANameThatCannotBeGivenIsAWriteErrorAndLosesNothing) {
   layout.contents = layout.data = ToBytes("data");
   EXPECT_TRUE(ExtractAll(ArchiveBuilder().Header().Entry(layout).bytes()).ends_with("#101"));
   EXPECT_EQ(ReadHostFile("TAKEN/KEEP"), ToBytes("kept"));
-  EXPECT_TRUE(dos::Delete(ExtractTempName)) << "the exit handler can remove the scratch file";
+  EXPECT_FALSE(ScratchLeft()) << "the scratch file that could not be placed is removed";
 }
 
 TEST_F(Entries, EntryLineShowsTheDirectoryRule) {

@@ -165,14 +165,25 @@ TEST_F(ExitHandlerTest, FailedCommitKeepsBothAndSaysWhere) {
   EXPECT_TRUE(Exists(std::string(OldHost) + "/KEEP"));
 }
 
+// The run's own scratch file goes; one of another name (another run's, or
+// a leftover) is not the run's to remove.
 TEST_F(ExitHandlerTest, NoArchiveWorkLeavesFilesAloneButRemovesTheScratchFile) {
   Write(OldHost, Old);
   Write(NewHost, New);
-  Write(ScratchHost, "partial");
+  Write(ScratchHost, "another run's");
+  fs::create_directory("SUB");
+  std::string scratch;
+  dos::Handle h = dos::CreateBeside("SUB\\A.TXT", ExtractTempStem, ExtractTempExt, scratch);
+  ASSERT_NE(h, dos::NoHandle);
+  ASSERT_EQ(dos::Write(h, "partial", 7), 7);
+  ExtractTempFile = BoundFile{ShortString(scratch), h};
+  ASSERT_EQ(std::distance(fs::directory_iterator("SUB"), fs::directory_iterator()), 1);
   EXPECT_EQ(Finish(0), "");
   EXPECT_EQ(Read(OldHost), Old);
   EXPECT_EQ(Read(NewHost), New);
-  EXPECT_FALSE(Exists(ScratchHost));
+  EXPECT_EQ(Read(ScratchHost), "another run's");
+  EXPECT_TRUE(fs::is_empty("SUB"));
+  EXPECT_FALSE(ExtractTempFile.IsOpen());
 }
 
 TEST_F(ExitHandlerTest, ErrorWithoutArchiveWorkPrintsOnlyItsMessage) {

@@ -1,13 +1,17 @@
 // Symbolic links in the way of extraction: a link to a directory among the
-// parts of an entry's name. Nothing is ever written through it, and nothing
-// outside the directory changes.
+// parts of an entry's name, and a link planted at the scratch file's name.
+// Nothing is ever written through them, and nothing outside the directory
+// changes. Also extraction over a file on another mount, where the scratch
+// file must be made.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "tests/archive/archive_builder.h"
 #include "tests/hardening/hardening_fixture.h"
 
 namespace kelvo::hardening {
@@ -82,6 +86,40 @@ TEST_F(LinksTest, ALinkAmongTheDirectoriesOfANameMakesItUnsafe) {
     ExpectVictimUntouched();
     EXPECT_TRUE(IsLink("SUB"));
   }
+  EXPECT_TRUE(NoLeftovers());
+}
+
+// A link planted at the scratch file's old fixed name leads nowhere: the
+// scratch file is made new, under a name of its own, and never through a
+// link.
+TEST_F(LinksTest, ALinkAtTheScratchNameIsNotWrittenThrough) {
+  testing::ArchiveBuilder().Header().Stored("OK.TXT", "ok").WriteTo(Dir().PathOf("WORK/ARC.KLV"));
+  Link("VERDAN.\xE2\x88\x9A" "CF", "../OUTSIDE/VICTIM.TXT");  // VERDAN.<0xFB>CF
+  e2e::RunResult r = Kelvo({"x", "/y", "ARC"}, Work());
+  EXPECT_THAT(r.out, HasSubstr("CRC OK."));
+  EXPECT_EQ(Dir().ReadFile("WORK/OK.TXT"), "ok");
+  ExpectVictimUntouched();
+}
+
+// Extracting over a file in a directory that is another mount: the scratch
+// file is made beside the file it replaces, so the replacement never crosses
+// file systems.
+TEST_F(LinksTest, ExtractingOverAFileOnAnotherMount) {
+  testing::ArchiveBuilder()
+      .Header()
+      .Stored("MNT\\OLD.TXT", "new contents")
+      .Stored("MNT\\NEW.TXT", "a new file")
+      .Stored("HERE.TXT", "here")
+      .WriteTo(Dir().PathOf("WORK/ARC.KLV"));
+  SmallDisk disk(Dir().PathOf("WORK/MNT"), 256);
+  if (!disk.ok()) GTEST_SKIP() << disk.why();
+  Dir().WriteFile("WORK/MNT/OLD.TXT", "old contents");
+  e2e::RunResult r = Kelvo({"x", "/y", "ARC"}, Work());
+  EXPECT_THAT(r.out, Not(HasSubstr("Disk write error.")));
+  EXPECT_THAT(r.out, HasSubstr("Extracted 3 file(s) \n"));
+  EXPECT_EQ(Dir().ReadFile("WORK/MNT/OLD.TXT"), "new contents");
+  EXPECT_EQ(Dir().ReadFile("WORK/MNT/NEW.TXT"), "a new file");
+  EXPECT_EQ(Dir().ReadFile("WORK/HERE.TXT"), "here");
   EXPECT_TRUE(NoLeftovers());
 }
 

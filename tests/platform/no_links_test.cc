@@ -1,8 +1,11 @@
 // Directories reached without following a symbolic link: the test for a
-// link among a name's directories, and making a directory.
+// link among a name's directories, making a directory, and the new file made
+// beside a target; and closing and deleting a file only while its name is
+// still its own.
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "platform/dos.h"
@@ -60,6 +63,42 @@ TEST_F(NoLinks, DirectoriesAreNeverMadeThroughALink) {
   EXPECT_TRUE(fs::is_directory("REAL/Second"));
   EXPECT_FALSE(MakeDir("REAL\\DEEP")) << "exists";
   EXPECT_FALSE(MakeDir("FILE.TXT\\SUB")) << "under a file";
+}
+
+TEST_F(NoLinks, AFileMadeBesideItsTarget) {
+  std::set<std::string> names;
+  for (int i = 0; i < 3; ++i) {
+    std::string name;
+    Handle h = CreateBeside("real\\DEEP\\TARGET.TXT", "VERDAN", ".\xFB" "CF", name);
+    ASSERT_NE(h, NoHandle);
+    EXPECT_EQ(Write(h, "x", 1), 1);
+    Close(h);
+    EXPECT_EQ(name.rfind("real\\DEEP\\VERDAN-", 0), 0u) << name;
+    EXPECT_EQ(name.size(), std::string("real\\DEEP\\VERDAN-12345678.\xFB" "CF").size()) << name;
+    names.insert(name);
+  }
+  EXPECT_EQ(names.size(), 3u) << "each one a name of its own";
+  EXPECT_EQ(std::distance(fs::directory_iterator("REAL/DEEP"), fs::directory_iterator()), 3);
+  std::string name;
+  for (const char* target : {"LINK\\TARGET.TXT", "REAL\\INNER\\TARGET.TXT", "MISSING\\T.TXT"})
+    EXPECT_EQ(CreateBeside(target, "VERDAN", ".\xFB" "CF", name), NoHandle) << target;
+  EXPECT_TRUE(OutsideEmpty());
+}
+
+TEST_F(NoLinks, CloseAndDeleteRemovesOnlyTheFileItHadOpen) {
+  std::string name;
+  Handle h = CreateBeside("A.TXT", "VERDAN", ".TMP", name);
+  ASSERT_NE(h, NoHandle);
+  EXPECT_TRUE(CloseAndDelete(h, name));
+  EXPECT_FALSE(fs::exists(name));
+
+  h = CreateBeside("A.TXT", "VERDAN", ".TMP", name);
+  ASSERT_NE(h, NoHandle);
+  // Someone else's file has taken the name meanwhile.
+  fs::remove(name);
+  test::WriteFile(name, "someone else's");
+  EXPECT_FALSE(CloseAndDelete(h, name));
+  EXPECT_EQ(test::ReadFile(name), "someone else's");
 }
 
 }  // namespace

@@ -1,0 +1,18 @@
+// Inside the host layer: what its parts share of the file services.
+#pragma once
+#include <string>
+
+#include "platform/dos.h"
+
+namespace kelvo::dos::host {
+
+// Makes a handle of the descriptor of a regular file that the host layer
+// opened itself; the handle owns the descriptor from then on.
+Handle AdoptFile(int fd);
+
+// A part for a file name that no other run picks at the same time: eight
+// upper-case hexadecimal digits, different at every call. Names made with it
+// are still created with O_EXCL, and another one is tried when it is taken.
+std::string UniquePart();
+
+}  // namespace kelvo::dos::host

@@ -5,6 +5,7 @@
 #include "archive/block_io.h"
 #include "archive/sfx_image.h"
 #include "platform/run_error.h"
+#include "select/case_tables.h"
 
 namespace kelvo {
 
@@ -23,21 +24,72 @@ void CloseIfOpen(BoundFile& file) {
 
 }  // namespace
 
+void ClaimArchive(const BoundFile& file) {
+  if (dos::LockForRun(file.name.view()) == dos::LockResult::Busy) RunError(ArchiveInUse);
+}
+
 void OpenArchive(BoundFile& file, ArchiveHeader& header, ArchiveAccess access) {
   header.name = file.name;
   CloseIfOpen(file);
-  file.handle = access == ArchiveAccess::Write ? dos::OpenReadWrite(file.name)
-                                               : dos::OpenRead(file.name);
+  if (access == ArchiveAccess::Write) {
+    ClaimArchive(file);
+    file.handle = dos::OpenReadWrite(file.name);
+  } else {
+    dos::LockResult lock;
+    file.handle = dos::OpenReadShared(file.name.view(), lock);
+    if (lock == dos::LockResult::Busy) RunError(ArchiveInUse);
+  }
   if (file.handle == dos::NoHandle) RunError(193);
   ReadArchiveHeader(file.handle, header);
   if (!(header.name == TempArchiveName)) ShowArchiveTitle(header.name, TitleOpen, header);
 }
 
-void CreateArchive(BoundFile& file, ArchiveHeader& header) {
-  header.name = file.name;
-  CloseIfOpen(file);
-  file.handle = dos::Create(file.name);
+namespace {
+
+bool SameDosName(ShortString a, ShortString b) {
+  UpperString(a);
+  UpperString(b);
+  return a == b;
+}
+
+// Whether a file (anything but a directory) has the name.
+bool FileThere(const ShortString& name) {
+  uint8_t attributes = 0;
+  return dos::GetAttributes(name.view(), attributes) && !(attributes & dos::AttrDirectory);
+}
+
+// The new archive: see CreateArchive.
+void CreateNewArchive(BoundFile& file) {
+  // X.<0xFB>CA would be its own new copy: creating that would write over it.
+  if (SameDosName(file.name, ArchiveFile.name)) RunError(ArchiveNamedAsNewCopy);
+  std::string name(file.name.view());
+  dos::LockResult lock;
+  file.handle = dos::CreateOwnNew(name, lock);
+  if (lock == dos::LockResult::Busy) RunError(ArchiveInUse);
   if (file.handle == dos::NoHandle) RunError(101);
+  if (name != file.name.view()) {
+    file.name = ShortString(name);
+    TempArchiveName = file.name;
+  }
+  // Every run that writes this archive meets at its new copy; the archive
+  // itself was opened (and locked) by this run, or was missing when the run
+  // looked. One that is there now and not held was put in place by another
+  // run meanwhile: writing a new archive over it would lose that run's work.
+  if (FileThere(ArchiveFile.name) && !dos::HoldsFile(ArchiveFile.name.view()))
+    RunError(ArchiveInUse);
+}
+
+}  // namespace
+
+void CreateArchive(BoundFile& file, ArchiveHeader& header) {
+  CloseIfOpen(file);
+  if (&file == &TempArchiveFile) {
+    CreateNewArchive(file);
+  } else {
+    file.handle = dos::Create(file.name);
+    if (file.handle == dos::NoHandle) RunError(101);
+  }
+  header.name = file.name;
   WriteArchiveHeader(file.handle, header);
 }
 

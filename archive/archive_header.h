@@ -15,13 +15,34 @@ namespace kelvo {
 // with a new copy (or goes on writing it) opens it for writing as well.
 enum class ArchiveAccess : uint8_t { Read, Write };
 
+// The RunError codes of two runs that would work on one archive at once, and
+// of an archive whose own name is the name of its new copy.
+constexpr uint16_t ArchiveInUse = 196;
+constexpr uint16_t ArchiveNamedAsNewCopy = 198;
+
+// A run that writes an archive holds it, and the new copy it writes, for
+// the whole run (an exclusive lock); a run that reads one holds it while it
+// reads it (a shared lock). Another run that cannot have its lock ends at
+// once with RunError ArchiveInUse, having changed nothing.
+//
+// Locks the existing archive bound to `file` for the rest of the run, as a
+// run that replaces it must. Nothing happens when there is no such file.
+void ClaimArchive(const BoundFile& file);
 // Opens the existing file bound to `file` with the access asked for (closing
-// it first if it is open; failure RunError 193), reads its header, and prints
-// the "Open archive - " title unless the file is the new archive
-// (TempArchiveName). Leaves the file at the first entry.
+// it first if it is open; failure RunError 193), holding it as above, reads
+// its header, and prints the "Open archive - " title unless the file is the
+// new archive (TempArchiveName). Leaves the file at the first entry.
 void OpenArchive(BoundFile& file, ArchiveHeader& header, ArchiveAccess access);
-// Creates or truncates the file bound to `file` (failure RunError 101) and
-// writes its header. Prints nothing.
+// Creates the file bound to `file` (failure RunError 101) and writes its
+// header. Prints nothing. The new archive (TempArchiveFile) is made new for
+// this run alone and held to the end of the run: never over another file,
+// a leftover of a killed run aside, nor through a link at its place (101),
+// and never while another run holds it (ArchiveInUse). The archive it will
+// replace (ArchiveFile) must then be held by this run or not exist: one
+// another run has put in place since is never written over (ArchiveInUse).
+// An archive named as its own new copy is refused (ArchiveNamedAsNewCopy).
+// Where the file system has no locks, the new archive gets a name of its
+// own, which TempArchiveName and the file take.
 void CreateArchive(BoundFile& file, ArchiveHeader& header);
 // Reads and validates the archive header, skipping a self-extractor prefix
 // found by "MZ" at offset 0 through the word at offset 18 (which sets the

@@ -157,6 +157,8 @@ bool StartNextVolume() {
   ArchiveName = next;
   ++State.volumeNumber;
   ArchiveFile.name = ArchiveName;
+  // A volume of an earlier set under this name is replaced: it is held first.
+  ClaimArchive(ArchiveFile);
   TempArchiveName = NewCopyName(ArchiveName);
   TempArchiveFile.name = TempArchiveName;
   CreateArchive(TempArchiveFile, State.newHeader);

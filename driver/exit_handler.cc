@@ -62,7 +62,9 @@ NewArchiveFate SettleNewArchive(uint16_t code) {
   if (code == 0 && size > int64_t(ArchiveHeaderSize))
     return FinalizeArchive() ? NewArchiveFate::Replaced : NewArchiveFate::KeptApart;
   CloseQuietly(TempArchiveFile);
-  dos::Delete(TempArchiveFile.name);
+  // Only a new archive this run made goes: a run that could not have the
+  // archive finds another run's new archive under that name.
+  dos::DeleteOwnNew(TempArchiveFile.name.view());
   if (code == 0 && DeletedEveryEntry) {
     // Every entry of the old archive was deleted: it goes as well.
     CloseQuietly(ArchiveFile);
@@ -103,6 +105,8 @@ bool ExitHandler(uint16_t code) {
     WriteLine(ShortString(DriverText.timeOfWork) + FormatElapsed(ElapsedSince(StartTime)));
   } catch (const RunErrorSignal&) {
   }
+  // The archives are settled: other runs may have them now.
+  dos::ReleaseLocks();
   dos::RestoreTerminal();
   dos::FlushOut();
   return keptApart;

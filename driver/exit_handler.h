@@ -14,9 +14,9 @@ namespace kelvo {
 // archive is removed and the old archive stays as it was.
 extern bool DeletedEveryEntry;
 
-// The message of a RunError code: empty for 0; the archive codes 190 to 193
-// name ArchiveName; codes without a message of their own give the unnamed
-// error text with the code right-aligned in 4 characters.
+// The message of a RunError code: empty for 0; the archive codes (190 to
+// 193, 196 and 198) name ArchiveName; codes without a message of their own
+// give the unnamed error text with the code right-aligned in 4 characters.
 ShortString RunErrorMessage(uint16_t code);
 
 // Closes both archives and puts the new archive in place of the old one (the

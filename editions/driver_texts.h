@@ -7,9 +7,9 @@
 
 namespace kelvo {
 
-// The message of one RunError code. Codes 189 to 193 name the archive: their
-// message is `text`, the archive name, then `tail`; other messages have no
-// tail (nullptr).
+// The message of one RunError code. Codes 189 to 193, 196 and 198 name the
+// archive: their message is `text`, the archive name, then `tail`; other
+// messages have no tail (nullptr).
 struct RunErrorText {
   uint16_t code;
   const char* text;

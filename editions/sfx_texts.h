@@ -28,6 +28,9 @@ struct SfxTexts {
   const char* runTimeError;  // before the code
   const char* runTimeEnd;    // after the code
   const char* allFiles;      // the pattern when none is given
+  // In place of the run-time error report when another run works on the
+  // archive.
+  const char* archiveInUse;
 };
 
 extern const SfxTexts SfxText;

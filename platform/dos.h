@@ -92,6 +92,53 @@ struct FileId {
 // false when there is none (or `name` is a device).
 bool IdentifyFile(std::string_view name, FileId& id);
 
+// ---- Runs that share files ---------------------------------------------------
+// Two runs that work on one archive at the same time are kept apart by locks
+// (flock) on its files, taken without waiting. A run that writes an archive
+// holds an exclusive lock on it and on its new copy until ReleaseLocks; a run
+// that reads one holds a shared lock on the handle it reads it through. A
+// lock taken on the file a name names is checked afterwards to be on the
+// file the name still names (a commit renames a new file over the name), and
+// taken again on that one when it is not. Where the file system has no
+// locks, the run goes on unguarded. Safe to use from several threads.
+enum class LockResult {
+  Locked,       // the run holds the lock (or held it already)
+  Missing,      // no regular file of that name
+  Busy,         // another run holds a lock that excludes this one
+  Unsupported,  // the file system has no locks
+  Failed,       // the file cannot be made (a link or a directory at its place...)
+};
+// An exclusive lock, held until ReleaseLocks, on the regular file that
+// `name` names (a link to one is followed).
+LockResult LockForRun(std::string_view name);
+// Creates the new file `name` for this run alone, read and write, with an
+// exclusive lock held until ReleaseLocks: never over an existing file and
+// never through a link at its place (O_CREAT|O_EXCL|O_NOFOLLOW). A regular
+// file of that name that no run holds a lock on is the leftover of a run
+// that was killed: it is removed, once checked to be the very file found
+// unlocked, and the name is tried again. A file this run made under the name
+// before is opened again, emptied. Where the file system has no locks, the
+// file is made under a name of its own instead (`name` with "-" and a unique
+// part before its extension), `name` is changed to it, and the result is
+// Unsupported. NoHandle with Busy (another run holds the name) or Failed (a
+// link, a directory or a file this run holds as another file at its place,
+// or no permission).
+Handle CreateOwnNew(std::string& name, LockResult& result);
+// Opens the existing file `name` for reading only, with a shared lock held
+// while the handle is open. NoHandle with Missing (where OpenRead fails) or
+// Busy (a run that writes it holds its lock).
+Handle OpenReadShared(std::string_view name, LockResult& result);
+// Whether the file `name` names is one this run holds until ReleaseLocks
+// (locked, or claimed where the file system has no locks).
+bool HoldsFile(std::string_view name);
+// Deletes `name` when it is a file this run made with CreateOwnNew; any
+// other file is left alone.
+bool DeleteOwnNew(std::string_view name);
+// Gives up every lock and claim of the run (at its end).
+void ReleaseLocks();
+// For tests: while on, every file system is taken to have no locks.
+void PretendNoLocks(bool on);
+
 // ---- Directory search ------------------------------------------------------
 // One directory, DOS wildcards, attribute mask as in DOS: plain files always,
 // hidden/system/directory entries only with their bit in the mask. A pattern

@@ -15,4 +15,9 @@ Handle AdoptFile(int fd);
 // are still created with O_EXCL, and another one is tried when it is taken.
 std::string UniquePart();
 
+// `name` (code page 866) with `part` put before the extension of its last
+// component, or at its end when that has none: ARC.KLV and part -1A2B
+// give ARC-1A2B.KLV.
+std::string WithPartBeforeExtension(std::string_view name, std::string_view part);
+
 }  // namespace kelvo::dos::host

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/host_files.h"
+#include "platform/host_names.h"
 
 namespace kelvo::dos::host {
 namespace {
@@ -32,6 +33,18 @@ std::string UniquePart() {
   std::string part(8, '0');
   for (int i = 7; i >= 0; --i, seed >>= 4) part[size_t(i)] = digits[seed & 15];
   return part;
+}
+
+std::string WithPartBeforeExtension(std::string_view name, std::string_view part) {
+  size_t leaf = 0;
+  for (size_t i = 0; i < name.size(); ++i)
+    if (IsSeparator(name[i]) || name[i] == ':') leaf = i + 1;
+  size_t dot = name.rfind('.');
+  size_t cut = dot != std::string_view::npos && dot >= leaf ? dot : name.size();
+  std::string result(name.substr(0, cut));
+  result += part;
+  result += name.substr(cut);
+  return result;
 }
 
 }  // namespace kelvo::dos::host

@@ -35,6 +35,7 @@ void ResetRunState() {
   ArchiveFile = BoundFile();
   TempArchiveFile = BoundFile();
   ExtractTempFile = BoundFile{ShortString(), dos::NoHandle};
+  dos::ReleaseLocks();
   BuildingArchive = false;
 }
 

@@ -13,7 +13,11 @@ void SfxOpenArchive(ArchiveHeader& header) {
   header.name = SfxArchive.name;
   if (SfxArchive.IsOpen()) dos::Close(SfxArchive.handle);
   SfxArchive.handle = dos::NoHandle;
-  if (!SfxArchive.name.empty()) SfxArchive.handle = dos::OpenRead(SfxArchive.name);
+  // Read under a shared lock, as every reader does: a run that is writing
+  // this archive anew holds it, and the stub then ends at once.
+  dos::LockResult lock = dos::LockResult::Missing;
+  if (!SfxArchive.name.empty()) SfxArchive.handle = dos::OpenReadShared(SfxArchive.name.view(), lock);
+  if (lock == dos::LockResult::Busy) RunError(ArchiveInUse);
   if (SfxArchive.handle == dos::NoHandle) RunError(193);
   ReadArchiveHeader(SfxArchive.handle, header);
 }

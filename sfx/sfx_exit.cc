@@ -1,8 +1,9 @@
 // The stub's exit handler, run at every end of the program: the run-time
-// error report, the archive closed, the scratch file removed, and one final
-// newline. The caller then ends the process with the run's status.
+// error report (or the line saying that another run works on the archive),
+// the archive closed, the scratch file removed, and one final newline. The caller then ends the process with the run's status.
 #include <string>
 
+#include "archive/archive_header.h"
 #include "archive/entry_reader.h"
 #include "editions/sfx_texts.h"
 #include "platform/dos.h"
@@ -15,7 +16,9 @@ namespace kelvo {
 void SfxExitHandler(uint16_t code) {
   dos::DisableBreak();
   std::string message;
-  if (code != 0) {
+  if (code == ArchiveInUse) {
+    message = SfxText.archiveInUse;
+  } else if (code != 0) {
     message = SfxText.runTimeError;
     message += DecimalField(code, 4).view();
     message += SfxText.runTimeEnd;

@@ -26,6 +26,7 @@ const SfxTexts SfxText = {
     .runTimeError = "Run-Time error #",
     .runTimeEnd = ".",
     .allFiles = "*.*",
+    .archiveInUse = "The archive is in use by another run of Kelvo.",
 };
 
 }  // namespace kelvo

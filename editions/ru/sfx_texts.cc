@@ -27,6 +27,7 @@ const SfxTexts SfxText = {
     .runTimeError = CP866("Ошибка времени выполнения No"),
     .runTimeEnd = ".",
     .allFiles = "*.*",
+    .archiveInUse = CP866("Архив занят другой копией Kelvo`a."),
 };
 
 }  // namespace kelvo

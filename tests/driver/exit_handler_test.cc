@@ -56,6 +56,15 @@ class ExitHandlerTest : public testing::Test {
     return s.str();
   }
   static bool Exists(const std::string& name) { return fs::exists(name); }
+  // The new archive as the run makes it: new, for this run alone.
+  static void WriteOwnNew(const std::string& bytes) {
+    std::string name = TempArchiveName.str();
+    dos::LockResult lock;
+    dos::Handle h = dos::CreateOwnNew(name, lock);
+    ASSERT_NE(h, dos::NoHandle);
+    ASSERT_EQ(dos::Write(h, bytes.data(), bytes.size()), long(bytes.size()));
+    dos::Close(h);
+  }
 
   // Runs the handler; gives its output without the time line, which it
   // checks, and in keptApart whether it says the new archive was kept apart.
@@ -122,7 +131,7 @@ TEST_F(ExitHandlerTest, OldArchiveOfAnotherCaseIsTheOneReplaced) {
 
 TEST_F(ExitHandlerTest, HeaderOnlyNewArchiveIsRemovedAndTheOldStays) {
   Write(OldHost, Old);
-  Write(NewHost, Header);
+  WriteOwnNew(Header);
   BuildingArchive = true;
   EXPECT_EQ(Finish(0), "Archive deleted. \n");
   EXPECT_EQ(Read(OldHost), Old);
@@ -131,7 +140,7 @@ TEST_F(ExitHandlerTest, HeaderOnlyNewArchiveIsRemovedAndTheOldStays) {
 
 TEST_F(ExitHandlerTest, DeletingEveryEntryRemovesTheOldArchiveToo) {
   Write(OldHost, Old);
-  Write(NewHost, Header);
+  WriteOwnNew(Header);
   BuildingArchive = true;
   DeletedEveryEntry = true;
   EXPECT_EQ(Finish(0), "Archive deleted. \n");
@@ -142,13 +151,25 @@ TEST_F(ExitHandlerTest, DeletingEveryEntryRemovesTheOldArchiveToo) {
 TEST_F(ExitHandlerTest, ErrorRemovesTheNewArchiveAndKeepsTheOld) {
   for (bool deletedAll : {false, true}) {
     Write(OldHost, Old);
-    Write(NewHost, deletedAll ? Header : New);
+    WriteOwnNew(deletedAll ? Header : New);
     BuildingArchive = true;
     DeletedEveryEntry = deletedAll;
     EXPECT_EQ(Finish(187), "Disk full.\n");
     EXPECT_EQ(Read(OldHost), Old);
     EXPECT_FALSE(Exists(NewHost));
   }
+}
+
+// A run that could not have the archive finds the new archive of the run
+// that has it under the same name: that one is never removed, nor the old
+// archive touched.
+TEST_F(ExitHandlerTest, ANewArchiveThisRunDidNotMakeStays) {
+  Write(OldHost, Old);
+  Write(NewHost, New);
+  BuildingArchive = true;
+  EXPECT_EQ(Finish(196), "Archive [ARC.KLV] is in use by another run of Kelvo.\n");
+  EXPECT_EQ(Read(OldHost), Old);
+  EXPECT_EQ(Read(NewHost), New);
 }
 
 TEST_F(ExitHandlerTest, FailedCommitKeepsBothAndSaysWhere) {
@@ -205,6 +226,8 @@ TEST(RunErrorMessage, TableArchiveNamesAndUnnamedCodes) {
       {192, "Archive [C:\\X\\*.KLV] damaged."},
       {193, "Archive [C:\\X\\*.KLV] not found."},
       {194, "List Files overflow."},
+      {196, "Archive [C:\\X\\*.KLV] is in use by another run of Kelvo."},
+      {198, "Archive [C:\\X\\*.KLV] has the extension of a new archive; rename it."},
       {197, "Pointer unNormalized operation."},
       {199, "Bad huffman code."},
       {200, "Division by zero."},

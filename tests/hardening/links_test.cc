@@ -1,8 +1,8 @@
-// Symbolic links in the way of extraction: a link to a directory among the
-// parts of an entry's name, and a link planted at the scratch file's name.
-// Nothing is ever written through them, and nothing outside the directory
-// changes. Also extraction over a file on another mount, where the scratch
-// file must be made.
+// Symbolic links in the way of extraction and of a new archive: a link to a
+// directory among the parts of an entry's name, and links planted at the
+// names of the scratch file and of the new archive. Nothing is ever written
+// through them, and nothing outside the directory changes. Also extraction
+// over a file on another mount, where the scratch file must be made.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -99,6 +99,42 @@ TEST_F(LinksTest, ALinkAtTheScratchNameIsNotWrittenThrough) {
   EXPECT_THAT(r.out, HasSubstr("CRC OK."));
   EXPECT_EQ(Dir().ReadFile("WORK/OK.TXT"), "ok");
   ExpectVictimUntouched();
+}
+
+// A link planted at the new archive's name: the new archive cannot be made
+// there, and the run says so (a write error) instead of writing through it.
+// The archive stays a regular file, as it was, or is not made at all.
+TEST_F(LinksTest, ALinkAtTheNewArchiveNameIsNotWrittenThrough) {
+  Dir().WriteFile("WORK/A.TXT", Text(3000));
+  Dir().WriteFile("WORK/B.TXT", "b");
+  Kelvo({"a", "ARC", "A.TXT"}, Work());
+  const std::string before = Dir().ReadFile("WORK/ARC.KLV");
+  Link("ARC." + TempExtension, "../OUTSIDE/VICTIM.TXT");
+  Link("NEW." + TempExtension, "../OUTSIDE/VICTIM.TXT");
+  Link("GONE." + TempExtension, "../OUTSIDE/NOT_THERE.TXT");
+  struct Case {
+    std::vector<std::string> args;
+    std::string archive;
+  } cases[] = {
+      {{"a", "ARC", "B.TXT"}, "ARC.KLV"},
+      {{"d", "ARC", "A.TXT"}, "ARC.KLV"},
+      {{"a", "NEW", "B.TXT"}, "NEW.KLV"},
+      {{"a", "GONE", "B.TXT"}, "GONE.KLV"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    e2e::RunResult r = KelvoEnding(101, c.args, Work());
+    EXPECT_THAT(r.out, HasSubstr("Disk write error.\nTime of work: "));
+    ExpectVictimUntouched();
+    EXPECT_EQ(Dir().ReadFile("WORK/B.TXT"), "b");
+    EXPECT_TRUE(IsLink(c.args[1] + "." + TempExtension));
+    if (c.archive == "ARC.KLV") {
+      EXPECT_FALSE(IsLink("ARC.KLV"));
+      EXPECT_EQ(Dir().ReadFile("WORK/ARC.KLV"), before);
+    } else {
+      EXPECT_FALSE(Dir().Exists("WORK/" + c.archive));
+    }
+  }
 }
 
 // Extracting over a file in a directory that is another mount: the scratch

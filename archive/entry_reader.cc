@@ -72,6 +72,11 @@ void GiveScratchItsName(const EntryHeader& entry) {
   }
 }
 
+bool FileThere(const ShortString& name) {
+  uint8_t attributes;
+  return dos::GetAttributes(name.view(), attributes);
+}
+
 }  // namespace
 
 void RemoveScratchFile() {
@@ -174,9 +179,10 @@ EntryOutcome ExtractEntry(dos::Handle archive, std::string_view verb, EntryHeade
   dos::WriteOut("\n");
 
   if (!testing) {
-    // Output that could not be restored never replaces a file; the scratch
-    // file then goes at once.
-    if (reportedDamaged) {
+    // Output that could not be restored never replaces a file, nor does one
+    // that failed its check (where there is no file, it is kept for what can
+    // be salvaged from it); the scratch file then goes at once.
+    if (reportedDamaged || (!good && FileThere(entry.name))) {
       RemoveScratchFile();
     } else {
       GiveScratchItsName(entry);

@@ -33,8 +33,10 @@ enum class EntryOutcome {
 // with the run's decoder; the archive is at its first data byte and is left
 // at the next header whatever happens. When extracting, the entry is
 // restored into a scratch file of its own in the directory of its file,
-// which then takes the entry's name, unless the entry was reported damaged
-// or garbled.
+// which then takes the entry's name: always for a Good entry, for a
+// CheckError entry only where no file of that name exists (one that does is
+// never replaced by data that failed its check), and never for one reported
+// damaged or garbled.
 EntryOutcome ExtractEntry(dos::Handle archive, std::string_view verb, EntryHeader& entry);
 // The Stored decoder, in the decoder's WorkBuffer. output is dos::NoHandle
 // when testing. Done, or Damaged when the archive ends inside the data.

@@ -588,6 +588,29 @@ TEST(SafeNames, ControlCharactersOnly) {
   }
 }
 
+// Data that fails its check never replaces a file that is there (it may be
+// the only good copy); where there is none it is written, so that what can
+// be salvaged is. Either way the line says "CRC Error ! ".
+TEST_F(Entries, AnEntryThatFailsItsCheckNeverReplacesAFile) {
+  EntrySpec bad;
+  bad.name = "SUB\\BAD.TXT";
+  bad.contents = bad.data = ToBytes("restored wrongly");
+  bad.checkValue = 0x0BAD;
+  Bytes archive = ArchiveBuilder().Header().Entry(bad).bytes();
+  mkdir("SUB", 0755);
+  for (bool existing : {true, false}) {
+    SCOPED_TRACE(existing ? "over a file" : "no file");
+    if (existing) {
+      WriteHostFile("SUB/BAD.TXT", ToBytes("the good copy"));
+    } else {
+      unlink("SUB/BAD.TXT");
+    }
+    EXPECT_EQ(Verdicts(ExtractAll(archive)), std::vector<std::string>{"CRC Error !  "});
+    EXPECT_EQ(ReadHostFile("SUB/BAD.TXT"), ToBytes(existing ? "the good copy" : "restored wrongly"));
+    EXPECT_FALSE(ScratchLeft());
+  }
+}
+
 TEST_F(Entries, ExtractionReplacesAReadOnlyFileAndRestoresItsDetails) {
   mkdir("SUB", 0755);
   WriteHostFile("SUB/R.TXT", ToBytes("old"));

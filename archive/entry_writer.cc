@@ -101,9 +101,9 @@ void StoredEncode(DensedEncoder& encoder, dos::Handle source, dos::Handle archiv
 }
 
 int16_t AddFile(dos::Handle archive, std::string_view sourcePath, std::string_view verb,
-                EntryHeader& entry) {
+                EntryHeader& entry, std::string_view storedName) {
   const uint32_t started = ClockMs();
-  entry.name = WithoutDrive(sourcePath);
+  entry.name = ShortString(storedName.empty() ? WithoutDrive(sourcePath) : storedName);
   uint8_t attributes = 0;
   dos::GetAttributes(sourcePath, attributes);
   entry.attributes = attributes;

@@ -19,10 +19,12 @@ constexpr size_t CopyPiece = 65504;
 // Adds the disk file selected as sourcePath to the archive (positioned at its
 // end), showing verb ("Adding: " or "Updating: ") and the name, asking for a
 // comment with /c, and printing the ratio, with the run's encoder. Fills
-// every field of entry anew.
+// every field of entry anew. The entry is stored under storedName when one
+// is given (an entry freshened in place keeps its name), else under the
+// source's path without its drive.
 // Always gives 0; every failure ends the run.
 int16_t AddFile(dos::Handle archive, std::string_view sourcePath, std::string_view verb,
-                EntryHeader& entry);
+                EntryHeader& entry, std::string_view storedName = {});
 // Copies the entry whose header was just read from oldArchive (positioned at
 // its first data byte) into newArchive (at its end), header and data as they
 // are, through the run encoder's WorkBuffer. Afterwards both files are

@@ -46,6 +46,8 @@ struct AddState {
   NewArchiveFate placed = NewArchiveFate::Removed;
   // The identities of the archive and the volumes this run put in place.
   std::vector<dos::FileId> placedVolumes;
+  // The further volumes of the old set, whose entries the new set keeps.
+  std::vector<ShortString> oldFurtherVolumes;
   ArchiveHeader oldHeader, newHeader;
   EntryHeader entry;
 };
@@ -191,10 +193,10 @@ void VolumeIsFull() {
   SeekToEnd(TempArchiveFile);
 }
 
-// Copies or drops the old entries: a file that is added again replaces its
-// entry (with /n the entry stays and the file is not added).
-void SettleOldEntries() {
-  while (ReadEntryHeader(ArchiveFile.handle, State.entry) == 0) {
+// Copies or drops the old entries of `old`: a file that is added again
+// replaces its entry (with /n the entry stays and the file is not added).
+void SettleOldEntries(dos::Handle old) {
+  while (ReadEntryHeader(old, State.entry) == 0) {
     // The whole stored name is the key, however long: a name cut short
     // would equal another file's, or miss the entry's own.
     int index = 0;
@@ -202,10 +204,80 @@ void SettleOldEntries() {
     bool keep = !found || TheOptions.newOnly;
     if (found && TheOptions.newOnly) TheFileList.AtDelete(index);
     if (keep && !TheOptions.freshen) {
-      CopyEntry(ArchiveFile.handle, TempArchiveFile.handle, State.entry);
+      CopyEntry(old, TempArchiveFile.handle, State.entry);
     } else {
-      SkipEntryData(ArchiveFile.handle, State.entry);
+      SkipEntryData(old, State.entry);
     }
+  }
+}
+
+// With a volume size the new set is written over the set that has the
+// archive's name: its first volume is the old archive, and its further
+// volumes (FOO.01A, FOO.02A and so on, up to the first name that holds no
+// Kelvo archive) are replaced or deleted when the new set takes its place.
+// Their entries are therefore read as the old archive's are, after them, and
+// kept in the first new volume, so that none is lost with its volume. The
+// names are taken before anything is written.
+std::vector<ShortString> OldFurtherVolumes() {
+  std::vector<ShortString> volumes;
+  if (VolumeFree == NoVolumeSize) return volumes;
+  for (int n = 1; n <= MaxVolumeNumber; ++n) {
+    ShortString volume = FurtherVolumeName(ArchiveName, n);
+    if (volume.empty() || !IsKelvoArchive(volume.view())) break;
+    volumes.push_back(volume);
+  }
+  return volumes;
+}
+
+// Opens each further volume of the old set in turn (with its title, as the
+// old archive gets one) and hands it to `settle`.
+template <typename Settle>
+void ForEachOldFurtherVolume(Settle settle) {
+  for (const ShortString& name : State.oldFurtherVolumes) {
+    BoundFile volume{name};
+    ArchiveHeader header;
+    OpenArchive(volume, header, ArchiveAccess::Read);
+    settle(volume.handle);
+    dos::Close(volume.handle);
+  }
+}
+
+// The file selected under the stored name of an entry, if the selection
+// holds it (keys compare as DOS names do).
+const FileItem* SelectedFileOf(const EntryHeader& entry) {
+  int index = 0;
+  return TheFileList.SearchName(entry.name.view(), index) ? TheFileList.At(index) : nullptr;
+}
+
+// The freshen step for the entries of `old`: an entry whose disk file is
+// newer is coded anew from it, the others are copied. The disk file is the
+// file the selection found under the entry's name when it holds one (so a
+// tree added by its directory name, or under its full path, is freshened
+// from where it was found); otherwise, for an entry the patterns name, the
+// file of the stored name from the current directory.
+void FreshenEntries(dos::Handle old) {
+  EntryHeader& entry = State.entry;
+  while (ReadEntryHeader(old, entry) == 0) {
+    ShortString source;
+    if (const FileItem* selected = SelectedFileOf(entry)) {
+      source = ShortString(selected->Name());
+    } else if (MatchesAny(entry.name) && IsSafeEntryName(entry.name.view())) {
+      // A stored name is looked up from the current directory, as extraction
+      // would write it; a name that leads out of it (which this program never
+      // stores) is not followed, and its entry is kept as it is.
+      source = entry.name;
+    }
+    if (!source.empty()) {
+      uint32_t diskTime = DiskFileTime(source);
+      if (static_cast<int32_t>(diskTime) > static_cast<int32_t>(entry.fileTime)) {
+        SkipEntryData(old, entry);
+        ShortString name = entry.name;  // the entry keeps its name and place
+        AddFile(TempArchiveFile.handle, source.view(), CommandsText.updating, entry, name.view());
+        ++State.total;
+        continue;
+      }
+    }
+    CopyEntry(old, TempArchiveFile.handle, entry);
   }
 }
 
@@ -219,6 +291,7 @@ CommandResult RunAddCommand() {
   // entry can name a file the selection leaves out.
   const bool adds = !TheOptions.freshen || TheOptions.newOnly;
   if (SelectFiles(ArchiveFiles()) > 0 && adds) State.result = CommandResult::EntriesFailed;
+  State.oldFurtherVolumes = OldFurtherVolumes();
   if (TheOptions.freshen) {
     UpdateFiles();
     if (TheOptions.newOnly) AddFiles();
@@ -244,23 +317,8 @@ void UpdateFiles() {
   // old one must be an archive the user may change (as in AddFiles).
   OpenArchive(ArchiveFile, State.oldHeader, ArchiveAccess::Write);
   CreateArchive(TempArchiveFile, State.newHeader);
-  EntryHeader& entry = State.entry;
-  while (ReadEntryHeader(ArchiveFile.handle, entry) == 0) {
-    // A stored name is looked up from the current directory, as extraction
-    // would write it; a name that leads out of it (which this program never
-    // stores) is not followed, and its entry is kept as it is.
-    if (MatchesAny(entry.name) && IsSafeEntryName(entry.name.view())) {
-      uint32_t diskTime = DiskFileTime(entry.name);
-      if (static_cast<int32_t>(diskTime) > static_cast<int32_t>(entry.fileTime)) {
-        SkipEntryData(ArchiveFile.handle, entry);
-        ShortString source = entry.name;
-        AddFile(TempArchiveFile.handle, source.view(), CommandsText.updating, entry);
-        ++State.total;
-        continue;
-      }
-    }
-    CopyEntry(ArchiveFile.handle, TempArchiveFile.handle, entry);
-  }
+  FreshenEntries(ArchiveFile.handle);
+  ForEachOldFurtherVolume(FreshenEntries);
   if (!TheOptions.newOnly) WriteCount(CommandsText.updated, State.total);
 }
 
@@ -279,11 +337,12 @@ void AddFiles() {
       OpenArchive(ArchiveFile, State.oldHeader, ArchiveAccess::Write);
       CreateArchive(TempArchiveFile, State.newHeader);
     }
-    SettleOldEntries();
+    SettleOldEntries(ArchiveFile.handle);
   } else {
     if (!TheOptions.freshen) CreateArchive(TempArchiveFile, State.newHeader);
     ShowArchiveTitle(ArchiveName, TitleCreate, State.newHeader);
   }
+  ForEachOldFurtherVolume(SettleOldEntries);
   for (int i = 0; i < TheFileList.Count(); ++i) {
     ShortString name(TheFileList.At(i)->Name());
     int64_t size = FileSizeOf(name);

@@ -121,6 +121,48 @@ TEST_F(AddTest, FreshenWithADirectoryPatternComparesFileNamesOnly) {
   EXPECT_EQ(Entry("ARC.KLV", "SUB\\Y.H").originalSize, 5u);
 }
 
+// A tree is updated with the pattern it was added with: an entry whose name
+// is the key of a selected file is freshened from that file, wherever the
+// file was found. Before, a tree added under its full path ('SRC\*.*') was
+// looked for from the current directory and never freshened, and one added
+// by its directory name matched no pattern: both reported no change.
+TEST_F(AddTest, ATreeIsFreshenedWithThePatternItWasAddedWith) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> add, update;
+    const char* entries;  // afterwards
+  } cases[] = {
+      {"DirectoryName", {"a", "/r", "ARC", "SRC"}, {"u", "/r", "ARC", "SRC"},
+       "SRC\\LIB\\ADD.C;SRC\\MAIN.C;SRC\\NEW.C;"},
+      {"FreshenDirectoryName", {"a", "/r", "ARC", "SRC"}, {"f", "/r", "ARC", "SRC"},
+       "SRC\\LIB\\ADD.C;SRC\\MAIN.C;"},
+      {"PatternWithADirectory", {"a", "/r", "ARC", "SRC\\*.*"}, {"u", "/r", "ARC", "SRC\\*.*"},
+       ""},  // names under the full path of the scratch directory, checked below
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Dir().WriteFile("SRC/MAIN.C", "int main(void) { return 0; }\n");
+    Dir().WriteFile("SRC/LIB/ADD.C", "int add(int a, int b) { return a + b; }\n");
+    Dir().SetMtime("SRC/LIB/ADD.C", 2020, 1, 1, 10, 0, 0);
+    std::remove(Dir().PathOf("SRC/NEW.C").c_str());
+    std::remove(Dir().PathOf("ARC.KLV").c_str());
+    Kelvo(c.add);
+    Dir().WriteFile("SRC/LIB/ADD.C", "int add(int a, int b) { return a + b; } /* more */\n");
+    Dir().SetMtime("SRC/LIB/ADD.C", 2021, 1, 1, 10, 0, 0);
+    Dir().WriteFile("SRC/NEW.C", "int n;\n");
+    RunResult r = Kelvo(c.update);
+    EXPECT_THAT(r.out, HasSubstr("Updating: "));
+    std::vector<EntrySpan> entries = ParseArchive(Dir().ReadFile("ARC.KLV"));
+    if (*c.entries) {
+      EXPECT_EQ(Names("ARC.KLV"), c.entries);
+    }
+    ASSERT_GE(entries.size(), 2u);
+    EXPECT_EQ(entries[0].name.substr(entries[0].name.size() - 9), "LIB\\ADD.C");
+    EXPECT_EQ(entries[0].originalSize, 51u);  // freshened in place
+    EXPECT_EQ(entries.size(), c.update[0] == std::string("f") ? 2u : 3u);
+  }
+}
+
 // ---- Long names: the file list is searched by the whole stored name ---------------
 
 TEST_F(AddTest, FileWhoseNameBeginsALongerEntryLeavesThatEntryAlone) {

@@ -183,15 +183,43 @@ TEST_F(ArchiveSetTest, AShorterSetDeletesTheRestOfTheOldSet) {
   std::remove(Dir().PathOf("TREE/SUB/D.BIN").c_str());
   Dir().WriteFile("TREE/C.BIN", Noise(30000, 99));  // changed
 
+  // The old set is read whole: the entries of the files added again give
+  // way to them, the others (B and D, whose files are gone, as a keeps the
+  // entries of a single archive) go into the first new volume. The new set
+  // needs three volumes; the old ones after it go.
   r = Kelvo({"a", "/r", "/v50000", "/y", "V", "TREE\\*.*"});
+  for (const char* volume : {"V.01A", "V.02A", "V.03A", "V.04A"})
+    EXPECT_THAT(r.out, HasSubstr("Open archive - " + std::string(volume) + "\n")) << volume;
   EXPECT_THAT(r.out, HasSubstr("Old volume [V.03A] deleted.\nOld volume [V.04A] deleted.\n"));
   EXPECT_THAT(r.out, Not(HasSubstr("V.05A")));
   EXPECT_EQ(Dir().List(""),
             (std::vector<std::string>{"TREE", "V.01A", "V.02A", "V.05A", "V.KLV"}));
   EXPECT_EQ(Restored("V", true), (std::map<std::string, std::string>{{"A.BIN", Noise(30000, 1)},
+                                                                     {"B.BIN", Noise(30000, 2)},
                                                                      {"C.BIN", Noise(30000, 99)},
+                                                                     {"D.BIN", Noise(30000, 4)},
                                                                      {"E.BIN", Noise(30000, 5)}}));
   EXPECT_EQ(Dir().ReadFile("V.05A"), "notes, not an archive\n");
+}
+
+// Moving more files into a volume set writes the set anew over the old one:
+// every entry of every old volume is kept, however many volumes the new set
+// needs, so nothing moved in earlier is lost with the volume that held it.
+TEST_F(ArchiveSetTest, MovingIntoASetAgainKeepsEveryEarlierEntry) {
+  for (int i = 0; i < 3; ++i)
+    Dir().WriteFile(std::string(1, char('A' + i)) + ".BIN", Noise(30000, i + 1));
+  Kelvo({"m", "/v50000", "/y", "V", "*.BIN"});
+  ASSERT_TRUE(Dir().Exists("V.02A"));
+  Dir().WriteFile("X.DAT", Noise(100, 7));
+  Kelvo({"m", "/v50000", "/y", "V", "*.DAT"});
+  EXPECT_EQ(Restored("V", true), (std::map<std::string, std::string>{{"A.BIN", Noise(30000, 1)},
+                                                                     {"B.BIN", Noise(30000, 2)},
+                                                                     {"C.BIN", Noise(30000, 3)},
+                                                                     {"X.DAT", Noise(100, 7)}}));
+  // The same with u, whose freshen step reads the old volumes too.
+  Dir().WriteFile("Y.DAT", Noise(200, 8));
+  Kelvo({"u", "/v50000", "/y", "V", "*.DAT"});
+  EXPECT_EQ(Restored("V", true).size(), 5u);
 }
 
 // The Russian edition's line for a deleted old volume.

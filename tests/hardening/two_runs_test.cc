@@ -306,5 +306,29 @@ TEST_F(TwoRunsTest, AnArchiveNamedAsItsNewCopyIsNeverWrittenOver) {
   EXPECT_THAT(Kelvo({"t", named}).out, HasSubstr("Tested 1 file(s) \n"));
 }
 
+// A name of the most characters a name holds has no room for an extension:
+// the default one and the new archive's are both cut away, so the archive
+// would again be its own new copy. It is refused in the same way, and what
+// it holds stays.
+TEST_F(TwoRunsTest, AnArchiveNameWithNoRoomForItsNewCopysExtensionIsNeverWrittenOver) {
+  const std::string name(255, 'A');
+  Dir().WriteFile("X.TXT", "x");
+  Dir().WriteFile("Y.TXT", "y");
+  // Such an archive cannot be made (the first run would already be its own
+  // new copy), only renamed to that name.
+  KelvoEnding(198, {"a", name, "Y.TXT"});
+  EXPECT_FALSE(Dir().Exists(name));
+  Kelvo({"a", "SHORT", "Y.TXT"});
+  fs::rename(Dir().PathOf("SHORT.KLV"), Dir().PathOf(name));
+  const std::string before = Dir().ReadFile(name);
+  for (const char* command : {"a", "m", "u"}) {
+    SCOPED_TRACE(command);
+    KelvoEnding(198, {command, name, "X.TXT"});
+    EXPECT_EQ(Dir().ReadFile(name), before);
+    EXPECT_EQ(Dir().ReadFile("X.TXT"), "x");
+  }
+  EXPECT_THAT(Kelvo({"t", name}).out, HasSubstr("Tested 1 file(s) \n"));
+}
+
 }  // namespace
 }  // namespace kelvo::hardening

@@ -9,7 +9,10 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 kelvo=$(realpath "${1:-$here/../build/kelvo}")
-command -v valgrind >/dev/null || { echo "memcheck: valgrind not installed" >&2; exit 77; }
+command -v valgrind >/dev/null || {
+  echo "memcheck: valgrind is not installed (tools/ensure-deps --checks installs it)" >&2
+  exit 77
+}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer and UBSan)
-# in build-fuzz/ and runs each for a while.
+# in build-fuzz/ and runs each for a while; installs clang and its libFuzzer
+# runtime first when they are missing.
 #   fuzz/run.sh [seconds per target, default 60] [target ...]
 # FUZZ_JOBS=n runs n workers per target at once (default 1).
 # Findings (crash-*, leak-*, timeout-*, oom-*) go to fuzz/out/<target>/; the
@@ -13,6 +14,8 @@ seconds=${1:-60}
 shift || true
 jobs=${FUZZ_JOBS:-1}
 build=$root/build-fuzz
+# clang and its libFuzzer runtime, when missing.
+tools/ensure-deps --fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKELVO_FUZZ=ON -DKELVO_TESTS=OFF >/dev/null
 targets=("$@")

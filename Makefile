@@ -1,22 +1,33 @@
 # Convenience wrapper around CMake and CTest.
-#   make            configure (once), build everything into build/ and stage
-#                   an installation in build/stage/
-#   make install    install under PREFIX (default /usr/local)
-#   make test       build, then run every test
-#   make sanitize   build and test with AddressSanitizer and UBSan in build-asan/
-#   make tsan       build and test with ThreadSanitizer in build-tsan/
+#   make              configure (once), build everything into build/ and stage
+#                     an installation in build/stage/
+#   make install      install under PREFIX (default /usr/local)
+#   make test         build, then run every test
+#   make sanitize     build and test with AddressSanitizer and UBSan in build-asan/
+#   make tsan         build and test the engine with ThreadSanitizer in build-tsan/
+#   make clang        build and test with clang in build-clang/
+#   make cross-aarch64, make cross-s390x
+#                     cross-build for arm64 or s390x (big-endian) into
+#                     build-aarch64/ or build-s390x/ and run the tests under
+#                     qemu-user
 # CMAKE_OPTIONS are added to every configuration (for example
-# CMAKE_OPTIONS=-DKELVO_WERROR=ON). build/ is configured once (remove it to
+# CMAKE_OPTIONS=-DKELVO_WERROR=ON); CTEST_OPTIONS to every test run (for
+# example CTEST_OPTIONS="-R Densed"). build/ is configured once (remove it to
 # configure it anew); the other build directories at every run.
 BUILD ?= build
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 # The cores this process may use (nproc honours an affinity mask).
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_OPTIONS ?=
+CTEST_OPTIONS ?=
+CROSS_TARGETS := aarch64 s390x
 
 PREFIX ?= /usr/local
 
-.PHONY: all deps test sanitize tsan install clean
+CONFIGURE = cmake -S . -G "$(GENERATOR)" $(CMAKE_OPTIONS)
+CTEST = ctest --output-on-failure -j $(JOBS) $(CTEST_OPTIONS) --test-dir
+
+.PHONY: all deps test sanitize tsan clang install clean $(addprefix cross-,$(CROSS_TARGETS))
 
 all: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
@@ -31,22 +42,37 @@ deps:
 # The release build, as a plain `cmake -DCMAKE_BUILD_TYPE=Release` makes it
 # (CMakeLists.txt gives the flags: -O3, with debugging information).
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release $(CMAKE_OPTIONS)
+	$(CONFIGURE) -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 
 test: all
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	$(CTEST) $(BUILD)
 
 sanitize: deps
-	cmake -S . -B build-asan -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Debug -DKELVO_SANITIZE=ON $(CMAKE_OPTIONS)
+	$(CONFIGURE) -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKELVO_SANITIZE=ON
 	cmake --build build-asan -j $(JOBS)
-	ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+	$(CTEST) build-asan
 
 # The engine's tests, the two-thread codec test among them, under
 # ThreadSanitizer (the engine is the code that runs on several threads).
 tsan: deps
-	cmake -S . -B build-tsan -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVO_TSAN=ON $(CMAKE_OPTIONS)
+	$(CONFIGURE) -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVO_TSAN=ON
 	cmake --build build-tsan -j $(JOBS) --target densed_tests
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-tsan/tests/densed/densed_tests
 
+clang:
+	@tools/ensure-deps --clang
+	CC=clang CXX=clang++ $(CONFIGURE) -B build-clang -DCMAKE_BUILD_TYPE=Release
+	cmake --build build-clang -j $(JOBS)
+	$(CTEST) build-clang
+
+# The toolchain files name Debian's cross compilers; the tests run through
+# tools/run-emulated.
+$(addprefix cross-,$(CROSS_TARGETS)): cross-%:
+	@tools/ensure-deps --cross
+	$(CONFIGURE) -B build-$* -DCMAKE_BUILD_TYPE=Release \
+	  --toolchain cmake/toolchains/$*-linux-gnu.cmake
+	cmake --build build-$* -j $(JOBS)
+	$(CTEST) build-$*
+
 clean:
-	rm -rf $(BUILD) build-asan build-tsan
+	rm -rf $(BUILD) build-asan build-tsan build-clang $(addprefix build-,$(CROSS_TARGETS))

@@ -12,7 +12,7 @@ namespace kelvo {
 namespace {
 
 void SeekOrFail(dos::Handle file, int64_t position) {
-  if (!dos::Seek(file, position)) RunError(100);
+  if (!dos::Seek(file, position)) RunError(RunErrorCode::DiskRead);
 }
 
 void CloseIfOpen(BoundFile& file) {
@@ -25,7 +25,7 @@ void CloseIfOpen(BoundFile& file) {
 }  // namespace
 
 void ClaimArchive(const BoundFile& file) {
-  if (dos::LockForRun(file.name.view()) == dos::LockResult::Busy) RunError(ArchiveInUse);
+  if (dos::LockForRun(file.name.view()) == dos::LockResult::Busy) RunError(RunErrorCode::ArchiveInUse);
 }
 
 void OpenArchive(BoundFile& file, ArchiveHeader& header, ArchiveAccess access) {
@@ -37,9 +37,9 @@ void OpenArchive(BoundFile& file, ArchiveHeader& header, ArchiveAccess access) {
   } else {
     dos::LockResult lock;
     file.handle = dos::OpenReadShared(file.name.view(), lock);
-    if (lock == dos::LockResult::Busy) RunError(ArchiveInUse);
+    if (lock == dos::LockResult::Busy) RunError(RunErrorCode::ArchiveInUse);
   }
-  if (file.handle == dos::NoHandle) RunError(193);
+  if (file.handle == dos::NoHandle) RunError(RunErrorCode::ArchiveNotFound);
   ReadArchiveHeader(file.handle, header);
   if (!(header.name == TempArchiveName)) ShowArchiveTitle(header.name, TitleOpen, header);
 }
@@ -61,12 +61,12 @@ bool FileThere(const ShortString& name) {
 // The new archive: see CreateArchive.
 void CreateNewArchive(BoundFile& file) {
   // X.<0xFB>CA would be its own new copy: creating that would write over it.
-  if (SameDosName(file.name, ArchiveFile.name)) RunError(ArchiveNamedAsNewCopy);
+  if (SameDosName(file.name, ArchiveFile.name)) RunError(RunErrorCode::ArchiveNamedAsNewCopy);
   std::string name(file.name.view());
   dos::LockResult lock;
   file.handle = dos::CreateOwnNew(name, lock);
-  if (lock == dos::LockResult::Busy) RunError(ArchiveInUse);
-  if (file.handle == dos::NoHandle) RunError(101);
+  if (lock == dos::LockResult::Busy) RunError(RunErrorCode::ArchiveInUse);
+  if (file.handle == dos::NoHandle) RunError(RunErrorCode::DiskWrite);
   if (name != file.name.view()) {
     file.name = ShortString(name);
     TempArchiveName = file.name;
@@ -76,7 +76,7 @@ void CreateNewArchive(BoundFile& file) {
   // looked. One that is there now and not held was put in place by another
   // run meanwhile: writing a new archive over it would lose that run's work.
   if (FileThere(ArchiveFile.name) && !dos::HoldsFile(ArchiveFile.name.view()))
-    RunError(ArchiveInUse);
+    RunError(RunErrorCode::ArchiveInUse);
 }
 
 }  // namespace
@@ -87,7 +87,7 @@ void CreateArchive(BoundFile& file, ArchiveHeader& header) {
     CreateNewArchive(file);
   } else {
     file.handle = dos::Create(file.name);
-    if (file.handle == dos::NoHandle) RunError(101);
+    if (file.handle == dos::NoHandle) RunError(RunErrorCode::DiskWrite);
   }
   header.name = file.name;
   WriteArchiveHeader(file.handle, header);
@@ -108,11 +108,11 @@ void ReadArchiveHeader(dos::Handle file, ArchiveHeader& header) {
     ReadExact(file, word, 2);
   }
   header.signature = GetWord(word);
-  if (header.signature != ArchiveSignature) RunError(191);
+  if (header.signature != ArchiveSignature) RunError(RunErrorCode::NotKelvoFormat);
   uint8_t rest[ArchiveHeaderSize - 2];
   ReadExact(file, rest, 1);
   header.version = rest[0];
-  if (header.version > FormatVersion) RunError(190);
+  if (header.version > FormatVersion) RunError(RunErrorCode::NewerVersion);
   ReadExact(file, rest + 1, 5);
   header.flags = rest[1];
   header.created = GetLong(rest + 2);

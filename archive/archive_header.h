@@ -15,15 +15,10 @@ namespace kelvo {
 // with a new copy (or goes on writing it) opens it for writing as well.
 enum class ArchiveAccess : uint8_t { Read, Write };
 
-// The RunError codes of two runs that would work on one archive at once, and
-// of an archive whose own name is the name of its new copy.
-constexpr uint16_t ArchiveInUse = 196;
-constexpr uint16_t ArchiveNamedAsNewCopy = 198;
-
 // A run that writes an archive holds it, and the new copy it writes, for
 // the whole run (an exclusive lock); a run that reads one holds it while it
 // reads it (a shared lock). Another run that cannot have its lock ends at
-// once with RunError ArchiveInUse, having changed nothing.
+// once with RunErrorCode::ArchiveInUse, having changed nothing.
 //
 // Locks the existing archive bound to `file` for the rest of the run, as a
 // run that replaces it must. Nothing happens when there is no such file.

@@ -13,7 +13,7 @@
 namespace kelvo {
 
 void EndRunOn(IoResult result) {
-  if (result != IoResult::Ok) RunError(uint16_t(result));
+  if (result != IoResult::Ok) RunError(RunErrorCode(uint16_t(result)));
 }
 
 IoResult TryReadExact(dos::Handle file, void* buffer, size_t n) {

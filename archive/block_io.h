@@ -16,10 +16,10 @@ namespace kelvo {
 // value), the Try form returns it and leaves the ending to its caller.
 enum class IoResult : uint16_t {
   Ok = 0,
-  ReadError = 100,   // "Disk read error."
-  WriteError = 101,  // "Disk write error."
-  DiskFull = 187,    // "Disk full."
-  ArchiveTooLarge = ArchiveTooLargeError,  // "Archive [..] would pass 2 GB; ..."
+  ReadError = NumberOf(RunErrorCode::DiskRead),
+  WriteError = NumberOf(RunErrorCode::DiskWrite),
+  DiskFull = NumberOf(RunErrorCode::DiskFull),
+  ArchiveTooLarge = NumberOf(RunErrorCode::ArchiveTooLarge),
 };
 
 // An archive file never reaches 2^31 bytes: its entries' offsets and sizes

@@ -13,7 +13,7 @@ namespace {
 
 int64_t PositionOrFail(dos::Handle file) {
   int64_t position = dos::Position(file);
-  if (position < 0) RunError(100);
+  if (position < 0) RunError(RunErrorCode::DiskRead);
   return position;
 }
 
@@ -35,7 +35,7 @@ int16_t ReadEntryHeader(dos::Handle archive, EntryHeader& entry) {
   int64_t size = 0;
   if (sizeFirst) {
     size = dos::Size(archive);
-    if (size < 0) RunError(100);
+    if (size < 0) RunError(RunErrorCode::DiskRead);
     if (position == size) return -1;
   }
   // The whole header in one read: signature, flags, [comment,] name and the
@@ -47,16 +47,16 @@ int16_t ReadEntryHeader(dos::Handle archive, EntryHeader& entry) {
   size_t want = sizeof(bytes);
   if (sizeFirst && size - position < int64_t(want)) want = size_t(size - position);
   long got = dos::Read(archive, bytes, want);
-  if (got < 0) RunError(100);
+  if (got < 0) RunError(RunErrorCode::DiskRead);
   if (got == 0 && !sizeFirst) {
     size = dos::Size(archive);
-    if (size < 0) RunError(100);
+    if (size < 0) RunError(RunErrorCode::DiskRead);
     if (position == size) return -1;
-    RunError(100);
+    RunError(RunErrorCode::DiskRead);
   }
   size_t have = size_t(got), at = 0;
   auto take = [&](size_t n) {
-    if (have - at < n) RunError(100);
+    if (have - at < n) RunError(RunErrorCode::DiskRead);
     const uint8_t* p = bytes + at;
     at += n;
     return p;
@@ -66,7 +66,7 @@ int16_t ReadEntryHeader(dos::Handle archive, EntryHeader& entry) {
     std::memcpy(s.data(), take(length), length);
     s.SetLength(length);
   };
-  if (GetWord(take(2)) != EntrySignature) RunError(192);
+  if (GetWord(take(2)) != EntrySignature) RunError(RunErrorCode::ArchiveDamaged);
   entry.flags = *take(1);
   if (entry.flags & FlagComment) {
     takeShortString(entry.comment);
@@ -75,12 +75,12 @@ int16_t ReadEntryHeader(dos::Handle archive, EntryHeader& entry) {
   }
   takeShortString(entry.name);
   const uint8_t* fixed = take(EntryFixedSize);
-  if (!dos::Seek(archive, position + int64_t(at))) RunError(100);
+  if (!dos::Seek(archive, position + int64_t(at))) RunError(RunErrorCode::DiskRead);
   DecodeEntryFixed(fixed, entry);
   // Sizes are never negative in an archive this system writes; a negative
   // one would make the walk seek backwards (and loop), so the header counts
   // as damaged.
-  if (entry.originalSize < 0 || entry.packedSize < 0) RunError(192);
+  if (entry.originalSize < 0 || entry.packedSize < 0) RunError(RunErrorCode::ArchiveDamaged);
   return 0;
 }
 
@@ -101,17 +101,17 @@ void WriteEntryHeader(dos::Handle archive, EntryHeader& entry) {
 }
 
 void RewriteEntryTrailer(dos::Handle archive, const EntryHeader& entry) {
-  if (!dos::Seek(archive, entry.trailerPos)) RunError(100);
+  if (!dos::Seek(archive, entry.trailerPos)) RunError(RunErrorCode::DiskRead);
   uint8_t trailer[EntryTrailerSize];
   EncodeEntryTrailer(entry, trailer);
   WriteExact(archive, trailer, EntryTrailerSize);
   int64_t end = dos::Size(archive);
-  if (end < 0 || !dos::Seek(archive, end)) RunError(100);
+  if (end < 0 || !dos::Seek(archive, end)) RunError(RunErrorCode::DiskRead);
 }
 
 void SkipEntryData(dos::Handle archive, const EntryHeader& entry) {
   int64_t position = PositionOrFail(archive);
-  if (!dos::Seek(archive, position + entry.packedSize)) RunError(100);
+  if (!dos::Seek(archive, position + entry.packedSize)) RunError(RunErrorCode::DiskRead);
 }
 
 }  // namespace kelvo

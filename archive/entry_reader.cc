@@ -38,7 +38,7 @@ void CreateScratch(const EntryHeader& entry) {
   RemoveScratchFile();
   std::string name;
   dos::Handle h = dos::CreateBeside(entry.name.view(), ExtractTempStem, ExtractTempExt, name);
-  if (h == dos::NoHandle) RunError(101);
+  if (h == dos::NoHandle) RunError(RunErrorCode::DiskWrite);
   ExtractTempFile = BoundFile{ShortString(name), h};
 }
 
@@ -48,7 +48,7 @@ std::string DirectoryOf(std::string_view name) {
 }
 
 void SeekOrFail(dos::Handle file, int64_t position) {
-  if (!dos::Seek(file, position)) RunError(100);
+  if (!dos::Seek(file, position)) RunError(RunErrorCode::DiskRead);
 }
 
 // The scratch file takes the entry's place. An existing file of that name
@@ -68,7 +68,7 @@ void GiveScratchItsName(const EntryHeader& entry) {
     // It may carry the entry's read-only attribute by now.
     dos::SetAttributes(scratch.name.view(), dos::AttrArchive);
     dos::Delete(scratch.name.view());
-    RunError(101);
+    RunError(RunErrorCode::DiskWrite);
   }
 }
 
@@ -112,7 +112,7 @@ CodecResult StoredDecode(DensedDecoder& decoder, dos::Handle output, dos::Handle
 EntryOutcome ExtractEntry(dos::Handle archive, std::string_view verb, EntryHeader& entry) {
   const uint32_t started = ClockMs();
   int64_t startPos = dos::Position(archive);
-  if (startPos < 0) RunError(100);
+  if (startPos < 0) RunError(RunErrorCode::DiskRead);
   uint16_t computed = CheckStart;
   ShowEntryName(verb, entry.name, DirectoryOf(entry.name));
 

@@ -91,7 +91,7 @@ void StoredEncode(DensedEncoder& encoder, dos::Handle source, dos::Handle archiv
     size_t asked = piece;
     ReadAndCheck(source, lower, piece, checkValue);
     // The file is shorter than it was when measured.
-    if (piece < asked) RunError(100);
+    if (piece < asked) RunError(RunErrorCode::DiskRead);
     GarbleAndWrite(archive, lower, piece);
     written += int32_t(piece);
     remaining -= int32_t(piece);
@@ -108,13 +108,13 @@ int16_t AddFile(dos::Handle archive, std::string_view sourcePath, std::string_vi
   dos::GetAttributes(sourcePath, attributes);
   entry.attributes = attributes;
   dos::Handle file = dos::OpenRead(sourcePath);
-  if (file == dos::NoHandle) RunError(100);
+  if (file == dos::NoHandle) RunError(RunErrorCode::DiskRead);
   uint32_t fileTime = 0;
   dos::GetFileTime(file, fileTime);
   entry.fileTime = fileTime;
   int64_t size = dos::Size(file);
   // Sizes are 32-bit signed in the entry; larger files are never selected.
-  if (size < 0 || size > 0x7FFFFFFF) RunError(100);
+  if (size < 0 || size > 0x7FFFFFFF) RunError(RunErrorCode::DiskRead);
   entry.originalSize = int32_t(size);
   entry.checkValue = CheckStart;
   entry.packedSize = entry.originalSize;
@@ -151,7 +151,7 @@ int16_t AddFile(dos::Handle archive, std::string_view sourcePath, std::string_vi
       AnalyseFirstBlock(encoder, file, size_t(entry.originalSize), isText, entry.checkValue);
   size_t expected = size_t(entry.originalSize < BlockSize ? entry.originalSize : BlockSize);
   // The file is shorter than it was when measured.
-  if (firstBlockLength < expected) RunError(100);
+  if (firstBlockLength < expected) RunError(RunErrorCode::DiskRead);
   entry.method = entry.originalSize <= StoredLimit ? Stored : Densed;
   if (entry.method == Stored && encoder.BlockHalf()[firstBlockLength - 1] == CR) isText = false;
   entry.flags = FlagsFor(entry, isText);
@@ -194,22 +194,22 @@ void CopyEntry(dos::Handle oldArchive, dos::Handle newArchive, EntryHeader& entr
   // would make the new archive reach 2 GiB ends it at once, so that neither
   // writes gigabytes first.
   int64_t at = dos::Position(oldArchive), oldSize = dos::Size(oldArchive);
-  if (at < 0 || oldSize < 0 || oldSize - at < remaining) RunError(100);
+  if (at < 0 || oldSize < 0 || oldSize - at < remaining) RunError(RunErrorCode::DiskRead);
   const int64_t headerSize = 3 + (entry.flags & FlagComment ? 1 + int64_t(entry.comment.size()) : 0) +
                              1 + int64_t(entry.name.size()) + int64_t(EntryFixedSize);
-  if (!RoomInArchive(newArchive, headerSize + remaining)) RunError(ArchiveTooLargeError);
+  if (!RoomInArchive(newArchive, headerSize + remaining)) RunError(RunErrorCode::ArchiveTooLarge);
   WriteEntryHeader(newArchive, entry);
   while (remaining > 0) {
     size_t piece = remaining > int64_t(CopyPiece) ? CopyPiece : size_t(remaining);
     long got = dos::Read(oldArchive, buffer, piece);
-    if (got < 0) RunError(100);
+    if (got < 0) RunError(RunErrorCode::DiskRead);
     // An old archive cut off inside the entry cannot be copied: the copy's
     // header would claim data that is not there, and every entry written
     // after it would be lost inside that claim. The run ends with "Disk read
     // error." and the old archive stays as it was.
-    if (size_t(got) != piece) RunError(100);
+    if (size_t(got) != piece) RunError(RunErrorCode::DiskRead);
     long stored = dos::Write(newArchive, buffer, size_t(got));
-    if (stored != got) RunError(101);
+    if (stored != got) RunError(RunErrorCode::DiskWrite);
     remaining -= int64_t(piece);
   }
 }

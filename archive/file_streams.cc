@@ -11,12 +11,6 @@
 
 namespace kelvo {
 
-namespace {
-
-constexpr uint16_t BadHuffmanCode = 199;
-
-}  // namespace
-
 FileStreams FileStreams::ForEncode(dos::Handle source, uint32_t sourceLeft, dos::Handle archive) {
   FileStreams s;
   s.source_ = source;
@@ -105,11 +99,11 @@ void EndRunOnCodecFailure(CodecResult result, const FileStreams& streams) {
       EndRunOn(streams.Failure());
       // A stream that reported a failure always kept it; should none be
       // kept, reading is what failed.
-      RunError(uint16_t(IoResult::ReadError));
+      RunError(RunErrorCode::DiskRead);
     case CodecResult::SourceEnded:
-      RunError(uint16_t(IoResult::ReadError));
+      RunError(RunErrorCode::DiskRead);
     case CodecResult::BadCodeLengthCode:
-      RunError(BadHuffmanCode);
+      RunError(RunErrorCode::BadHuffmanCode);
   }
 }
 

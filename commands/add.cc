@@ -140,7 +140,7 @@ uint32_t DiskFileTime(const ShortString& name) {
 
 void SeekToEnd(BoundFile& file) {
   int64_t size = dos::Size(file.handle);
-  if (size < 0 || !dos::Seek(file.handle, size)) RunError(100);
+  if (size < 0 || !dos::Seek(file.handle, size)) RunError(RunErrorCode::DiskRead);
 }
 
 // Starts the next volume: the full one takes its name, and the new archive

@@ -61,7 +61,7 @@ CommandResult ForEachArchive(bool extract) {
   }
   // A word that names no archive is a failure of its own, with or without a
   // volume size: nothing would be listed, tested or extracted.
-  if (found.empty()) RunError(193);
+  if (found.empty()) RunError(RunErrorCode::ArchiveNotFound);
   CommandResult result = CommandResult::Complete;
   for (const ShortString& name : found) {
     ArchiveFile.name = name;

@@ -54,7 +54,7 @@ int RunArchiver(int argc, char** argv, const CommandTable& commands) {
     code = signal.code;
     status = ExitStatusOf(signal);
   } catch (const std::bad_alloc&) {
-    code = 203;
+    code = NumberOf(RunErrorCode::OutOfMemory);
     status = code;
   }
   // A new archive that could not replace the old one is a failed write,

@@ -44,7 +44,7 @@ ShortString RunErrorMessage(uint16_t code) {
   if (code == 0) return ShortString();
   for (size_t i = 0; i < DriverText.errorCount; ++i) {
     const RunErrorText& e = DriverText.errors[i];
-    if (e.code != code) continue;
+    if (NumberOf(e.code) != code) continue;
     ShortString message(e.text);
     if (e.tail != nullptr) {
       message += ArchiveName;

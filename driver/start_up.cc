@@ -17,7 +17,7 @@ namespace {
 
 // The codec's buffers must start on a paragraph (16-byte) boundary.
 void CheckParagraphs(const uint8_t* buffer) {
-  if (reinterpret_cast<uintptr_t>(buffer) % 16 != 0) RunError(197);
+  if (reinterpret_cast<uintptr_t>(buffer) % 16 != 0) RunError(RunErrorCode::PointerUnnormalized);
 }
 
 }  // namespace
@@ -25,7 +25,7 @@ void CheckParagraphs(const uint8_t* buffer) {
 void StartUp() {
   dos::InstallBreakHandlers();
   StartTime = ClockMs();
-  if (TheEdition.processorCheck && !dos::ProcessorIs286OrLater()) RunError(188);
+  if (TheEdition.processorCheck && !dos::ProcessorIs286OrLater()) RunError(RunErrorCode::ProcessorTooOld);
   TheEncoder = new DensedEncoder;
   CheckParagraphs(TheEncoder->WorkBuffer());
   CheckParagraphs(TheEncoder->CodeBuffer());

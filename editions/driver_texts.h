@@ -5,13 +5,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/run_error.h"
+
 namespace kelvo {
 
 // The message of one RunError code. Codes 189 to 193, 196 and 198 name the
 // archive: their message is `text`, the archive name, then `tail`; other
 // messages have no tail (nullptr).
 struct RunErrorText {
-  uint16_t code;
+  RunErrorCode code;
   const char* text;
   const char* tail;
 };

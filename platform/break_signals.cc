@@ -36,7 +36,7 @@ void InstallBreakHandlers() {
 void CheckBreak() {
   if (BreakNoted && BreakEnabled) {
     BreakEnabled = 0;  // the break ends the run once
-    RunError(255);
+    RunError(RunErrorCode::Canceled);
   }
 }
 

@@ -3,7 +3,7 @@
 
 namespace kelvo {
 
-void RunError(uint16_t code) { throw RunErrorSignal{code}; }
+void RunError(RunErrorCode code) { throw RunErrorSignal{NumberOf(code)}; }
 
 void QuitRun() { throw RunErrorSignal{0, true}; }
 

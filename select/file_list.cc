@@ -60,7 +60,7 @@ const FileItem* FileList::MakeItem(const ShortString& name, uint32_t fileTime) {
   item->nameLength = name.LengthByte();
   std::memcpy(item->name, name.data(), name.size());
   poolUsed_ = static_cast<uint16_t>(poolUsed_ + item->Size());
-  if (poolUsed_ > PoolLimit) RunError(194);
+  if (poolUsed_ > PoolLimit) RunError(RunErrorCode::ListFilesOverflow);
   return item;
 }
 
@@ -97,19 +97,19 @@ void FileList::Insert(const FileItem* item) {
   }
   if (Count() == limit_) {
     limit_ = std::min(limit_ + GrowBy, MaxCount);
-    if (Count() == limit_) RunError(214);
+    if (Count() == limit_) RunError(RunErrorCode::CollectionOverflow);
     items_.reserve(static_cast<size_t>(limit_));
   }
   items_.insert(items_.begin() + index, item);
 }
 
 const FileItem* FileList::At(int index) const {
-  if (index < 0 || index >= Count()) RunError(213);
+  if (index < 0 || index >= Count()) RunError(RunErrorCode::CollectionIndex);
   return items_[static_cast<size_t>(index)];
 }
 
 void FileList::AtDelete(int index) {
-  if (index < 0 || index >= Count()) RunError(213);
+  if (index < 0 || index >= Count()) RunError(RunErrorCode::CollectionIndex);
   items_.erase(items_.begin() + index);
 }
 

@@ -195,7 +195,7 @@ int32_t SelectFiles(const std::vector<ShortString>& archiveFiles) {
     else
       search.InDir(directory, mask);
   }
-  if (SelectedCount == 0) RunError(186);
+  if (SelectedCount == 0) RunError(RunErrorCode::FilesNotFound);
   if (TheOptions.recursive) {
     // On a terminal the count overwrites the progress line; elsewhere it is
     // a line of its own.

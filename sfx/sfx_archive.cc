@@ -17,8 +17,8 @@ void SfxOpenArchive(ArchiveHeader& header) {
   // this archive anew holds it, and the stub then ends at once.
   dos::LockResult lock = dos::LockResult::Missing;
   if (!SfxArchive.name.empty()) SfxArchive.handle = dos::OpenReadShared(SfxArchive.name.view(), lock);
-  if (lock == dos::LockResult::Busy) RunError(ArchiveInUse);
-  if (SfxArchive.handle == dos::NoHandle) RunError(193);
+  if (lock == dos::LockResult::Busy) RunError(RunErrorCode::ArchiveInUse);
+  if (SfxArchive.handle == dos::NoHandle) RunError(RunErrorCode::ArchiveNotFound);
   ReadArchiveHeader(SfxArchive.handle, header);
 }
 

@@ -16,7 +16,7 @@ namespace kelvo {
 void SfxExitHandler(uint16_t code) {
   dos::DisableBreak();
   std::string message;
-  if (code == ArchiveInUse) {
+  if (code == NumberOf(RunErrorCode::ArchiveInUse)) {
     message = SfxText.archiveInUse;
   } else if (code != 0) {
     message = SfxText.runTimeError;

@@ -35,7 +35,7 @@ ShortString ArchivePath() {
 
 // The decoder's buffers must start on a paragraph (16-byte) boundary.
 void CheckParagraphs(const uint8_t* buffer) {
-  if (reinterpret_cast<uintptr_t>(buffer) % 16 != 0) RunError(197);
+  if (reinterpret_cast<uintptr_t>(buffer) % 16 != 0) RunError(RunErrorCode::PointerUnnormalized);
 }
 
 enum class SfxCommand { Extract, Test, List, Usage };
@@ -61,7 +61,7 @@ void SfxStartUp() {
   TheOptions.progressBar = false;
   ShowEntryTimes = false;
   GarbleKey = 0;
-  if (!ProcessorCheck()) RunError(188);
+  if (!ProcessorCheck()) RunError(RunErrorCode::ProcessorTooOld);
   TheDecoder = new DensedDecoder;
   CheckParagraphs(TheDecoder->WorkBuffer());
   CheckParagraphs(TheDecoder->CodeBuffer());

@@ -26,7 +26,7 @@ namespace {
 
 }  // namespace
 
-void RunError(uint16_t code) { EndRun(RunErrorSignal{code}); }
+void RunError(RunErrorCode code) { EndRun(RunErrorSignal{NumberOf(code)}); }
 
 void QuitRun() { EndRun(RunErrorSignal{0, true}); }
 

@@ -109,10 +109,4 @@ void GarbleAndWrite(dos::Handle file, uint8_t* buffer, size_t& n) {
   EndRunOn(TryGarbleAndWrite(file, buffer, n));
 }
 
-uint8_t* AllocAligned(size_t size, uint8_t fill) {
-  uint8_t* p = dos::AllocAligned(size);  // zero filled by the host layer
-  if (fill != NoFill && fill != 0) std::memset(p, fill, size);
-  return p;
-}
-
 }  // namespace kelvo

@@ -69,10 +69,4 @@ void ReadAndUngarble(dos::Handle file, uint8_t* buffer, size_t& n);
 // are RunError 189, and nothing of them is written.
 void GarbleAndWrite(dos::Handle file, uint8_t* buffer, size_t& n);
 
-// The fill byte that leaves a new block as the allocation gives it.
-constexpr uint8_t NoFill = '#';
-// size bytes on a 16-byte boundary, every byte set to fill unless fill is
-// NoFill. Running out of memory is RunError 203. Release with dos::FreeAligned.
-uint8_t* AllocAligned(size_t size, uint8_t fill);
-
 }  // namespace kelvo

@@ -16,7 +16,9 @@
 #include "editions/edition.h"
 #include "platform/run_error.h"
 #include "select/elapsed.h"
+#include "select/names.h"
 #include "select/run_state.h"
+#include "select/strings.h"
 
 namespace kelvo {
 
@@ -42,9 +44,9 @@ void CreateScratch(const EntryHeader& entry) {
   ExtractTempFile = BoundFile{ShortString(name), h};
 }
 
-std::string DirectoryOf(std::string_view name) {
-  size_t last = name.rfind('\\');
-  return last == std::string_view::npos ? std::string("...") : std::string(name.substr(0, last));
+// The directory its rule shows for an entry: "..." when the name has none.
+ShortString RuleDirectoryOf(const ShortString& name) {
+  return Contains(name, '\\') ? DirectoryOf(name) : ShortString("...");
 }
 
 void SeekOrFail(dos::Handle file, int64_t position) {
@@ -114,7 +116,7 @@ EntryOutcome ExtractEntry(dos::Handle archive, std::string_view verb, EntryHeade
   int64_t startPos = dos::Position(archive);
   if (startPos < 0) RunError(RunErrorCode::DiskRead);
   uint16_t computed = CheckStart;
-  ShowEntryName(verb, entry.name, DirectoryOf(entry.name));
+  ShowEntryName(verb, entry.name, RuleDirectoryOf(entry.name));
 
   bool testing = TheOptions.testMode;
   if (!testing && !IsSafeTarget(entry.name.view())) {

@@ -5,7 +5,6 @@
 
 #include <climits>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "archive/block_io.h"
@@ -19,21 +18,12 @@
 #include "editions/edition.h"
 #include "platform/run_error.h"
 #include "select/elapsed.h"
+#include "select/names.h"
 #include "select/run_state.h"
 
 namespace kelvo {
 
 namespace {
-
-constexpr uint8_t LF = 10;
-constexpr uint8_t CR = 13;
-
-// The stored name: the path without a leading drive and colon and without
-// the backslash that follows them.
-std::string_view WithoutDrive(std::string_view path) {
-  if (path.size() >= 2 && path[1] == ':') return path.substr(path.size() >= 3 && path[2] == '\\' ? 3 : 2);
-  return path;
-}
 
 // Every character of the path before its last backslash, or the current
 // directory when there is none.
@@ -66,7 +56,7 @@ uint16_t AnalyseFirstBlock(DensedEncoder& encoder, dos::Handle file, size_t limi
   uint8_t* block = encoder.BlockHalf();
   size_t n = limit < BlockSize ? limit : BlockSize;
   ReadAndCheck(file, block, n, sum);
-  isText = n > 0 && std::memchr(block, LF, n) != nullptr && IsTextBlock(block, n);
+  isText = IsTextFile(block, n);
   return uint16_t(n);
 }
 
@@ -103,7 +93,7 @@ void StoredEncode(DensedEncoder& encoder, dos::Handle source, dos::Handle archiv
 int16_t AddFile(dos::Handle archive, std::string_view sourcePath, std::string_view verb,
                 EntryHeader& entry, std::string_view storedName) {
   const uint32_t started = ClockMs();
-  entry.name = ShortString(storedName.empty() ? WithoutDrive(sourcePath) : storedName);
+  entry.name = ShortString(storedName.empty() ? StripDrive(sourcePath) : storedName);
   uint8_t attributes = 0;
   dos::GetAttributes(sourcePath, attributes);
   entry.attributes = attributes;
@@ -153,7 +143,7 @@ int16_t AddFile(dos::Handle archive, std::string_view sourcePath, std::string_vi
   // The file is shorter than it was when measured.
   if (firstBlockLength < expected) RunError(RunErrorCode::DiskRead);
   entry.method = entry.originalSize <= StoredLimit ? Stored : Densed;
-  if (entry.method == Stored && encoder.BlockHalf()[firstBlockLength - 1] == CR) isText = false;
+  if (entry.method == Stored && encoder.BlockHalf()[firstBlockLength - 1] == CarriageReturn) isText = false;
   entry.flags = FlagsFor(entry, isText);
   WriteEntryHeader(archive, entry);
 

@@ -16,8 +16,6 @@
 namespace kelvo {
 namespace {
 
-constexpr uint8_t PlainFiles = 0x20;
-
 void CloseArchive(BoundFile& file) {
   if (file.IsOpen()) dos::Close(file.handle);
   file.handle = dos::NoHandle;
@@ -53,7 +51,9 @@ CommandResult ForEachArchive(bool extract) {
   std::vector<ShortString> found;
   {
     dos::SearchRec rec;
-    if (dos::FindFirst(ArchiveName.view(), PlainFiles, rec)) {
+    // The mask of plain files: the archive bit adds nothing to what a
+    // search finds.
+    if (dos::FindFirst(ArchiveName.view(), dos::AttrArchive, rec)) {
       do {
         found.push_back(MergeDir(ArchiveName, ShortString(rec.name)));
       } while (dos::FindNext(rec));

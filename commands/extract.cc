@@ -61,12 +61,6 @@ bool WantedAgainstDisk(const EntryHeader& entry) {
   return selected;
 }
 
-// The directory part of an entry name: everything before its last backslash.
-ShortString DirectoryOf(const ShortString& name) {
-  int k = LastPos('\\', name);
-  return k > 0 ? name.Left(static_cast<size_t>(k - 1)) : ShortString();
-}
-
 // Whether an entry's line reports a failure: damaged or garbled, a check
 // value that differs, or skipped for its method or its name.
 bool Failed(EntryOutcome outcome) { return outcome != EntryOutcome::Good; }

@@ -91,7 +91,7 @@ EncodedEntry EncodeDensedEntry(DensedEncoder& encoder, const uint8_t* source, si
   uint8_t* block = encoder.BlockHalf();
   size_t first = 0;
   streams.ReadSource(block, BlockSize, first, entry.checkValue);
-  entry.isText = std::memchr(block, 10, first) != nullptr && IsTextBlock(block, first);
+  entry.isText = IsTextFile(block, first);
   uint32_t packed = 0;
   entry.result = encoder.Encode(streams, uint32_t(size), uint16_t(first), entry.checkValue,
                                 entry.isText, packed);

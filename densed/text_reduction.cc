@@ -5,6 +5,10 @@
 
 namespace kelvo {
 
+bool IsTextFile(const uint8_t* firstBlock, size_t n) {
+  return n > 0 && std::memchr(firstBlock, LineFeed, n) != nullptr && IsTextBlock(firstBlock, n);
+}
+
 bool IsTextBlock(const uint8_t* block, size_t n) {
   if (n == 0 || block[0] == LineFeed) return false;
   // Only CR and LF need a look; memchr-free scanning keeps it one pass.

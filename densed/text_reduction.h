@@ -14,6 +14,10 @@ constexpr uint8_t LineFeed = 10;
 // position precedes an LF.
 bool IsTextBlock(const uint8_t* block, size_t n);
 
+// Whether a file whose first block is the n bytes is coded as text: the
+// block holds an LF and is a text block.
+bool IsTextFile(const uint8_t* firstBlock, size_t n);
+
 // Removes every CR from the n bytes, fills the freed tail with spaces and
 // returns the number of CRs removed.
 size_t CompactText(uint8_t* block, size_t n);

@@ -35,7 +35,8 @@ constinit const std::array<uint8_t, 256> LowerTable = MakeLower();
 
 void UpperString(ShortString& s) {
   char* p = s.data();
-  for (size_t i = 0, n = s.size(); i < n; ++i) p[i] = UpperChar(p[i]);
+  for (size_t i = 0, n = s.size(); i < n; ++i)
+    p[i] = static_cast<char>(UpperTable[static_cast<uint8_t>(p[i])]);
 }
 
 }  // namespace kelvo

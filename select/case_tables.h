@@ -13,7 +13,6 @@ extern const std::array<uint8_t, 256> UpperTable;
 extern const std::array<uint8_t, 256> LowerTable;
 
 inline char LowerChar(char c) { return static_cast<char>(LowerTable[static_cast<uint8_t>(c)]); }
-inline char UpperChar(char c) { return static_cast<char>(UpperTable[static_cast<uint8_t>(c)]); }
 
 // Replaces every character of s by its upper-case form, in place.
 void UpperString(ShortString& s);

@@ -7,6 +7,7 @@
 #include "platform/dos.h"
 #include "platform/run_error.h"
 #include "select/case_tables.h"
+#include "select/names.h"
 
 namespace kelvo {
 
@@ -22,11 +23,6 @@ int CompareKeys(std::string_view a, std::string_view b) {
   }
   if (a.size() == b.size()) return 0;
   return a.size() < b.size() ? -1 : 1;
-}
-
-std::string_view KeyOf(std::string_view name) {
-  if (name.size() < 2 || name[1] != ':') return name;
-  return name.substr(name.size() >= 3 && name[2] == '\\' ? 3 : 2);
 }
 
 void FileList::Init() {
@@ -65,12 +61,12 @@ const FileItem* FileList::MakeItem(const ShortString& name, uint32_t fileTime) {
 }
 
 bool FileList::SearchName(std::string_view name, int& index) const {
-  std::string_view key = KeyOf(name);
+  std::string_view key = StripDrive(name);
   int lo = 0, hi = Count() - 1;
   bool found = false;
   while (lo <= hi) {
     int mid = (lo + hi) / 2;
-    int c = CompareKeys(KeyOf(items_[static_cast<size_t>(mid)]->Name()), key);
+    int c = CompareKeys(StripDrive(items_[static_cast<size_t>(mid)]->Name()), key);
     if (c < 0) {
       lo = mid + 1;
     } else {

@@ -31,10 +31,8 @@ struct FileItem {
 static_assert(sizeof(FileItem) == 260 && alignof(FileItem) == 1);
 
 // -1, 0 or 1: the order of two keys (a prefix comes first); keys that differ
-// only in case are equal.
+// only in case are equal. The key of a name is StripDrive of it.
 int CompareKeys(std::string_view a, std::string_view b);
-// The key of a name: the name without its drive.
-std::string_view KeyOf(std::string_view name);
 
 class FileList {
  public:

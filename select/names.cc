@@ -56,6 +56,11 @@ void Pad83(ShortString& name) {
   }
 }
 
+ShortString DirectoryOf(const ShortString& name) {
+  int k = LastPos('\\', name);
+  return k > 0 ? name.Left(static_cast<size_t>(k - 1)) : ShortString();
+}
+
 ShortString MergeDir(const ShortString& pattern, const ShortString& found) {
   int k = LastPos('\\', pattern);
   if (k > 0) return pattern.Left(static_cast<size_t>(k)) + found.view();
@@ -63,10 +68,9 @@ ShortString MergeDir(const ShortString& pattern, const ShortString& found) {
   return found;
 }
 
-ShortString StripDrive(const ShortString& name) {
+std::string_view StripDrive(std::string_view name) {
   if (name.size() < 2 || name[1] != ':') return name;
-  if (name.size() >= 3 && name[2] == '\\') return name.Mid(3);
-  return name.Mid(2);
+  return name.substr(name.size() >= 3 && name[2] == '\\' ? 3 : 2);
 }
 
 }  // namespace kelvo

@@ -2,6 +2,8 @@
 // the 8.3 padded form, the drive and directory parts. "\" separates
 // directories; "X:" at the start names a drive.
 #pragma once
+#include <string_view>
+
 #include "select/short_string.h"
 
 namespace kelvo {
@@ -23,9 +25,12 @@ ShortString NameOf(const ShortString& path);
 // base is kept whole), a dot and three extension characters padded with
 // spaces.
 void Pad83(ShortString& name);
+// Everything before the last backslash of name; empty when it has none.
+ShortString DirectoryOf(const ShortString& name);
 // The directory (or drive) of pattern followed by found.
 ShortString MergeDir(const ShortString& pattern, const ShortString& found);
-// name without a leading "X:" and a backslash directly after it.
-ShortString StripDrive(const ShortString& name);
+// name without a leading "X:" and a backslash directly after it: the stored
+// name of a selected file, and the key the FileList orders its files by.
+std::string_view StripDrive(std::string_view name);
 
 }  // namespace kelvo

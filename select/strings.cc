@@ -1,4 +1,4 @@
-// Filling, padding, centring and searching ShortStrings; hexadecimal and
+// Filling, padding and searching ShortStrings; hexadecimal and
 // two-digit forms; control characters.
 #include "select/strings.h"
 
@@ -28,15 +28,6 @@ ShortString PadRight(const ShortString& s, char c, int n) {
   ShortString r = s;
   std::memset(r.data() + s.size(), c, static_cast<size_t>(n) - s.size());
   r.SetLength(static_cast<size_t>(n));
-  return r;
-}
-
-ShortString Center(const ShortString& s, char c, int n) {
-  n = ClampLength(n);
-  int len = static_cast<int>(s.size());
-  if (len >= n) return s;
-  ShortString r = Fill(c, n);
-  std::memcpy(r.data() + (n - len) / 2, s.data(), s.size());
   return r;
 }
 

@@ -1,4 +1,4 @@
-// Small string operations on ShortStrings: filling, padding, centring,
+// Small string operations on ShortStrings: filling, padding,
 // searching, and the short numeric forms used in names and listings; and
 // control characters in names.
 // Positions count from 1; 0 means "not found".
@@ -15,9 +15,6 @@ namespace kelvo {
 ShortString Fill(char c, int n);
 // s followed by copies of c up to a length of n; s when already that long.
 ShortString PadRight(const ShortString& s, char c, int n);
-// s written into n copies of c from position ((n - length) div 2) + 1, when
-// shorter than n; otherwise s.
-ShortString Center(const ShortString& s, char c, int n);
 // The 1-based position of the last c in s, 0 when there is none.
 int LastPos(char c, const ShortString& s);
 // True when s holds c.

@@ -10,6 +10,7 @@
 #include "select/decimal.h"
 #include "select/disk_tests.h"
 #include "select/match.h"
+#include "select/names.h"
 #include "select/strings.h"
 #include "sfx/sfx.h"
 
@@ -29,12 +30,6 @@ bool Confirm(const ShortString& subject, const char* question, const ShortString
   if (answer != AnswerNo) return true;
   dos::WriteOut(ShortString(SfxText.skipped) + Printable(entryName) + "\n");
   return false;
-}
-
-// Everything before the name's last backslash; empty when it has none.
-ShortString DirectoryOf(const ShortString& name) {
-  int k = LastPos('\\', name);
-  return k > 0 ? name.Left(static_cast<size_t>(k - 1)) : ShortString();
 }
 
 }  // namespace

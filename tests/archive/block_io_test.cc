@@ -184,20 +184,5 @@ TEST_F(BlockIo, ScramblingFollowsGarbleKey) {
   }
 }
 
-TEST_F(BlockIo, AllocAlignedFills) {
-  uint8_t* zero = AllocAligned(65504, 0);
-  uint8_t* ones = AllocAligned(35200, 0xFF);
-  uint8_t* unfilled = AllocAligned(100, NoFill);
-  EXPECT_EQ(reinterpret_cast<uintptr_t>(zero) % 16, 0u);
-  EXPECT_EQ(reinterpret_cast<uintptr_t>(ones) % 16, 0u);
-  EXPECT_EQ(reinterpret_cast<uintptr_t>(unfilled) % 16, 0u);
-  for (size_t i = 0; i < 65504; ++i) ASSERT_EQ(zero[i], 0) << i;
-  for (size_t i = 0; i < 35200; ++i) ASSERT_EQ(ones[i], 0xFF) << i;
-  for (size_t i = 0; i < 100; ++i) ASSERT_NE(unfilled[i], '#') << i;
-  dos::FreeAligned(zero);
-  dos::FreeAligned(ones);
-  dos::FreeAligned(unfilled);
-}
-
 }  // namespace
 }  // namespace kelvo::testing

@@ -51,19 +51,13 @@ TEST(CaseTables, OnlyLettersChangeAndTheyRoundTrip) {
   }
 }
 
-TEST(Strings, FillPadCenter) {
+TEST(Strings, FillPad) {
   EXPECT_EQ(S(Fill('-', 0)), "");
   EXPECT_EQ(S(Fill('-', 3)), "---");
   EXPECT_EQ(Fill('x', 300).size(), 255u);
   EXPECT_EQ(S(PadRight("AB", '.', 5)), "AB...");
   EXPECT_EQ(S(PadRight("ABCDEF", '.', 5)), "ABCDEF");
   EXPECT_EQ(S(PadRight("AB", '.', 2)), "AB");
-  EXPECT_EQ(S(Center("AB", '-', 7)), "--AB---");
-  EXPECT_EQ(S(Center("ABC", '-', 7)), "--ABC--");
-  EXPECT_EQ(S(Center("A", '-', 2)), "A-");
-  EXPECT_EQ(S(Center("", '*', 3)), "***");
-  EXPECT_EQ(S(Center("ABCDEFG", '-', 7)), "ABCDEFG");
-  EXPECT_EQ(S(Center("ABCDEFGH", '-', 7)), "ABCDEFGH");
 }
 
 TEST(Strings, PositionsAndNumbers) {
@@ -169,7 +163,7 @@ TEST(Names, NameOfPad83StripDrive) {
       {"C", "", "C"},                         {"\\A", "", "\\A"},
       {"C:\\", "", ""},
   };
-  for (const auto& c : strip) EXPECT_EQ(S(StripDrive(c.input)), c.expected) << c.input;
+  for (const auto& c : strip) EXPECT_EQ(StripDrive(c.input), c.expected) << c.input;
 }
 
 TEST(Names, MergeDir) {

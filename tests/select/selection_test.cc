@@ -93,7 +93,7 @@ TEST(Selection, ABareDirectoryNameStandsForItsFiles) {
   }
   EXPECT_EQ(full.substr(0, 3), "C:\\");
   // The key drops the drive and the root's backslash.
-  EXPECT_EQ(KeyOf(Selected()[0]), full.substr(3) + "X.TXT");
+  EXPECT_EQ(StripDrive(Selected()[0]), full.substr(3) + "X.TXT");
 }
 
 TEST(Selection, ADriveSelectsItsCurrentDirectory) {
@@ -102,7 +102,7 @@ TEST(Selection, ADriveSelectsItsCurrentDirectory) {
   SetUpRun({"C:"});
   SelectFiles();
   EXPECT_EQ(Selected(), (Names{"C:A.TXT", "C:B.DOC"}));
-  EXPECT_EQ(KeyOf(Selected()[0]), "A.TXT");
+  EXPECT_EQ(StripDrive(Selected()[0]), "A.TXT");
   SetUpRun({"C:*.TXT"});
   SelectFiles();
   EXPECT_EQ(Selected(), (Names{"C:A.TXT"}));

@@ -261,7 +261,7 @@ void FreshenEntries(dos::Handle old) {
     ShortString source;
     if (const FileItem* selected = SelectedFileOf(entry)) {
       source = ShortString(selected->Name());
-    } else if (MatchesAny(entry.name) && IsSafeEntryName(entry.name.view())) {
+    } else if (MatchesAny(Args, entry.name) && IsSafeEntryName(entry.name.view())) {
       // A stored name is looked up from the current directory, as extraction
       // would write it; a name that leads out of it (which this program never
       // stores) is not followed, and its entry is kept as it is.
@@ -290,7 +290,11 @@ CommandResult RunAddCommand() {
   // alone adds no file; the files it reads are named by the entries, and no
   // entry can name a file the selection leaves out.
   const bool adds = !TheOptions.freshen || TheOptions.newOnly;
-  if (SelectFiles(ArchiveFiles()) > 0 && adds) State.result = CommandResult::EntriesFailed;
+  const SelectionCounts found =
+      SelectFiles(Args, TheOptions.recursive, ArchiveFiles(), TheFileList);
+  if (found.selected == 0) RunError(RunErrorCode::FilesNotFound);
+  SelectedCount = found.selected;
+  if (found.leftOut > 0 && adds) State.result = CommandResult::EntriesFailed;
   State.oldFurtherVolumes = OldFurtherVolumes();
   if (TheOptions.freshen) {
     UpdateFiles();

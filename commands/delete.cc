@@ -54,7 +54,7 @@ void Rebuild(const std::function<bool(const EntryHeader&, size_t)>& drop) {
 }  // namespace
 
 void DeleteEntries() {
-  Rebuild([](const EntryHeader& entry, size_t) { return MatchesAny(entry.name); });
+  Rebuild([](const EntryHeader& entry, size_t) { return MatchesAny(Args, entry.name); });
 }
 
 void DeleteEntriesAt(const std::vector<bool>& chosen) {

@@ -80,7 +80,7 @@ CommandResult ExtractArchive(BoundFile& archive) {
   std::vector<bool> restored;  // by place in the archive, for /d
   EntryHeader entry;
   while (ReadEntryHeader(archive.handle, entry) == 0) {
-    bool selected = MatchesAny(entry.name);
+    bool selected = MatchesAny(Args, entry.name);
     // A name that would land outside the current directory (by its own
     // parts, or through a symbolic link on the disk) is handed to the entry
     // reader, which refuses it on its line; nothing is asked or made for it

@@ -105,7 +105,7 @@ void ListArchive() {
   int64_t originalSum = 0, packedSum = 0, count = 0;
   EntryHeader entry;
   while (ReadEntryHeader(ArchiveFile.handle, entry) == 0) {
-    if (MatchesAny(entry.name)) {
+    if (MatchesAny(Args, entry.name)) {
       ListLine(entry);
       originalSum += entry.originalSize;
       packedSum += entry.packedSize;

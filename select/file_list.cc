@@ -11,9 +11,6 @@
 
 namespace kelvo {
 
-FileList TheFileList;
-int32_t SelectedCount = 0;
-
 int CompareKeys(std::string_view a, std::string_view b) {
   size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {

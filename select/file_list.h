@@ -79,10 +79,4 @@ class FileList {
   std::vector<const FileItem*> items_;
 };
 
-// The run's one list, filled by SelectFiles and disposed of by the add
-// command.
-extern FileList TheFileList;
-// Every file the selection found, duplicates included.
-extern int32_t SelectedCount;
-
 }  // namespace kelvo

@@ -17,17 +17,13 @@ uint32_t StartTime = 0;
 bool BuildingArchive = false;
 DensedEncoder* TheEncoder = nullptr;
 DensedDecoder* TheDecoder = nullptr;
-
-bool ArgList::Add(std::string_view word) {
-  if (count_ >= MaxWords) return false;
-  words_[count_++] = ShortString(word);
-  return true;
-}
+FileList TheFileList;
+int32_t SelectedCount = 0;
 
 void ResetRunState() {
   TheCommand = Command::Usage;
   TheOptions = Options();
-  Args.Clear();
+  Args = ArgList();
   VolumeFree = NoVolumeSize;
   GarbleKey = 0;
   ArchiveName = "NUL";

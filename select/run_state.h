@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "platform/dos.h"
+#include "select/arg_list.h"
+#include "select/file_list.h"
 #include "select/short_string.h"
 
 namespace kelvo {
@@ -35,21 +37,6 @@ struct BoundFile {
   bool IsOpen() const { return handle != dos::NoHandle; }
 };
 
-// The non-switch words of the command line, in order: word 1 the command,
-// word 2 the archive, words 3 and later the patterns. At most 64 words.
-class ArgList {
- public:
-  static constexpr int MaxWords = 64;
-  bool Add(std::string_view word);  // false when full (the word is dropped)
-  const ShortString& Get(int i) const { return words_[i - 1]; }  // 1-based
-  int Count() const { return count_; }
-  void Clear() { count_ = 0; }
-
- private:
-  ShortString words_[MaxWords];
-  int count_ = 0;
-};
-
 constexpr int32_t NoVolumeSize = 2147483647;
 // The scratch file each entry is extracted into before it gets its name, in
 // the directory of the entry's file: VERDAN, "-" and a part of the run's
@@ -72,6 +59,10 @@ extern BoundFile TempArchiveFile;  // the new archive (written)
 // (empty otherwise) and its handle while it is open. The exit handler
 // removes it.
 extern BoundFile ExtractTempFile;
+// The file list the add family selects, and every file the selection found
+// (duplicates included).
+extern FileList TheFileList;
+extern int32_t SelectedCount;
 extern uint32_t StartTime;         // ClockMs at start-up
 extern bool BuildingArchive;       // a new archive is being written
 // The run's encoder and decoder, made at start-up: each holds its own

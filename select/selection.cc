@@ -1,4 +1,4 @@
-// Selecting disk files by pattern into TheFileList, and matching entry
+// Selecting disk files by pattern into a FileList, and matching entry
 // names against the patterns. A recursive search shows its progress on the
 // console when that is a terminal; elsewhere (a log) only its count.
 #include "select/selection.h"
@@ -11,12 +11,10 @@
 
 #include "editions/select_texts.h"
 #include "platform/dos.h"
-#include "platform/run_error.h"
 #include "select/decimal.h"
 #include "select/file_list.h"
 #include "select/match.h"
 #include "select/names.h"
-#include "select/run_state.h"
 #include "select/strings.h"
 
 namespace kelvo {
@@ -38,7 +36,7 @@ bool IsDotName(const std::string& name) { return name == "." || name == ".."; }
 // once however many patterns meet it, and counted.
 class DiskSearch : private dos::LeftOutListener {
  public:
-  explicit DiskSearch(const std::vector<ShortString>& archiveFiles = {});
+  DiskSearch(const std::vector<ShortString>& archiveFiles, FileList& list);
   ~DiskSearch();
   DiskSearch(const DiskSearch&) = delete;
   DiskSearch& operator=(const DiskSearch&) = delete;
@@ -48,8 +46,8 @@ class DiskSearch : private dos::LeftOutListener {
   // Whether directory + name, with `beyond` more characters after it, fits
   // a string; if not, directory + name is reported.
   bool Fits(std::string_view directory, std::string_view name, size_t beyond = 0);
-  // The files left out with a line so far.
-  int32_t LeftOut() const { return leftOut_; }
+  // The files found and left out so far.
+  const SelectionCounts& Counts() const { return counts_; }
   // Whether a name found holds no control character. One that does could
   // be added but never extracted (such names are unsafe there), so a move
   // would lose the file: it is reported, with "?" for those characters.
@@ -73,11 +71,13 @@ class DiskSearch : private dos::LeftOutListener {
   }
 
   std::vector<dos::FileId> archiveIds_;
+  FileList& list_;
   std::set<std::string> reported_;
-  int32_t leftOut_ = 0;
+  SelectionCounts counts_;
 };
 
-DiskSearch::DiskSearch(const std::vector<ShortString>& archiveFiles) {
+DiskSearch::DiskSearch(const std::vector<ShortString>& archiveFiles, FileList& list)
+    : list_(list) {
   for (const ShortString& name : archiveFiles) {
     dos::FileId id;
     if (!name.empty() && dos::IdentifyFile(name.view(), id)) archiveIds_.push_back(id);
@@ -89,7 +89,7 @@ DiskSearch::~DiskSearch() { dos::SetLeftOutListener(nullptr); }
 
 void DiskSearch::Report(std::string line) {
   dos::WriteOut(line + "\n");
-  ++leftOut_;
+  ++counts_.leftOut;
 }
 
 bool DiskSearch::Fits(std::string_view directory, std::string_view name, size_t beyond) {
@@ -121,8 +121,8 @@ void DiskSearch::InDir(const ShortString& directory, const ShortString& mask) {
     // Names starting with a dot are the host's hidden files.
     if (!found.name.empty() && found.name[0] == '.') continue;
     if (!Plain(directory.view(), found.name) || !Fits(directory.view(), found.name)) continue;
-    TheFileList.Insert(TheFileList.MakeItem(directory + found.name, found.fileTime));
-    ++SelectedCount;
+    list_.Insert(list_.MakeItem(directory + found.name, found.fileTime));
+    ++counts_.selected;
   }
 }
 
@@ -149,22 +149,13 @@ void DiskSearch::Tree(const ShortString& directory, const ShortString& mask) {
 
 }  // namespace
 
-void SelectInDir(const ShortString& directory, const ShortString& mask) {
-  DiskSearch().InDir(directory, mask);
-}
-
-void SelectTree(const ShortString& directory, const ShortString& mask) {
-  DiskSearch().Tree(directory, mask);
-}
-
-int32_t SelectFiles() { return SelectFiles({ArchiveName, TempArchiveName}); }
-
-int32_t SelectFiles(const std::vector<ShortString>& archiveFiles) {
-  DiskSearch search(archiveFiles);
-  if (TheOptions.recursive && dos::ConsoleIsTerminal()) dos::WriteConsole(SelectText.selecting);
-  TheFileList.Init();
-  for (int i = 3; i <= Args.Count(); ++i) {
-    ShortString p = Args.Get(i);
+SelectionCounts SelectFiles(const ArgList& args, bool recursive,
+                            const std::vector<ShortString>& archiveFiles, FileList& list) {
+  DiskSearch search(archiveFiles, list);
+  if (recursive && dos::ConsoleIsTerminal()) dos::WriteConsole(SelectText.selecting);
+  list.Init();
+  for (int i = 3; i <= args.Count(); ++i) {
+    ShortString p = args.Get(i);
     if (Contains(p, '\\')) {
       // A full path too long for a string names nothing that could be
       // opened again: the pattern finds nothing, and the line says so.
@@ -190,30 +181,31 @@ int32_t SelectFiles(const std::vector<ShortString>& archiveFiles) {
     // ones, and a part cut short names other files (a directory "\SUB\"
     // cut to "\SU" selects SU*.* of its parent; a long name cut before its
     // extension finds nothing).
-    if (TheOptions.recursive)
+    if (recursive)
       search.Tree(directory, mask);
     else
       search.InDir(directory, mask);
   }
-  if (SelectedCount == 0) RunError(RunErrorCode::FilesNotFound);
-  if (TheOptions.recursive) {
+  const SelectionCounts counts = search.Counts();
+  if (counts.selected == 0) return counts;
+  if (recursive) {
     // On a terminal the count overwrites the progress line; elsewhere it is
     // a line of its own.
     const bool terminal = dos::ConsoleIsTerminal();
     ShortString line = terminal ? ShortString("\r") : ShortString();
     line += SelectText.selected;
-    line += DecimalString(SelectedCount).view();
+    line += DecimalString(counts.selected).view();
     line += SelectText.selectedFiles;
     if (terminal) line += Fill(' ', 25).view();
     line += '\n';
     dos::WriteConsole(line.view());
   }
-  return search.LeftOut();
+  return counts;
 }
 
-bool MatchesAny(const ShortString& name) {
-  for (int i = 3; i <= Args.Count(); ++i)
-    if (MatchName(Args.Get(i), name)) return true;
+bool MatchesAny(const ArgList& args, const ShortString& name) {
+  for (int i = 3; i <= args.Count(); ++i)
+    if (MatchName(args.Get(i), name)) return true;
   return false;
 }
 

@@ -13,7 +13,6 @@
 #include "platform/run_error.h"
 #include "select/file_list.h"
 #include "select/names.h"
-#include "select/run_state.h"
 #include "select/selection.h"
 #include "temp_dir.h"
 
@@ -23,32 +22,41 @@ namespace {
 using testing::MakeFile;
 using testing::TempCwd;
 
-// The state of a run of the command a with the archive ARC and patterns.
+// What the add command a with the archive ARC and patterns hands the
+// selection, and what the selection found.
+struct SelectionRun {
+  ArgList args;
+  bool recursive = false;
+  ShortString archiveName, tempArchiveName;
+  FileList list;
+  SelectionCounts found;
+};
+SelectionRun TheRun;
+
 void SetUpRun(std::initializer_list<const char*> patterns, bool recursive = false,
               const char* archive = "ARC.KLV") {
-  ResetRunState();
-  Args.Add("A");
-  Args.Add(archive);
-  for (const char* p : patterns) Args.Add(p);
-  ArchiveName = archive;
-  TempArchiveName = ForceExt(ArchiveName, TempArchiveExt);
-  TheOptions.recursive = recursive;
-  SelectedCount = 0;
+  TheRun.args = ArgList();
+  TheRun.args.Add("A");
+  TheRun.args.Add(archive);
+  for (const char* p : patterns) TheRun.args.Add(p);
+  TheRun.archiveName = archive;
+  TheRun.tempArchiveName = ForceExt(TheRun.archiveName, "\xFB" "CA");
+  TheRun.recursive = recursive;
+  TheRun.found = SelectionCounts();
+}
+
+// The selection, leaving out the archive's own files given, by default the
+// archive and its new copy.
+SelectionCounts Select(std::vector<ShortString> archiveFiles = {}) {
+  if (archiveFiles.empty()) archiveFiles = {TheRun.archiveName, TheRun.tempArchiveName};
+  TheRun.found = SelectFiles(TheRun.args, TheRun.recursive, archiveFiles, TheRun.list);
+  return TheRun.found;
 }
 
 std::vector<std::string> Selected() {
   std::vector<std::string> names;
-  for (int i = 0; i < TheFileList.Count(); ++i) names.emplace_back(TheFileList.At(i)->Name());
+  for (int i = 0; i < TheRun.list.Count(); ++i) names.emplace_back(TheRun.list.At(i)->Name());
   return names;
-}
-
-uint16_t SelectCode() {
-  try {
-    SelectFiles();
-  } catch (const RunErrorSignal& e) {
-    return e.code;
-  }
-  return 0;
 }
 
 using Names = std::vector<std::string>;
@@ -62,18 +70,18 @@ TEST(Selection, FlatSearchSkipsHiddenFilesAndTheArchive) {
   std::filesystem::permissions("RO.TXT", std::filesystem::perms::owner_read);
   ASSERT_EQ(mkfifo("PIPE.TXT", 0600), 0);  // not a plain file: the host's system entry
   SetUpRun({"*.*"});
-  SelectFiles();
+  Select();
   EXPECT_EQ(Selected(), (Names{"A.TXT", "B.TXT", "C.DOC", "RO.TXT"}));
-  EXPECT_EQ(SelectedCount, 4);
+  EXPECT_EQ(TheRun.found.selected, 4);
 }
 
 TEST(Selection, TwoPatternsNamingOneFileListItOnceAndCountItTwice) {
   TempCwd cwd;
   for (const char* f : {"A.C", "B.C", "D.H"}) MakeFile(f);
   SetUpRun({"*.C", "A.C"});
-  SelectFiles();
+  Select();
   EXPECT_EQ(Selected(), (Names{"A.C", "B.C"}));
-  EXPECT_EQ(SelectedCount, 3);
+  EXPECT_EQ(TheRun.found.selected, 3);
 }
 
 TEST(Selection, ABareDirectoryNameStandsForItsFiles) {
@@ -82,13 +90,13 @@ TEST(Selection, ABareDirectoryNameStandsForItsFiles) {
   const std::string full = dos::FullPath("SUB\\");  // C:\...\SUB\ .
 
   SetUpRun({"SUB"});
-  SelectFiles();
+  Select();
   EXPECT_EQ(Selected(), (Names{"SUB\\X.TXT", "SUB\\Y.DOC"}));
 
   // With a backslash the pattern is expanded to its full path first.
   for (const char* pattern : {"SUB\\", "SUB\\*.*"}) {
     SetUpRun({pattern});
-    SelectFiles();
+    Select();
     EXPECT_EQ(Selected(), (Names{full + "X.TXT", full + "Y.DOC"})) << pattern;
   }
   EXPECT_EQ(full.substr(0, 3), "C:\\");
@@ -100,15 +108,15 @@ TEST(Selection, ADriveSelectsItsCurrentDirectory) {
   TempCwd cwd;  // on the host, C: is the only drive
   for (const char* f : {"A.TXT", "B.DOC", "SUB/C.TXT"}) MakeFile(f);
   SetUpRun({"C:"});
-  SelectFiles();
+  Select();
   EXPECT_EQ(Selected(), (Names{"C:A.TXT", "C:B.DOC"}));
   EXPECT_EQ(StripDrive(Selected()[0]), "A.TXT");
   SetUpRun({"C:*.TXT"});
-  SelectFiles();
+  Select();
   EXPECT_EQ(Selected(), (Names{"C:A.TXT"}));
   SetUpRun({"C:"}, true);
   ::testing::internal::CaptureStderr();
-  SelectFiles();
+  Select();
   ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(Selected(), (Names{"C:A.TXT", "C:B.DOC", "C:SUB\\C.TXT"}));
 }
@@ -119,9 +127,9 @@ TEST(Selection, ParentPatternIsExpandedToTheFullPath) {
   MakeFile("SUB/S.C");
   std::filesystem::current_path("SUB");
   SetUpRun({"..\\*.C"});
-  SelectFiles();
+  Select();
   std::filesystem::current_path(cwd.path());
-  ASSERT_EQ(TheFileList.Count(), 1);
+  ASSERT_EQ(TheRun.list.Count(), 1);
   std::string name = Selected()[0];
   EXPECT_EQ(name.substr(0, 3), "C:\\");
   EXPECT_EQ(name.substr(name.size() - 4), "\\R.C");
@@ -142,7 +150,7 @@ TEST(Selection, LongExpandedPathsAreNotCut) {
   const std::string dir = dos::FullPath("SUB\\");
   ASSERT_EQ(dir.size(), 81u) << dir;
   SetUpRun({"SUB\\*.TXT"});
-  SelectFiles();
+  Select();
   Names selected = Selected();
   std::filesystem::current_path(cwd.path());
   EXPECT_EQ(selected, (Names{dir + "X.TXT"}));
@@ -156,11 +164,11 @@ TEST(Selection, LongFileNamesAreFoundByTheirWholeName) {
   MakeFile(name);
   MakeFile(std::string(66, 'L'));  // the same name without the extension
   SetUpRun({name.c_str()});
-  SelectFiles();
+  Select();
   EXPECT_EQ(Selected(), (Names{name}));
   SetUpRun({("SUB\\..\\" + name).c_str()});
-  SelectFiles();
-  ASSERT_EQ(TheFileList.Count(), 1);
+  Select();
+  ASSERT_EQ(TheRun.list.Count(), 1);
   EXPECT_EQ(Selected()[0], dos::FullPath(name));
 }
 
@@ -176,7 +184,7 @@ TEST(Selection, DeepSearchNeverCutsItsPattern) {
   MakeFile(deep + std::string(255 - deep.size(), 'L'));  // what the cut pattern names
   SetUpRun({mask.c_str()}, true);
   ::testing::internal::CaptureStderr();
-  SelectFiles();
+  Select();
   ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(Selected(), (Names{mask}));
 }
@@ -187,28 +195,39 @@ TEST(Selection, TheArchiveGivenWithADirectoryIsSelected) {
   MakeFile("SUB/B.KLV");
   SetUpRun({"*.KLV"}, false, "SUB\\ARC.KLV");
   std::filesystem::current_path("SUB");
-  SelectFiles();  // ARC.KLV found bare is not the name SUB\ARC.KLV
+  Select();  // ARC.KLV found bare is not the name SUB\ARC.KLV
   std::filesystem::current_path(cwd.path());
   EXPECT_EQ(Selected(), (Names{"ARC.KLV", "B.KLV"}));
 
   SetUpRun({"*.KLV"}, false, "ARC.KLV");
   std::filesystem::current_path("SUB");
-  SelectFiles();
+  Select();
   std::filesystem::current_path(cwd.path());
   EXPECT_EQ(Selected(), (Names{"B.KLV"}));
 }
 
-TEST(Selection, NothingFoundIs186) {
+// Nothing found is the caller's to report (the add family's "File(s) not
+// found."): the selection says so by its count, and prints nothing for it.
+TEST(Selection, NothingFoundIsACountOfNone) {
   TempCwd cwd;
   MakeFile("A.TXT");
   MakeFile(".HIDDEN");
-  for (const char* pattern : {"*.DOC", "NODIR\\*.*", "NODIR", ".HIDDEN", "ARC.KLV"}) {
-    SetUpRun({pattern});
-    EXPECT_EQ(SelectCode(), 186) << pattern;
+  for (bool recursive : {false, true}) {
+    for (const char* pattern : {"*.DOC", "NODIR\\*.*", "NODIR", ".HIDDEN", "ARC.KLV"}) {
+      SetUpRun({pattern}, recursive);
+      dos::FlushOut();
+      ::testing::internal::CaptureStdout();
+      ::testing::internal::CaptureStderr();
+      EXPECT_EQ(Select().selected, 0) << pattern;
+      dos::FlushOut();
+      EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << pattern;
+      std::string console = ::testing::internal::GetCapturedStderr();
+      EXPECT_EQ(console.find("Selected"), std::string::npos) << console;
+    }
   }
   // A pattern that finds nothing is no error when another finds a file.
   SetUpRun({"*.DOC", "NODIR\\*.*", "A.TXT"});
-  EXPECT_EQ(SelectCode(), 0);
+  EXPECT_EQ(Select().selected, 1);
   EXPECT_EQ(Selected(), (Names{"A.TXT"}));
 }
 
@@ -220,15 +239,15 @@ TEST(Selection, RecursiveSearchCollectsFilesBeforeSubdirectoriesDepthFirst) {
   std::filesystem::create_directory_symlink(cwd.path() / "ONE", "LINK");
   SetUpRun({"*.TXT"}, true);
   ::testing::internal::CaptureStderr();  // the console lines, when not on a terminal
-  SelectFiles();
+  Select();
   ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(Selected(), (Names{"ONE\\A.TXT", "ONE\\DEEP\\B.TXT", "R1.TXT", "R2.TXT",
                                "TWO\\C.TXT"}));
   // Items are made in the order of the search: the pool offsets show it.
   auto offset = [](const char* name) {
     int index = -1;
-    EXPECT_TRUE(TheFileList.SearchName(name, index)) << name;
-    return reinterpret_cast<uintptr_t>(TheFileList.At(index));
+    EXPECT_TRUE(TheRun.list.SearchName(name, index)) << name;
+    return reinterpret_cast<uintptr_t>(TheRun.list.At(index));
   };
   EXPECT_LT(std::max(offset("R1.TXT"), offset("R2.TXT")), offset("ONE\\A.TXT"));
   EXPECT_LT(std::max(offset("R1.TXT"), offset("R2.TXT")), offset("TWO\\C.TXT"));
@@ -248,14 +267,14 @@ TEST(Selection, RecursiveSearchConsoleLines) {
   MakeFile("ONE/" + std::string(40, 'L') + "/B.TXT");
   SetUpRun({"*.TXT"}, true);
   ::testing::internal::CaptureStderr();
-  SelectFiles();
+  Select();
   std::string console = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(console, "Selected 2 file(s).\n");
 
   // Without /r nothing is written to the console.
   SetUpRun({"*.TXT", "ONE"});
   ::testing::internal::CaptureStderr();
-  SelectFiles();
+  Select();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
@@ -269,11 +288,11 @@ TEST(Selection, FilesOf2GiBAreLeftOutWithALine) {
   SetUpRun({"*.BIN"});
   dos::FlushOut();
   ::testing::internal::CaptureStdout();
-  const int32_t leftOut = SelectFiles();
+  const int32_t leftOut = Select().leftOut;
   dos::FlushOut();
   std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(Selected(), (Names{"SMALL.BIN"}));
-  EXPECT_EQ(SelectedCount, 1);
+  EXPECT_EQ(TheRun.found.selected, 1);
   EXPECT_NE(out.find("HUGE.BIN"), std::string::npos) << out;
   EXPECT_EQ(leftOut, 1);  // the caller's run then ends with status 2
 }
@@ -305,19 +324,19 @@ TEST(Selection, TheArchivesOwnFilesAreLeftOutHoweverTheyAreNamed) {
     const ShortString volume = std::string(c.cwd) == "OTHER" ? "..\\WORK\\ARC.01A"
                                : std::string(c.cwd) == "WORK" ? "ARC.01A"
                                                               : "WORK\\ARC.01A";
-    EXPECT_EQ(SelectFiles({ArchiveName, TempArchiveName, volume}), 0);
+    EXPECT_EQ(Select({TheRun.archiveName, TheRun.tempArchiveName, volume}).leftOut, 0);
     std::filesystem::current_path(cwd.path());
-    ASSERT_EQ(TheFileList.Count(), 1);
-    EXPECT_TRUE(std::string(TheFileList.At(0)->Name()).ends_with("A.TXT"))
-        << TheFileList.At(0)->Name();
+    ASSERT_EQ(TheRun.list.Count(), 1);
+    EXPECT_TRUE(std::string(TheRun.list.At(0)->Name()).ends_with("A.TXT"))
+        << TheRun.list.At(0)->Name();
   }
 }
 
 TEST(Selection, MatchesAnyTriesEveryPattern) {
   SetUpRun({"*.TXT", "SUB\\A.*"});
-  EXPECT_TRUE(MatchesAny("X.TXT"));
-  EXPECT_TRUE(MatchesAny("OTHER\\A.DOC"));  // only the file-name parts are compared
-  EXPECT_FALSE(MatchesAny("B.DOC"));
+  EXPECT_TRUE(MatchesAny(TheRun.args, "X.TXT"));
+  EXPECT_TRUE(MatchesAny(TheRun.args, "OTHER\\A.DOC"));  // only the file-name parts are compared
+  EXPECT_FALSE(MatchesAny(TheRun.args, "B.DOC"));
 }
 
 }  // namespace

@@ -2,49 +2,18 @@
 // prefix, and the header's 8 bytes.
 #include "archive/archive_header.h"
 
+#include <string>
+
 #include "archive/block_io.h"
-#include "archive/sfx_image.h"
-#include "platform/run_error.h"
 #include "select/case_tables.h"
 
 namespace kelvo {
 
 namespace {
 
-void SeekOrFail(dos::Handle file, int64_t position) {
-  if (!dos::Seek(file, position)) RunError(RunErrorCode::DiskRead);
+ArchiveResult SeekTo(dos::Handle file, int64_t position) {
+  return dos::Seek(file, position) ? ArchiveResult::Ok : ArchiveResult::ReadFailed;
 }
-
-void CloseIfOpen(BoundFile& file) {
-  if (file.IsOpen()) {
-    dos::Close(file.handle);
-    file.handle = dos::NoHandle;
-  }
-}
-
-}  // namespace
-
-void ClaimArchive(const BoundFile& file) {
-  if (dos::LockForRun(file.name.view()) == dos::LockResult::Busy) RunError(RunErrorCode::ArchiveInUse);
-}
-
-void OpenArchive(BoundFile& file, ArchiveHeader& header, ArchiveAccess access) {
-  header.name = file.name;
-  CloseIfOpen(file);
-  if (access == ArchiveAccess::Write) {
-    ClaimArchive(file);
-    file.handle = dos::OpenReadWrite(file.name);
-  } else {
-    dos::LockResult lock;
-    file.handle = dos::OpenReadShared(file.name.view(), lock);
-    if (lock == dos::LockResult::Busy) RunError(RunErrorCode::ArchiveInUse);
-  }
-  if (file.handle == dos::NoHandle) RunError(RunErrorCode::ArchiveNotFound);
-  ReadArchiveHeader(file.handle, header);
-  if (!(header.name == TempArchiveName)) ShowArchiveTitle(header.name, TitleOpen, header);
-}
-
-namespace {
 
 bool SameDosName(ShortString a, ShortString b) {
   UpperString(a);
@@ -58,82 +27,97 @@ bool FileThere(const ShortString& name) {
   return dos::GetAttributes(name.view(), attributes) && !(attributes & dos::AttrDirectory);
 }
 
-// The new archive: see CreateArchive.
-void CreateNewArchive(BoundFile& file) {
-  // X.<0xFB>CA would be its own new copy: creating that would write over it.
-  if (SameDosName(file.name, ArchiveFile.name)) RunError(RunErrorCode::ArchiveNamedAsNewCopy);
-  std::string name(file.name.view());
-  dos::LockResult lock;
-  file.handle = dos::CreateOwnNew(name, lock);
-  if (lock == dos::LockResult::Busy) RunError(RunErrorCode::ArchiveInUse);
-  if (file.handle == dos::NoHandle) RunError(RunErrorCode::DiskWrite);
-  if (name != file.name.view()) {
-    file.name = ShortString(name);
-    TempArchiveName = file.name;
+}  // namespace
+
+ArchiveResult ClaimArchive(const BoundFile& file) {
+  if (dos::LockForRun(file.name.view()) == dos::LockResult::Busy) return ArchiveResult::InUse;
+  return ArchiveResult::Ok;
+}
+
+ArchiveResult OpenArchive(BoundFile& file, ArchiveHeader& header, ArchiveAccess access) {
+  header.name = file.name;
+  header.selfExtracting = false;
+  file.Close();
+  if (access == ArchiveAccess::Write) {
+    if (ArchiveResult r = ClaimArchive(file); r != ArchiveResult::Ok) return r;
+    file.handle = dos::OpenReadWrite(file.name);
+  } else {
+    dos::LockResult lock;
+    file.handle = dos::OpenReadShared(file.name.view(), lock);
+    if (lock == dos::LockResult::Busy) return ArchiveResult::InUse;
   }
+  if (file.handle == dos::NoHandle) return ArchiveResult::NotFound;
+  return ReadArchiveHeader(file.handle, header);
+}
+
+ArchiveResult CreateNewArchive(BoundFile& newArchive, const BoundFile& archive,
+                               ArchiveHeader& header, std::span<const uint8_t> stub) {
+  newArchive.Close();
+  // X.<0xFB>CA would be its own new copy: creating that would write over it.
+  if (SameDosName(newArchive.name, archive.name)) return ArchiveResult::NamedAsNewCopy;
+  std::string name(newArchive.name.view());
+  dos::LockResult lock;
+  newArchive.handle = dos::CreateOwnNew(name, lock);
+  if (lock == dos::LockResult::Busy) return ArchiveResult::InUse;
+  if (newArchive.handle == dos::NoHandle) return ArchiveResult::WriteFailed;
+  if (name != newArchive.name.view()) newArchive.name = ShortString(name);
   // Every run that writes this archive meets at its new copy; the archive
   // itself was opened (and locked) by this run, or was missing when the run
   // looked. One that is there now and not held was put in place by another
   // run meanwhile: writing a new archive over it would lose that run's work.
-  if (FileThere(ArchiveFile.name) && !dos::HoldsFile(ArchiveFile.name.view()))
-    RunError(RunErrorCode::ArchiveInUse);
+  if (FileThere(archive.name) && !dos::HoldsFile(archive.name.view())) return ArchiveResult::InUse;
+  header.name = newArchive.name;
+  return WriteArchiveHeader(newArchive.handle, header, stub);
 }
 
-}  // namespace
-
-void CreateArchive(BoundFile& file, ArchiveHeader& header) {
-  CloseIfOpen(file);
-  if (&file == &TempArchiveFile) {
-    CreateNewArchive(file);
-  } else {
-    file.handle = dos::Create(file.name);
-    if (file.handle == dos::NoHandle) RunError(RunErrorCode::DiskWrite);
-  }
-  header.name = file.name;
-  WriteArchiveHeader(file.handle, header);
-}
-
-void ReadArchiveHeader(dos::Handle file, ArchiveHeader& header) {
-  SeekOrFail(file, 0);
+ArchiveResult ReadArchiveHeader(dos::Handle file, ArchiveHeader& header) {
+  header.selfExtracting = false;
+  if (ArchiveResult r = SeekTo(file, 0); r != ArchiveResult::Ok) return r;
   uint8_t word[2];
-  ReadExact(file, word, 2);
+  if (ArchiveResult r = ReadExact(file, word, 2); r != ArchiveResult::Ok) return r;
   if (word[0] == 'M' && word[1] == 'Z') {
-    // A self-extracting archive: a rewrite keeps the stub, and its entries
-    // are never unscrambled.
-    TheOptions.sfx = true;
-    GarbleKey = 0;
-    SeekOrFail(file, SfxOffsetWordPos);
-    ReadExact(file, word, 2);
-    SeekOrFail(file, GetWord(word));
-    ReadExact(file, word, 2);
+    // A self-extracting archive: the stub's word at offset 18 gives the
+    // position of the archive header.
+    header.selfExtracting = true;
+    if (ArchiveResult r = SeekTo(file, SfxOffsetWordPos); r != ArchiveResult::Ok) return r;
+    if (ArchiveResult r = ReadExact(file, word, 2); r != ArchiveResult::Ok) return r;
+    if (ArchiveResult r = SeekTo(file, GetWord(word)); r != ArchiveResult::Ok) return r;
+    if (ArchiveResult r = ReadExact(file, word, 2); r != ArchiveResult::Ok) return r;
   }
   header.signature = GetWord(word);
-  if (header.signature != ArchiveSignature) RunError(RunErrorCode::NotKelvoFormat);
+  if (header.signature != ArchiveSignature) return ArchiveResult::NotAnArchive;
   uint8_t rest[ArchiveHeaderSize - 2];
-  ReadExact(file, rest, 1);
+  if (ArchiveResult r = ReadExact(file, rest, 1); r != ArchiveResult::Ok) return r;
   header.version = rest[0];
-  if (header.version > FormatVersion) RunError(RunErrorCode::NewerVersion);
-  ReadExact(file, rest + 1, 5);
+  if (header.version > FormatVersion) return ArchiveResult::NewerVersion;
+  if (ArchiveResult r = ReadExact(file, rest + 1, 5); r != ArchiveResult::Ok) return r;
   header.flags = rest[1];
   header.created = GetLong(rest + 2);
+  return ArchiveResult::Ok;
 }
 
 bool IsKelvoArchive(std::string_view name) {
   dos::Handle file = dos::OpenRead(name);
   if (file == dos::NoHandle) return false;
   uint8_t word[2];
-  bool read = TryReadExact(file, word, 2) == IoResult::Ok;
+  bool read = ReadExact(file, word, 2) == ArchiveResult::Ok;
   if (read && word[0] == 'M' && word[1] == 'Z') {
-    read = dos::Seek(file, SfxOffsetWordPos) && TryReadExact(file, word, 2) == IoResult::Ok &&
-           dos::Seek(file, GetWord(word)) && TryReadExact(file, word, 2) == IoResult::Ok;
+    read = dos::Seek(file, SfxOffsetWordPos) && ReadExact(file, word, 2) == ArchiveResult::Ok &&
+           dos::Seek(file, GetWord(word)) && ReadExact(file, word, 2) == ArchiveResult::Ok;
   }
   dos::Close(file);
   return read && GetWord(word) == ArchiveSignature;
 }
 
-void WriteArchiveHeader(dos::Handle file, ArchiveHeader& header) {
-  SeekOrFail(file, 0);
-  if (TheOptions.sfx) WriteSfxImage(file);
+ArchiveResult WriteArchiveHeader(dos::Handle file, ArchiveHeader& header,
+                                 std::span<const uint8_t> stub) {
+  if (ArchiveResult r = SeekTo(file, 0); r != ArchiveResult::Ok) return r;
+  if (!stub.empty()) {
+    if (ArchiveResult r = WriteExact(file, stub.data(), stub.size()); r != ArchiveResult::Ok)
+      return r;
+    // The archive starts with a program: it gets execute permission with it.
+    dos::MakeRunnable(file);
+  }
   dos::TimeOfDay time = dos::GetTime();
   dos::Date date = dos::GetDate();
   header.signature = ArchiveSignature;
@@ -143,7 +127,7 @@ void WriteArchiveHeader(dos::Handle file, ArchiveHeader& header) {
       PackDosTime(date.year, date.month, date.day, time.hours, time.minutes, time.seconds);
   uint8_t bytes[ArchiveHeaderSize];
   EncodeArchiveHeader(header, bytes);
-  WriteExact(file, bytes, ArchiveHeaderSize);
+  return WriteExact(file, bytes, ArchiveHeaderSize);
 }
 
 }  // namespace kelvo

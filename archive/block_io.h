@@ -1,26 +1,15 @@
 // The block read and write routines all archive data moves through: exact
 // reads and writes for headers and length words, and the data routines that
-// add to the check value and scramble or unscramble under GarbleKey. Every
-// failure ends the run with its RunError, or, in the Try forms, is returned.
+// add to the check value and scramble or unscramble under the run's key.
+// Each gives what it found; none ends the run.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
+#include "archive/archive_result.h"
 #include "platform/dos.h"
-#include "platform/run_error.h"
 
 namespace kelvo {
-
-// What a block routine found. Each routine comes in two forms: the plain
-// one ends the run with the failure's RunError code (the enumerator's
-// value), the Try form returns it and leaves the ending to its caller.
-enum class IoResult : uint16_t {
-  Ok = 0,
-  ReadError = NumberOf(RunErrorCode::DiskRead),
-  WriteError = NumberOf(RunErrorCode::DiskWrite),
-  DiskFull = NumberOf(RunErrorCode::DiskFull),
-  ArchiveTooLarge = NumberOf(RunErrorCode::ArchiveTooLarge),
-};
 
 // An archive file never reaches 2^31 bytes: its entries' offsets and sizes
 // are 32-bit signed, and so is the size of a DOS file. The writers of archive
@@ -31,42 +20,30 @@ constexpr int64_t ArchiveSizeLimit = int64_t{1} << 31;
 // ArchiveSizeLimit.
 bool RoomInArchive(dos::Handle file, int64_t n);
 
-// Ends the run with the failure's code; does nothing for Ok.
-void EndRunOn(IoResult result);
-
-IoResult TryReadExact(dos::Handle file, void* buffer, size_t n);
-IoResult TryWriteExact(dos::Handle file, const void* buffer, size_t n);
-IoResult TryReadAndCheck(dos::Handle file, uint8_t* buffer, size_t& n, uint16_t& sum);
-IoResult TryCheckAndWrite(dos::Handle file, const uint8_t* buffer, size_t& n, uint16_t& sum);
-IoResult TrySummedWrite(dos::Handle file, const uint8_t* buffer, size_t& n, uint16_t blockCheck,
-                        uint16_t& sum);
-IoResult TryReadAndUngarble(dos::Handle file, uint8_t* buffer, size_t& n);
-IoResult TryGarbleAndWrite(dos::Handle file, uint8_t* buffer, size_t& n);
-
-// Reads exactly n bytes; an error or a short read is RunError 100.
-void ReadExact(dos::Handle file, void* buffer, size_t n);
+// Reads exactly n bytes; an error or a short read is ReadFailed.
+ArchiveResult ReadExact(dos::Handle file, void* buffer, size_t n);
 // Writes exactly n bytes into an archive; fewer stored (a failed write stores
-// none) is RunError 187, another error 101, and bytes that would make the
-// archive reach ArchiveSizeLimit RunError 189.
-void WriteExact(dos::Handle file, const void* buffer, size_t n);
+// none) is DiskFull, and bytes that would make the archive reach
+// ArchiveSizeLimit are TooLarge (nothing of them is written).
+ArchiveResult WriteExact(dos::Handle file, const void* buffer, size_t n);
 
-// Reads up to n bytes, n := the number read (an error is RunError 100), and
+// Reads up to n bytes, n := the number read (an error is ReadFailed), and
 // adds their BlockCheck to sum.
-void ReadAndCheck(dos::Handle file, uint8_t* buffer, size_t& n, uint16_t& sum);
+ArchiveResult ReadAndCheck(dos::Handle file, uint8_t* buffer, size_t& n, uint16_t& sum);
 // Adds the BlockCheck of the n bytes to sum; then, unless file is
-// dos::NoHandle, writes them: an error is RunError 101, fewer bytes stored
-// than asked (or none at all, even of an empty block) RunError 187.
-void CheckAndWrite(dos::Handle file, const uint8_t* buffer, size_t& n, uint16_t& sum);
+// dos::NoHandle, writes them: an error is WriteFailed, fewer bytes stored
+// than asked (or none at all, even of an empty block) DiskFull.
+ArchiveResult CheckAndWrite(dos::Handle file, const uint8_t* buffer, size_t& n, uint16_t& sum);
 // CheckAndWrite for bytes whose BlockCheck the caller has already summed.
-void SummedWrite(dos::Handle file, const uint8_t* buffer, size_t& n, uint16_t blockCheck,
-                 uint16_t& sum);
-// Reads up to n bytes, n := the number read (an error is RunError 100), and
-// unscrambles them under GarbleKey when it is not 0.
-void ReadAndUngarble(dos::Handle file, uint8_t* buffer, size_t& n);
-// Scrambles the n bytes in place under GarbleKey when it is not 0, then
-// writes them into an archive with the tests of CheckAndWrite (error 101
-// first, then 187); bytes that would make the archive reach ArchiveSizeLimit
-// are RunError 189, and nothing of them is written.
-void GarbleAndWrite(dos::Handle file, uint8_t* buffer, size_t& n);
+ArchiveResult SummedWrite(dos::Handle file, const uint8_t* buffer, size_t& n, uint16_t blockCheck,
+                          uint16_t& sum);
+// Reads up to n bytes, n := the number read (an error is ReadFailed), and
+// unscrambles them under key when it is not 0.
+ArchiveResult ReadAndUngarble(dos::Handle file, uint8_t* buffer, size_t& n, uint16_t key);
+// Scrambles the n bytes in place under key when it is not 0, then writes
+// them into an archive with the tests of CheckAndWrite (WriteFailed first,
+// then DiskFull); bytes that would make the archive reach ArchiveSizeLimit
+// are TooLarge, and nothing of them is written.
+ArchiveResult GarbleAndWrite(dos::Handle file, uint8_t* buffer, size_t& n, uint16_t key);
 
 }  // namespace kelvo

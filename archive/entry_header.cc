@@ -5,17 +5,10 @@
 #include <cstring>
 
 #include "archive/block_io.h"
-#include "platform/run_error.h"
 
 namespace kelvo {
 
 namespace {
-
-int64_t PositionOrFail(dos::Handle file) {
-  int64_t position = dos::Position(file);
-  if (position < 0) RunError(RunErrorCode::DiskRead);
-  return position;
-}
 
 size_t PutShortString(uint8_t* out, const ShortString& s) {
   out[0] = s.LengthByte();
@@ -25,66 +18,77 @@ size_t PutShortString(uint8_t* out, const ShortString& s) {
 
 }  // namespace
 
-int16_t ReadEntryHeader(dos::Handle archive, EntryHeader& entry) {
-  int64_t position = PositionOrFail(archive);
+ArchiveResult ReadEntryHeader(dos::Handle archive, EntryHeader& entry) {
+  const int64_t position = dos::Position(archive);
+  if (position < 0) return ArchiveResult::ReadFailed;
   // A device (whose position is always 0) or the very start: ask the size
   // first, as a read there could wait for input. Anywhere else the size is
-  // asked only when the read gives nothing: the end of the archive (-1) or
-  // a position past it (RunError 100, as a short read).
+  // asked only when the read gives nothing: the end of the archive, or a
+  // position past it (ReadFailed, as a short read).
   const bool sizeFirst = position == 0;
   int64_t size = 0;
   if (sizeFirst) {
     size = dos::Size(archive);
-    if (size < 0) RunError(RunErrorCode::DiskRead);
-    if (position == size) return -1;
+    if (size < 0) return ArchiveResult::ReadFailed;
+    if (position == size) return ArchiveResult::End;
   }
   // The whole header in one read: signature, flags, [comment,] name and the
   // fixed part are at most 3 + 256 + 256 + EntryFixedSize bytes. Each field
   // is taken as the separate reads would take it (a field running past what
-  // the file holds is RunError 100, a bad signature 192, in the same order),
-  // then the file is put back just after the header.
+  // the file holds is ReadFailed, a bad signature DamagedHeader, in the same
+  // order), then the file is put back just after the header.
   uint8_t bytes[3 + 256 + 256 + EntryFixedSize];
   size_t want = sizeof(bytes);
   if (sizeFirst && size - position < int64_t(want)) want = size_t(size - position);
   long got = dos::Read(archive, bytes, want);
-  if (got < 0) RunError(RunErrorCode::DiskRead);
+  if (got < 0) return ArchiveResult::ReadFailed;
   if (got == 0 && !sizeFirst) {
     size = dos::Size(archive);
-    if (size < 0) RunError(RunErrorCode::DiskRead);
-    if (position == size) return -1;
-    RunError(RunErrorCode::DiskRead);
+    if (size < 0 || position != size) return ArchiveResult::ReadFailed;
+    return ArchiveResult::End;
   }
-  size_t have = size_t(got), at = 0;
-  auto take = [&](size_t n) {
-    if (have - at < n) RunError(RunErrorCode::DiskRead);
+  const size_t have = size_t(got);
+  size_t at = 0;
+  // The next n bytes of the header, or nullptr when the file ends first.
+  auto take = [&](size_t n) -> const uint8_t* {
+    if (have - at < n) return nullptr;
     const uint8_t* p = bytes + at;
     at += n;
     return p;
   };
   auto takeShortString = [&](ShortString& s) {
-    uint8_t length = *take(1);
-    std::memcpy(s.data(), take(length), length);
-    s.SetLength(length);
+    const uint8_t* length = take(1);
+    if (length == nullptr) return false;
+    const uint8_t* chars = take(*length);
+    if (chars == nullptr) return false;
+    std::memcpy(s.data(), chars, *length);
+    s.SetLength(*length);
+    return true;
   };
-  if (GetWord(take(2)) != EntrySignature) RunError(RunErrorCode::ArchiveDamaged);
-  entry.flags = *take(1);
+  const uint8_t* signature = take(2);
+  if (signature == nullptr) return ArchiveResult::ReadFailed;
+  if (GetWord(signature) != EntrySignature) return ArchiveResult::DamagedHeader;
+  const uint8_t* flags = take(1);
+  if (flags == nullptr) return ArchiveResult::ReadFailed;
+  entry.flags = *flags;
   if (entry.flags & FlagComment) {
-    takeShortString(entry.comment);
+    if (!takeShortString(entry.comment)) return ArchiveResult::ReadFailed;
   } else {
     entry.comment = ShortString();
   }
-  takeShortString(entry.name);
+  if (!takeShortString(entry.name)) return ArchiveResult::ReadFailed;
   const uint8_t* fixed = take(EntryFixedSize);
-  if (!dos::Seek(archive, position + int64_t(at))) RunError(RunErrorCode::DiskRead);
+  if (fixed == nullptr) return ArchiveResult::ReadFailed;
+  if (!dos::Seek(archive, position + int64_t(at))) return ArchiveResult::ReadFailed;
   DecodeEntryFixed(fixed, entry);
   // Sizes are never negative in an archive this system writes; a negative
   // one would make the walk seek backwards (and loop), so the header counts
   // as damaged.
-  if (entry.originalSize < 0 || entry.packedSize < 0) RunError(RunErrorCode::ArchiveDamaged);
-  return 0;
+  if (entry.originalSize < 0 || entry.packedSize < 0) return ArchiveResult::DamagedHeader;
+  return ArchiveResult::Ok;
 }
 
-void WriteEntryHeader(dos::Handle archive, EntryHeader& entry) {
+ArchiveResult WriteEntryHeader(dos::Handle archive, EntryHeader& entry) {
   // Signature, flags, [comment,] name and the first 10 fixed bytes: at most
   // 3 + 256 + 256 + 10 bytes, written at once.
   uint8_t bytes[3 + 256 + 256 + EntryFixedHead];
@@ -95,23 +99,28 @@ void WriteEntryHeader(dos::Handle archive, EntryHeader& entry) {
   n += PutShortString(bytes + n, entry.name);
   EncodeEntryFixedHead(entry, bytes + n);
   n += EntryFixedHead;
-  WriteExact(archive, bytes, n);
-  entry.trailerPos = PositionOrFail(archive);
-  RewriteEntryTrailer(archive, entry);
+  if (ArchiveResult r = WriteExact(archive, bytes, n); r != ArchiveResult::Ok) return r;
+  entry.trailerPos = dos::Position(archive);
+  if (entry.trailerPos < 0) return ArchiveResult::ReadFailed;
+  return RewriteEntryTrailer(archive, entry);
 }
 
-void RewriteEntryTrailer(dos::Handle archive, const EntryHeader& entry) {
-  if (!dos::Seek(archive, entry.trailerPos)) RunError(RunErrorCode::DiskRead);
+ArchiveResult RewriteEntryTrailer(dos::Handle archive, const EntryHeader& entry) {
+  if (!dos::Seek(archive, entry.trailerPos)) return ArchiveResult::ReadFailed;
   uint8_t trailer[EntryTrailerSize];
   EncodeEntryTrailer(entry, trailer);
-  WriteExact(archive, trailer, EntryTrailerSize);
+  if (ArchiveResult r = WriteExact(archive, trailer, EntryTrailerSize); r != ArchiveResult::Ok)
+    return r;
   int64_t end = dos::Size(archive);
-  if (end < 0 || !dos::Seek(archive, end)) RunError(RunErrorCode::DiskRead);
+  if (end < 0 || !dos::Seek(archive, end)) return ArchiveResult::ReadFailed;
+  return ArchiveResult::Ok;
 }
 
-void SkipEntryData(dos::Handle archive, const EntryHeader& entry) {
-  int64_t position = PositionOrFail(archive);
-  if (!dos::Seek(archive, position + entry.packedSize)) RunError(RunErrorCode::DiskRead);
+ArchiveResult SkipEntryData(dos::Handle archive, const EntryHeader& entry) {
+  int64_t position = dos::Position(archive);
+  if (position < 0 || !dos::Seek(archive, position + entry.packedSize))
+    return ArchiveResult::ReadFailed;
+  return ArchiveResult::Ok;
 }
 
 }  // namespace kelvo

@@ -2,65 +2,28 @@
 // gives the file its name, date, time and attributes.
 #include "archive/entry_reader.h"
 
-#include <string>
-
 #include "archive/block_io.h"
 #include "archive/check.h"
-#include "archive/display.h"
 #include "archive/entry_header.h"
 #include "archive/file_streams.h"
 #include "archive/safe_name.h"
-#include "densed/densed.h"
 #include "densed/text_reduction.h"
-#include "editions/archive_texts.h"
-#include "editions/edition.h"
-#include "platform/run_error.h"
-#include "select/elapsed.h"
-#include "select/names.h"
-#include "select/run_state.h"
-#include "select/strings.h"
 
 namespace kelvo {
 
-bool ShowEntryTimes = TheEdition.showFileTimes;
-
 namespace {
 
-// GarbleKey is changed for one entry only; this gives it back on every way
-// out of ExtractEntry.
-struct KeyRestorer {
-  uint16_t saved = GarbleKey;
-  ~KeyRestorer() { GarbleKey = saved; }
-};
-
-// The entry's scratch file, made new in the directory the entry's file goes
-// to, so that giving it the entry's name is a rename within one directory
-// (never across file systems), under a name no other run uses.
-void CreateScratch(const EntryHeader& entry) {
-  RemoveScratchFile();
-  std::string name;
-  dos::Handle h = dos::CreateBeside(entry.name.view(), ExtractTempStem, ExtractTempExt, name);
-  if (h == dos::NoHandle) RunError(RunErrorCode::DiskWrite);
-  ExtractTempFile = BoundFile{ShortString(name), h};
-}
-
-// The directory its rule shows for an entry: "..." when the name has none.
-ShortString RuleDirectoryOf(const ShortString& name) {
-  return Contains(name, '\\') ? DirectoryOf(name) : ShortString("...");
-}
-
-void SeekOrFail(dos::Handle file, int64_t position) {
-  if (!dos::Seek(file, position)) RunError(RunErrorCode::DiskRead);
+ArchiveResult SeekTo(dos::Handle file, int64_t position) {
+  return dos::Seek(file, position) ? ArchiveResult::Ok : ArchiveResult::ReadFailed;
 }
 
 // The scratch file takes the entry's place. An existing file of that name
 // (read-only ones included) is replaced in one step, so it is never lost
 // when the new one cannot be put there.
-void GiveScratchItsName(const EntryHeader& entry) {
-  BoundFile scratch = ExtractTempFile;
+ArchiveResult GiveScratchItsName(ScratchFile& scratchFile, const EntryHeader& entry) {
+  BoundFile scratch = scratchFile.Release();
   dos::SetFileTime(scratch.handle, entry.fileTime);
   dos::Close(scratch.handle);
-  ExtractTempFile = BoundFile{ShortString(), dos::NoHandle};
   dos::SetAttributes(scratch.name.view(), uint8_t(entry.attributes));
   uint8_t existing;
   bool exists = dos::GetAttributes(entry.name, existing);
@@ -70,8 +33,9 @@ void GiveScratchItsName(const EntryHeader& entry) {
     // It may carry the entry's read-only attribute by now.
     dos::SetAttributes(scratch.name.view(), dos::AttrArchive);
     dos::Delete(scratch.name.view());
-    RunError(RunErrorCode::DiskWrite);
+    return ArchiveResult::WriteFailed;
   }
+  return ArchiveResult::Ok;
 }
 
 bool FileThere(const ShortString& name) {
@@ -79,119 +43,126 @@ bool FileThere(const ShortString& name) {
   return dos::GetAttributes(name.view(), attributes);
 }
 
-}  // namespace
-
-void RemoveScratchFile() {
-  if (ExtractTempFile.IsOpen())
-    dos::CloseAndDelete(ExtractTempFile.handle, ExtractTempFile.name.view());
-  ExtractTempFile = BoundFile{ShortString(), dos::NoHandle};
-}
-
-CodecResult StoredDecode(DensedDecoder& decoder, dos::Handle output, dos::Handle archive,
-                         int32_t packedSize, uint16_t& checkValue, bool isText) {
-  uint8_t* lower = decoder.WorkBuffer();
-  ProgressStart(packedSize);
+// The Stored decoder, in the decoder's WorkBuffer. output is dos::NoHandle
+// when testing. damaged := the archive ends inside the data.
+ArchiveResult StoredDecode(const EntryReading& reading, dos::Handle output, dos::Handle archive,
+                           int32_t packedSize, uint16_t key, uint16_t& checkValue, bool isText,
+                           bool& damaged) {
+  uint8_t* lower = reading.decoder.WorkBuffer();
+  reading.observer.ProgressStarted(packedSize);
   int32_t remaining = packedSize;
   size_t piece = size_t(remaining < BlockSize ? remaining : BlockSize);
   while (true) {
     size_t asked = piece;
-    ReadAndUngarble(archive, lower, piece);
+    if (ArchiveResult r = ReadAndUngarble(archive, lower, piece, key); r != ArchiveResult::Ok)
+      return r;
     if (piece < asked) {
-      // The archive ends inside the data: the entry is damaged.
-      return CodecResult::Damaged;
+      damaged = true;
+      return ArchiveResult::Ok;
     }
     size_t outLen = piece;
     if (isText && packedSize < BlockSize) outLen = piece + ExpandText(lower, piece);
-    CheckAndWrite(output, lower, outLen, checkValue);
+    if (ArchiveResult r = CheckAndWrite(output, lower, outLen, checkValue); r != ArchiveResult::Ok)
+      return r;
     remaining -= int32_t(piece);
     if (piece > size_t(remaining)) piece = size_t(remaining);
-    ProgressShow(1.0 - double(remaining) / double(packedSize));
+    reading.observer.ProgressShown(1.0 - double(remaining) / double(packedSize));
     if (remaining == 0) break;
   }
-  return CodecResult::Done;
+  return ArchiveResult::Ok;
 }
 
-EntryOutcome ExtractEntry(dos::Handle archive, std::string_view verb, EntryHeader& entry) {
-  const uint32_t started = ClockMs();
-  int64_t startPos = dos::Position(archive);
-  if (startPos < 0) RunError(RunErrorCode::DiskRead);
-  uint16_t computed = CheckStart;
-  ShowEntryName(verb, entry.name, RuleDirectoryOf(entry.name));
+ExtractResult Failed(ArchiveResult result) { return ExtractResult{result, EntryOutcome::Good}; }
 
-  bool testing = TheOptions.testMode;
+ExtractResult Ended(const EntryReading& reading, EntryOutcome outcome, bool checkAgrees) {
+  reading.observer.EntryRead(outcome, checkAgrees);
+  return ExtractResult{ArchiveResult::Ok, outcome};
+}
+
+}  // namespace
+
+ExtractResult ExtractEntry(dos::Handle archive, EntryHeader& entry, const EntryReading& reading) {
+  const int64_t startPos = dos::Position(archive);
+  if (startPos < 0) return Failed(ArchiveResult::ReadFailed);
+  uint16_t computed = CheckStart;
+  reading.observer.ReadingStarted(entry.name);
+
+  const bool testing = reading.testing;
   if (!testing && !IsSafeTarget(entry.name.view())) {
     // A name that leads out of the current directory tree, by its own parts
     // or through a link on the disk, is not restored.
-    dos::WriteOut(std::string(ArchiveText.unsafeName) + "\n");
-    SkipEntryData(archive, entry);
-    return EntryOutcome::UnsafeName;
+    ExtractResult skipped = Ended(reading, EntryOutcome::UnsafeName, false);
+    if (ArchiveResult r = SkipEntryData(archive, entry); r != ArchiveResult::Ok) return Failed(r);
+    return skipped;
   }
 
-  bool garbled = (entry.flags & FlagGarbled) != 0;
+  const bool garbled = (entry.flags & FlagGarbled) != 0;
+  // Only a scrambled entry is read under the key; one that is not is read
+  // plain whatever key is in force.
+  const uint16_t key = garbled ? reading.key : 0;
+  // Whether the entry's line says its data is damaged or garbled: its data
+  // could not be restored, or it is scrambled and its check value differs
+  // (a wrong key).
   bool reportedDamaged = false;
   if (entry.packedSize > 0) {
-    if (!testing) CreateScratch(entry);
-    dos::Handle output = testing ? dos::NoHandle : ExtractTempFile.handle;
-    bool isText = (entry.flags & FlagText) != 0;
     // The DamagedFlag: set while the entry's data cannot be restored (no key
     // for a scrambled entry, damaged data, an archive that ends inside the
     // data).
     bool damaged = false;
-    {
-      KeyRestorer key;
-      if (garbled && GarbleKey == 0) damaged = true;
-      if (!garbled && GarbleKey != 0) GarbleKey = 0;
-      if (!damaged) {
-        DensedDecoder& decoder = *TheDecoder;
-        CodecResult result = CodecResult::Done;
-        if (entry.method == Stored) {
-          result = StoredDecode(decoder, output, archive, entry.packedSize, computed, isText);
-        } else if (entry.method == Densed) {
-          FileStreams streams = FileStreams::ForDecode(archive, output);
-          result = decoder.Decode(streams, uint32_t(entry.packedSize), computed, isText);
-          EndRunOnCodecFailure(result, streams);
-        } else {
-          dos::WriteOut(std::string(ArchiveText.unknownMethod) + "\n");
-          RemoveScratchFile();
-          SeekOrFail(archive, startPos);
-          SkipEntryData(archive, entry);
-          return EntryOutcome::UnknownMethod;
-        }
+    if (!testing && !reading.scratch.CreateBeside(entry.name.view()))
+      return Failed(ArchiveResult::WriteFailed);
+    const dos::Handle output = testing ? dos::NoHandle : reading.scratch.Handle();
+    const bool isText = (entry.flags & FlagText) != 0;
+    if (garbled && key == 0) damaged = true;
+    if (!damaged) {
+      if (entry.method == Stored) {
+        if (ArchiveResult r = StoredDecode(reading, output, archive, entry.packedSize, key,
+                                           computed, isText, damaged);
+            r != ArchiveResult::Ok)
+          return Failed(r);
+      } else if (entry.method == Densed) {
+        FileStreams streams = FileStreams::ForDecode(archive, output, key, reading.observer);
+        CodecResult result =
+            reading.decoder.Decode(streams, uint32_t(entry.packedSize), computed, isText);
+        if (ArchiveResult r = FailureOf(result, streams); r != ArchiveResult::Ok) return Failed(r);
         damaged = result == CodecResult::Damaged;
+      } else {
+        reading.scratch.Remove();
+        ExtractResult skipped = Ended(reading, EntryOutcome::UnknownMethod, false);
+        if (ArchiveResult r = SeekTo(archive, startPos); r != ArchiveResult::Ok) return Failed(r);
+        if (ArchiveResult r = SkipEntryData(archive, entry); r != ArchiveResult::Ok)
+          return Failed(r);
+        return skipped;
       }
     }
-    if (damaged || (garbled && entry.checkValue != computed)) {
-      dos::WriteOut(ArchiveText.damaged);
-      reportedDamaged = true;
-    }
+    reportedDamaged = damaged || (garbled && entry.checkValue != computed);
     // However far the decoder got, go on right after the entry's data (one
     // seek: the entry's start plus its packed size).
-    SeekOrFail(archive, startPos + entry.packedSize);
+    if (ArchiveResult r = SeekTo(archive, startPos + entry.packedSize); r != ArchiveResult::Ok)
+      return Failed(r);
   } else if (!testing) {
-    CreateScratch(entry);
+    if (!reading.scratch.CreateBeside(entry.name.view())) return Failed(ArchiveResult::WriteFailed);
     computed = entry.checkValue;
   }
 
-  bool good = entry.checkValue == computed;
-  // After "File damaged or garbled." a scrambled entry shows "CRC Error ! ".
-  dos::WriteOut(std::string(good && !(reportedDamaged && garbled) ? ArchiveText.crcOk
-                                                                   : ArchiveText.crcError) +
-                " ");
-  if (ShowEntryTimes) dos::WriteOut(FormatElapsed(ElapsedSince(started)));
-  dos::WriteOut("\n");
+  const bool good = entry.checkValue == computed;
+  // A scrambled entry reported damaged or garbled is never said to agree.
+  const EntryOutcome outcome = reportedDamaged ? EntryOutcome::Damaged
+                               : good          ? EntryOutcome::Good
+                                               : EntryOutcome::CheckError;
+  reading.observer.EntryRead(outcome, good && !(reportedDamaged && garbled));
 
   if (!testing) {
     // Output that could not be restored never replaces a file, nor does one
     // that failed its check (where there is no file, it is kept for what can
     // be salvaged from it); the scratch file then goes at once.
     if (reportedDamaged || (!good && FileThere(entry.name))) {
-      RemoveScratchFile();
-    } else {
-      GiveScratchItsName(entry);
+      reading.scratch.Remove();
+    } else if (ArchiveResult r = GiveScratchItsName(reading.scratch, entry); r != ArchiveResult::Ok) {
+      return Failed(r);
     }
   }
-  if (reportedDamaged) return EntryOutcome::Damaged;
-  return good ? EntryOutcome::Good : EntryOutcome::CheckError;
+  return ExtractResult{ArchiveResult::Ok, outcome};
 }
 
 }  // namespace kelvo

@@ -4,22 +4,29 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "archive/archive_result.h"
 #include "archive/block_io.h"
+#include "archive/entry_observer.h"
 #include "densed/densed.h"
 #include "platform/dos.h"
 
 namespace kelvo {
 
 // Every routine reports a failure as Failed and keeps the block routine's
-// result; the caller ends the run with it once the codec has returned.
+// result, which the caller turns into its own once the codec has returned
+// (FailureOf). The progress goes to the entry's observer.
 class FileStreams : public DensedStreams {
  public:
   // The encoder's source, positioned after its first block, and the number
   // of its bytes still to be read (later reads never go beyond the file's
-  // size as it was when the entry was started).
-  static FileStreams ForEncode(dos::Handle source, uint32_t sourceLeft, dos::Handle archive);
-  // The decoder's archive and output (dos::NoHandle when testing).
-  static FileStreams ForDecode(dos::Handle archive, dos::Handle output);
+  // size as it was when the entry was started); the code is scrambled
+  // under key (0: not at all).
+  static FileStreams ForEncode(dos::Handle source, uint32_t sourceLeft, dos::Handle archive,
+                               uint16_t key, EntryObserver& observer);
+  // The decoder's archive, whose code is unscrambled under key, and output
+  // (dos::NoHandle when testing).
+  static FileStreams ForDecode(dos::Handle archive, dos::Handle output, uint16_t key,
+                               EntryObserver& observer);
 
   StreamStatus ReadSource(uint8_t* buffer, size_t n, size_t& got, uint16_t& check) override;
   StreamStatus UnreadSourceByte() override;
@@ -35,23 +42,26 @@ class FileStreams : public DensedStreams {
   void ProgressShow(double fraction) override;
 
   // The failure a routine reported (Ok while none has).
-  IoResult Failure() const { return failure_; }
+  ArchiveResult Failure() const { return failure_; }
 
  private:
+  FileStreams(EntryObserver& observer) : observer_(&observer) {}
   // Keeps a failure and reports it.
-  StreamStatus Report(IoResult result);
+  StreamStatus Report(ArchiveResult result);
 
+  EntryObserver* observer_;
   dos::Handle source_ = dos::NoHandle;
   dos::Handle archive_ = dos::NoHandle;
   dos::Handle output_ = dos::NoHandle;
   uint64_t sourceLeft_ = 0;
-  IoResult failure_ = IoResult::Ok;
+  uint16_t key_ = 0;
+  ArchiveResult failure_ = ArchiveResult::Ok;
 };
 
-// Ends the run as the entry writer and reader do for a codec result other
-// than Done and Damaged: a stream failure with the block routine's code,
-// a source that ended early with "Disk read error." (100) and a bad
-// code-length code with "Bad huffman code." (199).
-void EndRunOnCodecFailure(CodecResult result, const FileStreams& streams);
+// What a codec result means for the entry writer and reader: Ok for Done and
+// Damaged (the reader reports damage on the entry's line); for a stream
+// failure the block routine's result; ReadFailed for a source that ended
+// early, BadCodeLengthCode for a bad code-length code.
+ArchiveResult FailureOf(CodecResult result, const FileStreams& streams);
 
 }  // namespace kelvo

@@ -38,6 +38,9 @@ struct ArchiveHeader {
   uint8_t flags = 0;  // reserved: written as 0, never interpreted
   uint32_t created = 0;  // DOS packed date/time the file was written
   ShortString name;      // the file's name as opened or created
+  // Read behind a self-extractor stub: a rewrite keeps the stub, and the
+  // entries are never unscrambled.
+  bool selfExtracting = false;
 };
 
 struct EntryHeader {

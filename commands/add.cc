@@ -10,7 +10,11 @@
 #include "archive/entry_header.h"
 #include "archive/entry_writer.h"
 #include "archive/safe_name.h"
+#include "commands/archive_io.h"
+#include "commands/archive_open.h"
 #include "commands/commands.h"
+#include "commands/entry_display.h"
+#include "commands/volume_space.h"
 #include "commands/commit.h"
 #include "commands/volume_names.h"
 #include "driver/exit_handler.h"
@@ -50,6 +54,7 @@ struct AddState {
   std::vector<ShortString> oldFurtherVolumes;
   ArchiveHeader oldHeader, newHeader;
   EntryHeader entry;
+  EntryDisplay* display = nullptr;
 };
 AddState State;
 
@@ -160,17 +165,29 @@ bool StartNextVolume() {
   ++State.volumeNumber;
   ArchiveFile.name = ArchiveName;
   // A volume of an earlier set under this name is replaced: it is held first.
-  ClaimArchive(ArchiveFile);
+  Require(ClaimArchive(ArchiveFile));
   TempArchiveName = NewCopyName(ArchiveName);
   TempArchiveFile.name = TempArchiveName;
-  CreateArchive(TempArchiveFile, State.newHeader);
-  ShowArchiveTitle(ArchiveName, TitleCreate, State.newHeader);
+  CreateForCommand(State.newHeader);
+  State.display->ShowTitle(TitleKind::Create, ArchiveName, State.newHeader);
   return true;
+}
+
+// Adds the disk file `source` to the new archive as the entry (under
+// storedName when given), its line headed by `verb`; the room left in the
+// volume shrinks by what it took.
+void AddSource(const ShortString& source, std::string_view verb, EntryHeader& entry,
+               std::string_view storedName = {}) {
+  State.display->SetVerb(verb);
+  const EntryWriting writing{*TheEncoder, GarbleKey, *State.display};
+  Require(AddFile(TempArchiveFile.handle, source.view(), entry, writing, storedName));
+  VolumeFree = RoomAfter(VolumeFree, entry);
 }
 
 // With /t, tests the new archive (or the volume) just written.
 void TestNewArchive() {
-  if (TheOptions.testMode && ExtractArchive(TempArchiveFile) == CommandResult::EntriesFailed)
+  if (TheOptions.testMode &&
+      ExtractArchive(TempArchiveFile, *State.display) == CommandResult::EntriesFailed)
     State.tested = CommandResult::EntriesFailed;
 }
 
@@ -196,7 +213,7 @@ void VolumeIsFull() {
 // Copies or drops the old entries of `old`: a file that is added again
 // replaces its entry (with /n the entry stays and the file is not added).
 void SettleOldEntries(dos::Handle old) {
-  while (ReadEntryHeader(old, State.entry) == 0) {
+  while (NextEntry(old, State.entry)) {
     // The whole stored name is the key, however long: a name cut short
     // would equal another file's, or miss the entry's own.
     int index = 0;
@@ -204,9 +221,9 @@ void SettleOldEntries(dos::Handle old) {
     bool keep = !found || TheOptions.newOnly;
     if (found && TheOptions.newOnly) TheFileList.AtDelete(index);
     if (keep && !TheOptions.freshen) {
-      CopyEntry(old, TempArchiveFile.handle, State.entry);
+      Require(CopyEntry(old, TempArchiveFile.handle, State.entry, *TheEncoder));
     } else {
-      SkipEntryData(old, State.entry);
+      Require(SkipEntryData(old, State.entry));
     }
   }
 }
@@ -236,9 +253,9 @@ void ForEachOldFurtherVolume(Settle settle) {
   for (const ShortString& name : State.oldFurtherVolumes) {
     BoundFile volume{name};
     ArchiveHeader header;
-    OpenArchive(volume, header, ArchiveAccess::Read);
+    OpenForCommand(volume, header, ArchiveAccess::Read, *State.display);
     settle(volume.handle);
-    dos::Close(volume.handle);
+    volume.Close();
   }
 }
 
@@ -257,7 +274,7 @@ const FileItem* SelectedFileOf(const EntryHeader& entry) {
 // file of the stored name from the current directory.
 void FreshenEntries(dos::Handle old) {
   EntryHeader& entry = State.entry;
-  while (ReadEntryHeader(old, entry) == 0) {
+  while (NextEntry(old, entry)) {
     ShortString source;
     if (const FileItem* selected = SelectedFileOf(entry)) {
       source = ShortString(selected->Name());
@@ -270,21 +287,27 @@ void FreshenEntries(dos::Handle old) {
     if (!source.empty()) {
       uint32_t diskTime = DiskFileTime(source);
       if (static_cast<int32_t>(diskTime) > static_cast<int32_t>(entry.fileTime)) {
-        SkipEntryData(old, entry);
+        Require(SkipEntryData(old, entry));
         ShortString name = entry.name;  // the entry keeps its name and place
-        AddFile(TempArchiveFile.handle, source.view(), CommandsText.updating, entry, name.view());
+        AddSource(source, CommandsText.updating, entry, name.view());
         ++State.total;
         continue;
       }
     }
-    CopyEntry(old, TempArchiveFile.handle, entry);
+    Require(CopyEntry(old, TempArchiveFile.handle, entry, *TheEncoder));
   }
 }
+
+void UpdateFiles();
+void AddFiles();
+void DeleteSources();
 
 }  // namespace
 
 CommandResult RunAddCommand() {
   State = AddState();
+  EntryDisplay display(TheOptions);
+  State.display = &display;
   // A file left out of the selection with a line is a file the run was
   // asked to add and did not: the run does not end as if it had. Freshening
   // alone adds no file; the files it reads are named by the entries, and no
@@ -306,12 +329,14 @@ CommandResult RunAddCommand() {
   return Worse(State.result, State.tested);
 }
 
+namespace {
+
 void UpdateFiles() {
   BuildingArchive = true;
   State.total = 0;
   if (!ArchiveExists()) {
     // Freshening a missing archive adds every selected file.
-    CreateArchive(TempArchiveFile, State.newHeader);
+    CreateForCommand(State.newHeader);
     TheOptions.newOnly = false;
     TheOptions.freshen = false;
     AddFiles();
@@ -319,8 +344,8 @@ void UpdateFiles() {
   }
   // The new archive takes the old one's place at the end of the run, so the
   // old one must be an archive the user may change (as in AddFiles).
-  OpenArchive(ArchiveFile, State.oldHeader, ArchiveAccess::Write);
-  CreateArchive(TempArchiveFile, State.newHeader);
+  OpenForCommand(ArchiveFile, State.oldHeader, ArchiveAccess::Write, *State.display);
+  CreateForCommand(State.newHeader);
   FreshenEntries(ArchiveFile.handle);
   ForEachOldFurtherVolume(FreshenEntries);
   if (!TheOptions.newOnly) WriteCount(CommandsText.updated, State.total);
@@ -336,15 +361,15 @@ void AddFiles() {
     if (TheOptions.freshen) {
       // The update step has written every old entry already; the old archive
       // is read once more from its first entry, quietly.
-      ReadArchiveHeader(ArchiveFile.handle, State.oldHeader);
+      Require(ReadArchiveHeader(ArchiveFile.handle, State.oldHeader));
     } else {
-      OpenArchive(ArchiveFile, State.oldHeader, ArchiveAccess::Write);
-      CreateArchive(TempArchiveFile, State.newHeader);
+      OpenForCommand(ArchiveFile, State.oldHeader, ArchiveAccess::Write, *State.display);
+      CreateForCommand(State.newHeader);
     }
     SettleOldEntries(ArchiveFile.handle);
   } else {
-    if (!TheOptions.freshen) CreateArchive(TempArchiveFile, State.newHeader);
-    ShowArchiveTitle(ArchiveName, TitleCreate, State.newHeader);
+    if (!TheOptions.freshen) CreateForCommand(State.newHeader);
+    State.display->ShowTitle(TitleKind::Create, ArchiveName, State.newHeader);
   }
   ForEachOldFurtherVolume(SettleOldEntries);
   for (int i = 0; i < TheFileList.Count(); ++i) {
@@ -352,7 +377,7 @@ void AddFiles() {
     int64_t size = FileSizeOf(name);
     // Without a volume size there are no volumes, however much is added.
     if (State.savedVolumeSize != NoVolumeSize && size + VolumeMargin > VolumeFree) VolumeIsFull();
-    AddFile(TempArchiveFile.handle, name.view(), CommandsText.adding, State.entry);
+    AddSource(name, CommandsText.adding, State.entry);
     ++State.total;
     ++State.volumeCount;
   }
@@ -394,5 +419,7 @@ void DeleteSources() {
   }
   if (count > 0) WriteCount(CommandsText.deleted, count);
 }
+
+}  // namespace
 
 }  // namespace kelvo

@@ -5,6 +5,7 @@
 
 #include "archive/archive_header.h"
 #include "commands/commands.h"
+#include "commands/entry_display.h"
 #include "commands/volume_names.h"
 #include "driver/prompt.h"
 #include "editions/commands_texts.h"
@@ -16,19 +17,14 @@
 namespace kelvo {
 namespace {
 
-void CloseArchive(BoundFile& file) {
-  if (file.IsOpen()) dos::Close(file.handle);
-  file.handle = dos::NoHandle;
-}
-
-CommandResult Visit(bool extract) {
+CommandResult Visit(bool extract, EntryDisplay& display) {
   CommandResult result = CommandResult::Complete;
   if (extract) {
-    result = ExtractArchive(ArchiveFile);
+    result = ExtractArchive(ArchiveFile, display);
   } else {
-    ListArchive();
+    ListArchive(display);
   }
-  CloseArchive(ArchiveFile);
+  ArchiveFile.Close();
   return result;
 }
 
@@ -45,6 +41,7 @@ void AskForNextVolume() {
 }  // namespace
 
 CommandResult ForEachArchive(bool extract) {
+  EntryDisplay display(TheOptions);
   // The names are collected before the first archive is worked on: extracting
   // with /d rewrites archives in the searched directory, and a rewritten
   // archive must not be found a second time.
@@ -65,7 +62,7 @@ CommandResult ForEachArchive(bool extract) {
   CommandResult result = CommandResult::Complete;
   for (const ShortString& name : found) {
     ArchiveFile.name = name;
-    result = Worse(result, Visit(extract));
+    result = Worse(result, Visit(extract, display));
   }
   if (VolumeFree == NoVolumeSize) return result;
   for (int n = 1; n <= MaxVolumeNumber; ++n) {
@@ -76,7 +73,7 @@ CommandResult ForEachArchive(bool extract) {
     ArchiveFile.name = ArchiveName;
     uint32_t fileTime = 0;
     if (!FileExists(ArchiveName, fileTime)) return result;
-    result = Worse(result, Visit(extract));
+    result = Worse(result, Visit(extract, display));
   }
   return result;
 }

@@ -9,6 +9,7 @@
 namespace kelvo {
 
 struct EntryHeader;
+class EntryDisplay;
 
 // ---- List and the archive walk ----------------------------------------------
 // Lists (extract false) or extracts/tests (extract true) every archive that
@@ -16,30 +17,24 @@ struct EntryHeader;
 // RunError 193 when the archive word names no archive.
 CommandResult ForEachArchive(bool extract);
 // The table of the archive bound to ArchiveFile.
-void ListArchive();
+void ListArchive(EntryDisplay& display);
 // One line of the table for one entry.
 void ListLine(const EntryHeader& entry);
 
 // ---- Extract and test -------------------------------------------------------
 // Extracts or tests the selected entries of one archive; with /d (not
 // testing) the extracted entries are then deleted from it.
-CommandResult ExtractArchive(BoundFile& archive);
+CommandResult ExtractArchive(BoundFile& archive, EntryDisplay& display);
 
 // ---- Delete -----------------------------------------------------------------
 // Rebuilds the archive bound to ArchiveFile without the entries the
 // patterns name. Does nothing when the first pattern is "*.*".
 void DeleteEntries();
+void DeleteEntries(EntryDisplay& display);
 
 // ---- Add family ---------------------------------------------------------------
 // With /t, EntriesFailed when the test of a new archive (or volume) found a
 // failed entry.
 CommandResult RunAddCommand();
-// The freshen step: replaces entries whose disk file is newer.
-void UpdateFiles();
-// The add step: copies the entries it keeps and adds the selected files,
-// cutting volumes when a volume size was given.
-void AddFiles();
-// The move step: deletes the added disk files.
-void DeleteSources();
 
 }  // namespace kelvo

@@ -7,6 +7,8 @@
 #include "archive/entry_header.h"
 #include "archive/entry_writer.h"
 #include "archive/safe_name.h"
+#include "commands/archive_io.h"
+#include "commands/archive_open.h"
 #include "commands/commands.h"
 #include "commands/rebuild.h"
 #include "driver/exit_handler.h"
@@ -20,7 +22,7 @@ namespace {
 
 // Rebuilds ArchiveFile without the entries for which `drop` holds (given the
 // entry and its place in the archive).
-void Rebuild(const std::function<bool(const EntryHeader&, size_t)>& drop) {
+void Rebuild(EntryDisplay& display, const std::function<bool(const EntryHeader&, size_t)>& drop) {
   // A command line without patterns gets "*.*" as its first pattern, so
   // deleting needs at least one pattern, and the first may not be "*.*".
   if (Args.Get(3).view() == "*.*") return;
@@ -28,19 +30,19 @@ void Rebuild(const std::function<bool(const EntryHeader&, size_t)>& drop) {
   ArchiveHeader oldHeader, newHeader;
   // The new copy takes the old archive's place, so the old one must be an
   // archive the user may change.
-  OpenArchive(ArchiveFile, oldHeader, ArchiveAccess::Write);
-  CreateArchive(TempArchiveFile, newHeader);
+  OpenForCommand(ArchiveFile, oldHeader, ArchiveAccess::Write, display);
+  CreateForCommand(newHeader);
   int32_t count = 0, kept = 0;
   EntryHeader entry;
-  for (size_t place = 0; ReadEntryHeader(ArchiveFile.handle, entry) == 0; ++place) {
+  for (size_t place = 0; NextEntry(ArchiveFile.handle, entry); ++place) {
     if (drop(entry, place)) {
       dos::WriteOut(CommandsText.deleting);
       dos::WriteOut(Printable(entry.name));
       dos::WriteOut("\n");
-      SkipEntryData(ArchiveFile.handle, entry);
+      Require(SkipEntryData(ArchiveFile.handle, entry));
       ++count;
     } else {
-      CopyEntry(ArchiveFile.handle, TempArchiveFile.handle, entry);
+      Require(CopyEntry(ArchiveFile.handle, TempArchiveFile.handle, entry, *TheEncoder));
       ++kept;
     }
   }
@@ -54,11 +56,16 @@ void Rebuild(const std::function<bool(const EntryHeader&, size_t)>& drop) {
 }  // namespace
 
 void DeleteEntries() {
-  Rebuild([](const EntryHeader& entry, size_t) { return MatchesAny(Args, entry.name); });
+  EntryDisplay display(TheOptions);
+  DeleteEntries(display);
 }
 
-void DeleteEntriesAt(const std::vector<bool>& chosen) {
-  Rebuild([&chosen](const EntryHeader&, size_t place) {
+void DeleteEntries(EntryDisplay& display) {
+  Rebuild(display, [](const EntryHeader& entry, size_t) { return MatchesAny(Args, entry.name); });
+}
+
+void DeleteEntriesAt(EntryDisplay& display, const std::vector<bool>& chosen) {
+  Rebuild(display, [&chosen](const EntryHeader&, size_t place) {
     return place < chosen.size() && chosen[place];
   });
 }

@@ -8,7 +8,11 @@
 #include "archive/entry_header.h"
 #include "archive/entry_reader.h"
 #include "archive/safe_name.h"
+#include "commands/archive_io.h"
+#include "commands/archive_open.h"
 #include "commands/commands.h"
+#include "commands/entry_display.h"
+#include "driver/exit_handler.h"
 #include "commands/commit.h"
 #include "commands/rebuild.h"
 #include "commands/volume_names.h"
@@ -67,19 +71,20 @@ bool Failed(EntryOutcome outcome) { return outcome != EntryOutcome::Good; }
 
 }  // namespace
 
-CommandResult ExtractArchive(BoundFile& archive) {
+CommandResult ExtractArchive(BoundFile& archive, EntryDisplay& display) {
   const bool testing = TheOptions.testMode;
   ArchiveHeader header;
   // Extracting with /d replaces the archive afterwards, and the add family
   // goes on writing the new archive it tests here; otherwise the archive is
   // only read, and one the user may not change is read all the same.
   const bool written = (TheOptions.deleting && !testing) || &archive == &TempArchiveFile;
-  OpenArchive(archive, header, written ? ArchiveAccess::Write : ArchiveAccess::Read);
+  OpenForCommand(archive, header, written ? ArchiveAccess::Write : ArchiveAccess::Read, display);
+  display.SetVerb(CommandsText.extractVerb[testing]);
   int32_t count = 0;
   bool anyFailed = false;
   std::vector<bool> restored;  // by place in the archive, for /d
   EntryHeader entry;
-  while (ReadEntryHeader(archive.handle, entry) == 0) {
+  while (NextEntry(archive.handle, entry)) {
     bool selected = MatchesAny(Args, entry.name);
     // A name that would land outside the current directory (by its own
     // parts, or through a symbolic link on the disk) is handed to the entry
@@ -93,7 +98,10 @@ CommandResult ExtractArchive(BoundFile& archive) {
       selected = Confirm(dir, CommandsText.dirNotFound, entry.name);
     if (selected) {
       if (safe && !testing && !DirExists(dir)) MakePath(dir);
-      EntryOutcome outcome = ExtractEntry(archive.handle, CommandsText.extractVerb[testing], entry);
+      const EntryReading reading{*TheDecoder, GarbleKey, testing, ExtractTempFile, display};
+      ExtractResult extracted = ExtractEntry(archive.handle, entry, reading);
+      Require(extracted.result);
+      const EntryOutcome outcome = extracted.outcome;
       anyFailed = anyFailed || Failed(outcome);
       // Only an entry restored whole (its scratch file given its name) leaves
       // the archive with /d; one that was skipped, refused or restored
@@ -101,7 +109,7 @@ CommandResult ExtractArchive(BoundFile& archive) {
       restored.push_back(!Failed(outcome));
       ++count;
     } else {
-      SkipEntryData(archive.handle, entry);
+      Require(SkipEntryData(archive.handle, entry));
       restored.push_back(false);
     }
   }
@@ -117,7 +125,7 @@ CommandResult ExtractArchive(BoundFile& archive) {
     // restore intact stay in it.
     TempArchiveName = NewCopyName(archive.name);
     TempArchiveFile.name = TempArchiveName;
-    DeleteEntriesAt(restored);
+    DeleteEntriesAt(display, restored);
     if (BuildingArchive && CommitNewArchiveNow() == NewArchiveFate::KeptApart)
       return CommandResult::NotReplaced;
   }

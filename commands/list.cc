@@ -4,7 +4,10 @@
 #include "archive/entry_header.h"
 #include "archive/format.h"
 #include "archive/safe_name.h"
+#include "commands/archive_io.h"
+#include "commands/archive_open.h"
 #include "commands/commands.h"
+#include "commands/entry_texts.h"
 #include "editions/commands_texts.h"
 #include "editions/edition.h"
 #include "platform/dos.h"
@@ -94,9 +97,9 @@ void ListLine(const EntryHeader& entry) {
   Out("\n");
 }
 
-void ListArchive() {
+void ListArchive(EntryDisplay& display) {
   ArchiveHeader header;
-  OpenArchive(ArchiveFile, header, ArchiveAccess::Read);
+  OpenForCommand(ArchiveFile, header, ArchiveAccess::Read, display);
   WriteTitles();
   Out(Fill('-', 75));
   Out("\n");
@@ -104,14 +107,14 @@ void ListArchive() {
   // show their true totals.
   int64_t originalSum = 0, packedSum = 0, count = 0;
   EntryHeader entry;
-  while (ReadEntryHeader(ArchiveFile.handle, entry) == 0) {
+  while (NextEntry(ArchiveFile.handle, entry)) {
     if (MatchesAny(Args, entry.name)) {
       ListLine(entry);
       originalSum += entry.originalSize;
       packedSum += entry.packedSize;
       ++count;
     }
-    SkipEntryData(ArchiveFile.handle, entry);
+    Require(SkipEntryData(ArchiveFile.handle, entry));
   }
   Out(Fill('-', 39));
   Out("\n");

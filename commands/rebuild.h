@@ -5,9 +5,11 @@
 
 namespace kelvo {
 
+class EntryDisplay;
+
 // Removes from the archive bound to ArchiveFile the entries whose place in
 // it (0 for the first entry) is marked in `chosen`, through the same
 // rebuild as DeleteEntries. Does nothing when the first pattern is "*.*".
-void DeleteEntriesAt(const std::vector<bool>& chosen);
+void DeleteEntriesAt(EntryDisplay& display, const std::vector<bool>& chosen);
 
 }  // namespace kelvo

@@ -36,8 +36,12 @@ CommandResult Dispatch(const CommandTable& commands) {
 
 }  // namespace
 
-int RunArchiver(int argc, char** argv, const CommandTable& commands) {
+std::span<const uint8_t> TheSfxImage;
+
+int RunArchiver(int argc, char** argv, const CommandTable& commands,
+                std::span<const uint8_t> sfxImage) {
   dos::SetCommandLine(argc, argv);
+  TheSfxImage = sfxImage;
   DeletedEveryEntry = false;
   // The exit handler sees a code (0 for a normal end and the Quit answer);
   // the shell sees the status, which also tells those two apart.

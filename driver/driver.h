@@ -3,6 +3,8 @@
 // The commands themselves are handed in, so the driver does not depend on
 // them.
 #pragma once
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "platform/run_error.h"
@@ -21,7 +23,12 @@ struct CommandTable {
 // command, the exit handler. Gives the program's exit status: the code of a
 // RunError (255 for a break), ExitQuit after the Quit answer, otherwise
 // ExitComplete or ExitEntriesFailed by the command's result.
-int RunArchiver(int argc, char** argv, const CommandTable& commands);
+// sfxImage: the self-extractor image written in front of a self-extracting
+// archive (none in a program that writes no archives).
+int RunArchiver(int argc, char** argv, const CommandTable& commands,
+                std::span<const uint8_t> sfxImage = {});
+// The self-extractor image of the run.
+extern std::span<const uint8_t> TheSfxImage;
 
 // Breaks, the start time, and the run's encoder and decoder.
 void StartUp();

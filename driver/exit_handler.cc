@@ -1,7 +1,7 @@
 // The exit handler and the commit of a new archive.
 #include "driver/exit_handler.h"
 
-#include "archive/entry_reader.h"
+#include "archive/format.h"
 #include "editions/driver_texts.h"
 #include "platform/dos.h"
 #include "platform/run_error.h"
@@ -12,13 +12,9 @@
 namespace kelvo {
 
 bool DeletedEveryEntry = false;
+ScratchFile ExtractTempFile;
 
 namespace {
-
-void CloseQuietly(BoundFile& file) {
-  if (file.IsOpen()) dos::Close(file.handle);
-  file.handle = dos::NoHandle;
-}
 
 // The size of the file bound to `file`, open or not; -1 when it is missing.
 int64_t SizeOf(const BoundFile& file) {
@@ -61,21 +57,21 @@ NewArchiveFate SettleNewArchive(uint16_t code) {
   // An archive of the header's size or less holds no entry.
   if (code == 0 && size > int64_t(ArchiveHeaderSize))
     return FinalizeArchive() ? NewArchiveFate::Replaced : NewArchiveFate::KeptApart;
-  CloseQuietly(TempArchiveFile);
+  TempArchiveFile.Close();
   // Only a new archive this run made goes: a run that could not have the
   // archive finds another run's new archive under that name.
   dos::DeleteOwnNew(TempArchiveFile.name.view());
   if (code == 0 && DeletedEveryEntry) {
     // Every entry of the old archive was deleted: it goes as well.
-    CloseQuietly(ArchiveFile);
+    ArchiveFile.Close();
     dos::Delete(ArchiveFile.name);
   }
   return NewArchiveFate::Removed;
 }
 
 bool FinalizeArchive() {
-  CloseQuietly(ArchiveFile);
-  CloseQuietly(TempArchiveFile);
+  ArchiveFile.Close();
+  TempArchiveFile.Close();
   if (dos::Replace(TempArchiveFile.name, ArchiveFile.name)) return true;
   WriteLine(ShortString(DriverText.notReplacedHead) + ArchiveFile.name +
             DriverText.notReplacedMiddle + TempArchiveFile.name + DriverText.notReplacedTail);
@@ -97,7 +93,7 @@ bool ExitHandler(uint16_t code) {
   } catch (const RunErrorSignal&) {
   }
   try {
-    RemoveScratchFile();
+    ExtractTempFile.Remove();
   } catch (const RunErrorSignal&) {
   }
   try {

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "archive/scratch_file.h"
 #include "select/short_string.h"
 
 namespace kelvo {
@@ -13,6 +14,9 @@ namespace kelvo {
 // old archive is removed with it; for any other reason a header-only new
 // archive is removed and the old archive stays as it was.
 extern bool DeletedEveryEntry;
+// The scratch file of the entry being extracted; the exit handler removes
+// one that is left.
+extern ScratchFile ExtractTempFile;
 
 // The message of a RunError code: empty for 0; the archive codes (190 to
 // 193, 196 and 198) name ArchiveName; codes without a message of their own

@@ -1,6 +1,7 @@
 // kelvo, the archiver: the driver with the archive commands.
 #include "commands/commands.h"
 #include "driver/driver.h"
+#include "sfx/sfx_image.h"
 
 int main(int argc, char** argv) {
   const kelvo::CommandTable commands = {
@@ -8,5 +9,5 @@ int main(int argc, char** argv) {
       .deleteEntries = kelvo::DeleteEntries,
       .forEachArchive = kelvo::ForEachArchive,
   };
-  return kelvo::RunArchiver(argc, argv, commands);
+  return kelvo::RunArchiver(argc, argv, commands, kelvo::SfxImage());
 }

@@ -12,7 +12,6 @@ ShortString ArchiveName = "NUL";
 ShortString TempArchiveName = "NUL";
 BoundFile ArchiveFile;
 BoundFile TempArchiveFile;
-BoundFile ExtractTempFile{ShortString(), dos::NoHandle};
 uint32_t StartTime = 0;
 bool BuildingArchive = false;
 DensedEncoder* TheEncoder = nullptr;
@@ -30,7 +29,6 @@ void ResetRunState() {
   TempArchiveName = "NUL";
   ArchiveFile = BoundFile();
   TempArchiveFile = BoundFile();
-  ExtractTempFile = BoundFile{ShortString(), dos::NoHandle};
   dos::ReleaseLocks();
   BuildingArchive = false;
 }

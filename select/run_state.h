@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "archive/bound_file.h"
+#include "commands/volume_space.h"
 #include "platform/dos.h"
 #include "select/arg_list.h"
 #include "select/file_list.h"
@@ -29,20 +31,6 @@ struct Options {
   bool progressBar = true;
 };
 
-// An untyped file of bytes bound to a name; handle is dos::NoHandle while
-// closed.
-struct BoundFile {
-  ShortString name = "NUL";
-  dos::Handle handle = dos::NoHandle;
-  bool IsOpen() const { return handle != dos::NoHandle; }
-};
-
-constexpr int32_t NoVolumeSize = 2147483647;
-// The scratch file each entry is extracted into before it gets its name, in
-// the directory of the entry's file: VERDAN, "-" and a part of the run's
-// own, then a dot, 0xFB, C and F. Two runs never share one.
-constexpr const char* ExtractTempStem = "VERDAN";
-constexpr const char* ExtractTempExt = ".\xFB" "CF";
 // The extension of a new archive until it is committed: 0xFB, C and A.
 constexpr const char* TempArchiveExt = "\xFB" "CA";
 
@@ -55,10 +43,6 @@ extern ShortString ArchiveName;  // "NUL" until the command line sets it
 extern ShortString TempArchiveName;
 extern BoundFile ArchiveFile;      // the existing archive (read)
 extern BoundFile TempArchiveFile;  // the new archive (written)
-// The scratch file of the entry being extracted: its name while it exists
-// (empty otherwise) and its handle while it is open. The exit handler
-// removes it.
-extern BoundFile ExtractTempFile;
 // The file list the add family selects, and every file the selection found
 // (duplicates included).
 extern FileList TheFileList;

@@ -1,6 +1,5 @@
 # Turns a self-extractor image into a C++ source holding it as a constant
-# byte array, with the stub's length and the routine that writes it in front
-# of a self-extracting archive.
+# byte array, which SfxImage (sfx/sfx_image.h) gives.
 #
 #   cmake -DIMAGE=<image file> -DOUTPUT=<source file> -P embed_image.cmake
 #
@@ -30,24 +29,19 @@ string(REGEX REPLACE "((0x..,){16})" "\\1\n    " bytes "${bytes}")
 
 file(WRITE "${OUTPUT}.new" "// Generated from ${IMAGE}: the self-extractor image the archiver writes in
 // front of every self-extracting archive. Do not edit.
-#include <cstdint>
-
-#include \"archive/block_io.h\"
-#include \"archive/sfx_image.h\"
+#include \"sfx/sfx_image.h\"
 
 namespace kelvo {
 
-extern const uint8_t SfxImage[];
-const uint32_t SfxStubSize = ${length};
-alignas(16) const uint8_t SfxImage[${length}] = {
+namespace {
+
+alignas(16) const uint8_t Image[${length}] = {
     ${bytes}
 };
 
-// The archive starts with a program: it gets execute permission with it.
-void WriteSfxImage(dos::Handle file) {
-  WriteExact(file, SfxImage, SfxStubSize);
-  dos::MakeRunnable(file);
-}
+}  // namespace
+
+std::span<const uint8_t> SfxImage() { return std::span<const uint8_t>(Image, ${length}); }
 
 }  // namespace kelvo
 ")

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "archive/format.h"
+#include "archive/scratch_file.h"
 #include "platform/run_error.h"
 #include "select/run_state.h"
 #include "select/short_string.h"
@@ -16,6 +17,8 @@ namespace kelvo {
 extern BoundFile SfxArchive;
 // The one pattern entries must match: argument 2, or "*.*".
 extern ShortString FileSpec;
+// The scratch file of the entry being extracted.
+extern ScratchFile SfxScratch;
 // TestMode and AlwaysYes are TheOptions.testMode and TheOptions.alwaysYes,
 // which the entry reader reads too.
 

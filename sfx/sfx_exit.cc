@@ -4,7 +4,6 @@
 #include <string>
 
 #include "archive/archive_header.h"
-#include "archive/entry_reader.h"
 #include "editions/sfx_texts.h"
 #include "platform/dos.h"
 #include "select/decimal.h"
@@ -25,7 +24,7 @@ void SfxExitHandler(uint16_t code) {
   }
   if (SfxArchive.IsOpen()) dos::Close(SfxArchive.handle);
   SfxArchive.handle = dos::NoHandle;
-  RemoveScratchFile();
+  SfxScratch.Remove();
   if (!message.empty()) dos::WriteOut(message + "\n");
   dos::WriteOut("\n");
   dos::FlushOut();

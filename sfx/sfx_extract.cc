@@ -4,6 +4,9 @@
 #include "archive/entry_header.h"
 #include "archive/entry_reader.h"
 #include "archive/safe_name.h"
+#include "commands/archive_io.h"
+#include "select/run_state.h"
+#include "sfx/sfx_display.h"
 #include "driver/prompt.h"
 #include "editions/sfx_texts.h"
 #include "platform/dos.h"
@@ -40,8 +43,10 @@ CommandResult SfxExtractFiles() {
   SfxOpenArchive(header);
   int32_t count = 0;
   bool anyFailed = false;
+  SfxDisplay display;
+  display.SetVerb(testing ? SfxText.testing : SfxText.extracting);
   EntryHeader entry;
-  while (ReadEntryHeader(SfxArchive.handle, entry) == 0) {
+  while (NextEntry(SfxArchive.handle, entry)) {
     bool doIt = MatchName(FileSpec, entry.name);
     // A name that would land outside the current directory (by its own
     // parts, or through a symbolic link on the disk) goes straight to the
@@ -59,12 +64,13 @@ CommandResult SfxExtractFiles() {
     }
     if (doIt) {
       if (!testing && safe && !DirExists(dir)) MakePath(dir);
-      EntryOutcome outcome =
-          ExtractEntry(SfxArchive.handle, testing ? SfxText.testing : SfxText.extracting, entry);
-      anyFailed = anyFailed || outcome != EntryOutcome::Good;
+      const EntryReading reading{*TheDecoder, GarbleKey, testing, SfxScratch, display};
+      ExtractResult extracted = ExtractEntry(SfxArchive.handle, entry, reading);
+      Require(extracted.result);
+      anyFailed = anyFailed || extracted.outcome != EntryOutcome::Good;
       ++count;
     } else {
-      SkipEntryData(SfxArchive.handle, entry);
+      Require(SkipEntryData(SfxArchive.handle, entry));
     }
   }
   dos::WriteOut(ShortString(testing ? SfxText.tested : SfxText.extracted) +

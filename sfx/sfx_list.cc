@@ -3,6 +3,8 @@
 #include "archive/archive_header.h"
 #include "archive/entry_header.h"
 #include "archive/safe_name.h"
+#include "commands/archive_io.h"
+#include "commands/entry_texts.h"
 #include "editions/edition.h"
 #include "editions/sfx_texts.h"
 #include "platform/dos.h"
@@ -49,14 +51,14 @@ void SfxListFiles() {
   int64_t totalLength = 0, totalSize = 0;
   int32_t count = 0;
   EntryHeader entry;
-  while (ReadEntryHeader(SfxArchive.handle, entry) == 0) {
+  while (NextEntry(SfxArchive.handle, entry)) {
     if (MatchName(FileSpec, entry.name)) {
       dos::WriteOut(SfxListLine(entry) + "\n");
       totalLength += entry.originalSize;
       totalSize += entry.packedSize;
       ++count;
     }
-    SkipEntryData(SfxArchive.handle, entry);
+    Require(SkipEntryData(SfxArchive.handle, entry));
   }
   dos::WriteOut(Fill('-', 30) + "\n" + DecimalField(count, 4).view() + SfxText.files +
                 SfxSizeField(totalLength).view() + SfxSizeField(totalSize).view());

@@ -2,7 +2,6 @@
 // chosen by the first character of the first argument.
 #include <string>
 
-#include "archive/entry_reader.h"
 #include "densed/densed.h"
 #include "driver/prompt.h"
 #include "editions/sfx_texts.h"
@@ -16,6 +15,7 @@ namespace kelvo {
 
 BoundFile SfxArchive;
 ShortString FileSpec;
+ScratchFile SfxScratch;
 
 namespace {
 
@@ -56,10 +56,7 @@ bool ProcessorCheck() { return dos::ProcessorIs286OrLater(); }
 
 void SfxStartUp() {
   dos::InstallBreakHandlers();
-  // The stub shows its progress as a percentage, no time per entry, and
-  // never unscrambles.
-  TheOptions.progressBar = false;
-  ShowEntryTimes = false;
+  // The stub never unscrambles.
   GarbleKey = 0;
   if (!ProcessorCheck()) RunError(RunErrorCode::ProcessorTooOld);
   TheDecoder = new DensedDecoder;

@@ -1,11 +1,13 @@
 // Common set-up of the archive tests: the run's globals back at their start
-// values, the run's encoder and decoder, and a fresh working directory.
+// values, the run's encoder and decoder, the archiver's display of the
+// entries, and a fresh working directory.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "archive/display.h"
+#include "archive/archive_result.h"
+#include "commands/entry_display.h"
 #include "densed/densed.h"
 #include "platform/dos.h"
 #include "platform/run_error.h"
@@ -24,7 +26,6 @@ class ArchiveTest : public ::testing::Test {
     static DensedDecoder decoder;
     TheEncoder = &encoder;
     TheDecoder = &decoder;
-    LastNameWidth = 0;
     dos::FlushOut();
   }
   // Standard output written by fn, as UTF-8.
@@ -44,7 +45,14 @@ class ArchiveTest : public ::testing::Test {
   }
 
   ScopedWorkDir dir_;
+  // The entries' lines, as the archiver's commands show them.
+  EntryDisplay display_{TheOptions};
 };
+
+// The run error a result ends the run with, by its number; -1 for Ok.
+inline int CodeOf(ArchiveResult result) {
+  return result == ArchiveResult::Ok ? -1 : NumberOf(RunErrorCodeOf(result));
+}
 
 // The RunError code fn ends with, or -1 when it returns.
 template <typename Fn>

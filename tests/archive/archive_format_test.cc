@@ -1,7 +1,8 @@
 // Reading and writing archive files: the archive header behind an optional
 // self-extractor prefix, the walk over entry headers and its errors, entry
-// headers written with their trailer rewritten in place, the title lines.
+// headers written with their trailer rewritten in place.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "archive/archive_header.h"
 #include "archive/check.h"
@@ -13,27 +14,28 @@ namespace {
 
 class ArchiveFormat : public ArchiveTest {
  protected:
-  // Opens the bytes as archive A.KLV, quietly.
-  void Open(const Bytes& bytes) {
+  // Opens the bytes as archive A.KLV, which shows nothing.
+  ArchiveResult Open(const Bytes& bytes) {
     WriteHostFile("A.KLV", bytes);
     ArchiveFile.name = "A.KLV";
-    Output([&] { OpenArchive(ArchiveFile, header_, ArchiveAccess::Read); });
+    ArchiveResult result = ArchiveResult::Ok;
+    EXPECT_EQ(Output([&] { result = OpenArchive(ArchiveFile, header_, ArchiveAccess::Read); }), "");
+    return result;
   }
-  int OpenError(const Bytes& bytes) {
-    return RunErrorOf([&] { Open(bytes); });
-  }
-  // Walks every entry; gives their names, or the RunError code as "#code".
+  int OpenError(const Bytes& bytes) { return CodeOf(Open(bytes)); }
+  // Walks every entry; gives their names, then the run error of a failure
+  // as "#code".
   std::vector<std::string> Walk(const Bytes& bytes) {
     std::vector<std::string> names;
-    int code = RunErrorOf([&] {
-      Open(bytes);
-      EntryHeader entry;
-      while (ReadEntryHeader(ArchiveFile.handle, entry) == 0) {
-        names.push_back(entry.name.str());
-        SkipEntryData(ArchiveFile.handle, entry);
-      }
-    });
-    if (code >= 0) names.push_back("#" + std::to_string(code));
+    ArchiveResult result = Open(bytes);
+    EntryHeader entry;
+    while (result == ArchiveResult::Ok) {
+      result = ReadEntryHeader(ArchiveFile.handle, entry);
+      if (result != ArchiveResult::Ok) break;
+      names.push_back(entry.name.str());
+      result = SkipEntryData(ArchiveFile.handle, entry);
+    }
+    if (result != ArchiveResult::End) names.push_back("#" + std::to_string(CodeOf(result)));
     return names;
   }
   void TearDown() override {
@@ -68,7 +70,7 @@ TEST_F(ArchiveFormat, HeaderErrors) {
 TEST_F(ArchiveFormat, MissingArchiveIs193) {
   ArchiveFile.name = "NONE.KLV";
   for (ArchiveAccess access : {ArchiveAccess::Read, ArchiveAccess::Write})
-    EXPECT_EQ(RunErrorOf([&] { OpenArchive(ArchiveFile, header_, access); }), 193);
+    EXPECT_EQ(CodeOf(OpenArchive(ArchiveFile, header_, access)), 193);
 }
 
 // A read-only archive is opened for reading, and its entries are walked; only
@@ -77,17 +79,14 @@ TEST_F(ArchiveFormat, ReadOnlyArchiveOpensOnlyForReading) {
   WriteHostFile("RO.KLV", ArchiveBuilder().Header().Stored("A.TXT", "abc").bytes());
   ASSERT_TRUE(dos::SetAttributes("RO.KLV", dos::AttrReadOnly));
   ArchiveFile.name = "RO.KLV";
-  EXPECT_EQ(RunErrorOf([&] { OpenArchive(ArchiveFile, header_, ArchiveAccess::Write); }), 193);
+  EXPECT_EQ(CodeOf(OpenArchive(ArchiveFile, header_, ArchiveAccess::Write)), 193);
   std::vector<std::string> names;
-  EXPECT_EQ(RunErrorOf([&] {
-              Output([&] { OpenArchive(ArchiveFile, header_, ArchiveAccess::Read); });
-              EntryHeader entry;
-              while (ReadEntryHeader(ArchiveFile.handle, entry) == 0) {
-                names.push_back(entry.name.str());
-                SkipEntryData(ArchiveFile.handle, entry);
-              }
-            }),
-            -1);
+  ASSERT_EQ(OpenArchive(ArchiveFile, header_, ArchiveAccess::Read), ArchiveResult::Ok);
+  EntryHeader entry;
+  while (ReadEntryHeader(ArchiveFile.handle, entry) == ArchiveResult::Ok) {
+    names.push_back(entry.name.str());
+    ASSERT_EQ(SkipEntryData(ArchiveFile.handle, entry), ArchiveResult::Ok);
+  }
   EXPECT_EQ(names, std::vector<std::string>{"A.TXT"});
   // Reading it changed nothing, its attribute included.
   uint8_t attributes = 0;
@@ -95,22 +94,20 @@ TEST_F(ArchiveFormat, ReadOnlyArchiveOpensOnlyForReading) {
   EXPECT_TRUE(attributes & dos::AttrReadOnly);
 }
 
+// The header says whether a stub was in front of it: a rewrite keeps the
+// stub, and entries of a self-extracting archive are never unscrambled.
 TEST_F(ArchiveFormat, SelfExtractorPrefixOfAnyLength) {
   for (size_t length : {size_t(20), size_t(100), size_t(13655), size_t(65535)}) {
-    ResetRunState();
-    GarbleKey = 0x1234;
     auto names = Walk(ArchiveBuilder().SfxPrefix(length).Header().Stored("A.TXT", "abc").bytes());
     EXPECT_EQ(names, std::vector<std::string>{"A.TXT"}) << length;
-    EXPECT_TRUE(TheOptions.sfx) << "a rewrite keeps the stub";
-    EXPECT_EQ(GarbleKey, 0) << "entries of a self-extracting archive are never unscrambled";
+    EXPECT_TRUE(header_.selfExtracting) << length;
   }
 }
 
-TEST_F(ArchiveFormat, PlainArchiveLeavesSfxAndKeyAlone) {
-  GarbleKey = 0x1234;
+TEST_F(ArchiveFormat, PlainArchiveIsNotSelfExtracting) {
+  header_.selfExtracting = true;
   Walk(ArchiveBuilder().Header().bytes());
-  EXPECT_FALSE(TheOptions.sfx);
-  EXPECT_EQ(GarbleKey, 0x1234);
+  EXPECT_FALSE(header_.selfExtracting);
 }
 
 TEST_F(ArchiveFormat, WalkEndsExactlyAtTheEndOfTheFile) {
@@ -172,7 +169,7 @@ TEST_F(ArchiveFormat, EntryFieldsAndComment) {
   plain.name = std::string(255, 'N');
   Open(ArchiveBuilder().Header().Entry(layout).Entry(plain).bytes());
   EntryHeader e;
-  ASSERT_EQ(ReadEntryHeader(ArchiveFile.handle, e), 0);
+  ASSERT_EQ(ReadEntryHeader(ArchiveFile.handle, e), ArchiveResult::Ok);
   EXPECT_EQ(e.flags, layout.flags);
   EXPECT_EQ(e.comment.str(), layout.comment);
   EXPECT_EQ(e.name.str(), layout.name);
@@ -183,17 +180,17 @@ TEST_F(ArchiveFormat, EntryFieldsAndComment) {
   EXPECT_EQ(e.checkValue, 0x45A1);
   EXPECT_EQ(e.method, Densed);
   EXPECT_EQ(dos::Position(ArchiveFile.handle), 8 + 3 + 256 + 13 + 17);
-  SkipEntryData(ArchiveFile.handle, e);
-  ASSERT_EQ(ReadEntryHeader(ArchiveFile.handle, e), 0);
+  ASSERT_EQ(SkipEntryData(ArchiveFile.handle, e), ArchiveResult::Ok);
+  ASSERT_EQ(ReadEntryHeader(ArchiveFile.handle, e), ArchiveResult::Ok);
   EXPECT_TRUE(e.comment.empty()) << "no comment byte without FlagComment";
   EXPECT_EQ(e.name.size(), 255u);
-  SkipEntryData(ArchiveFile.handle, e);
-  EXPECT_EQ(ReadEntryHeader(ArchiveFile.handle, e), -1);
+  ASSERT_EQ(SkipEntryData(ArchiveFile.handle, e), ArchiveResult::Ok);
+  EXPECT_EQ(ReadEntryHeader(ArchiveFile.handle, e), ArchiveResult::End);
 }
 
 TEST_F(ArchiveFormat, CreateWritesTheHeaderDatedNow) {
   TempArchiveFile.name = "NEW.KLV";
-  CreateArchive(TempArchiveFile, header_);
+  ASSERT_EQ(CreateNewArchive(TempArchiveFile, ArchiveFile, header_, {}), ArchiveResult::Ok);
   dos::Date date = dos::GetDate();
   dos::Close(TempArchiveFile.handle);
   TempArchiveFile.handle = dos::NoHandle;
@@ -207,7 +204,7 @@ TEST_F(ArchiveFormat, CreateWritesTheHeaderDatedNow) {
 
 TEST_F(ArchiveFormat, WrittenEntriesMatchTheLayoutAndTrailerIsRewritten) {
   TempArchiveFile.name = "NEW.KLV";
-  CreateArchive(TempArchiveFile, header_);
+  ASSERT_EQ(CreateNewArchive(TempArchiveFile, ArchiveFile, header_, {}), ArchiveResult::Ok);
   dos::Handle h = TempArchiveFile.handle;
   EntryHeader e;
   e.flags = FlagComment;
@@ -219,18 +216,18 @@ TEST_F(ArchiveFormat, WrittenEntriesMatchTheLayoutAndTrailerIsRewritten) {
   e.packedSize = 3;
   e.checkValue = CheckStart;
   e.method = Stored;
-  WriteEntryHeader(h, e);
+  ASSERT_EQ(WriteEntryHeader(h, e), ArchiveResult::Ok);
   EXPECT_EQ(e.trailerPos, 8 + 3 + 1 + 10 + 10);
   uint8_t data[3] = {'a', 'b', 'c'};
   ASSERT_EQ(dos::Write(h, data, 3), 3);
   e.checkValue = 0x4591;
   e.packedSize = 3;
-  RewriteEntryTrailer(h, e);
+  ASSERT_EQ(RewriteEntryTrailer(h, e), ArchiveResult::Ok);
   EXPECT_EQ(dos::Position(h), dos::Size(h));
   EntryHeader second;
   second.comment = "ignored without the flag";
   second.name = "Y";
-  WriteEntryHeader(h, second);
+  ASSERT_EQ(WriteEntryHeader(h, second), ArchiveResult::Ok);
   dos::Close(h);
   TempArchiveFile.handle = dos::NoHandle;
 
@@ -249,35 +246,21 @@ TEST_F(ArchiveFormat, WrittenEntriesMatchTheLayoutAndTrailerIsRewritten) {
   EXPECT_EQ(Bytes(written.begin() + 8, written.end()), expected);
 }
 
-TEST_F(ArchiveFormat, TitleLines) {
-  ArchiveHeader h;
-  h.created = DosTime(1993, 1, 5, 14, 7, 2);
-  LastNameWidth = 17;
-  EXPECT_EQ(Output([&] { ShowArchiveTitle("A.KLV", TitleOpen, h); }),
-            "\nOpen archive - A.KLV\nArchive date -  Jan 5 1993  14:7:2\n\n");
-  EXPECT_EQ(LastNameWidth, 0);
-  h.created = DosTime(2026, 12, 31, 0, 0, 0);
-  EXPECT_EQ(Output([&] { ShowArchiveTitle("B.KLV", TitleCreate, h); }),
-            "\nCreate archive - B.KLV\nArchive date -  Dec 31 2026  0:0:0\n\n");
-}
-
-TEST_F(ArchiveFormat, DamagedMonthsShowAMarker) {
-  for (int month : {0, 13, 15}) {
-    uint32_t packed = (DosTime(1999, 1, 9, 1, 2, 4) & ~(0xFu << 21)) | (uint32_t(month) << 21);
-    EXPECT_EQ(ArchiveDateLine(packed), "Archive date -  ??? 9 1999  1:2:4") << month;
-  }
-}
-
-TEST_F(ArchiveFormat, NewArchiveOpenedAgainShowsNoTitle) {
-  Bytes header = ArchiveBuilder().Header().bytes();
-  dos::Handle h = dos::Create("A.\xFB" "CA");  // a code page 866 name
-  ASSERT_EQ(dos::Write(h, header.data(), header.size()), 8);
-  dos::Close(h);
-  TempArchiveName = "A.\xFB" "CA";
-  TempArchiveFile.name = TempArchiveName;
-  EXPECT_EQ(Output([&] { OpenArchive(TempArchiveFile, header_, ArchiveAccess::Write); }), "");
-  ArchiveFile.name = "A.\xFB" "CA";  // closed by TearDown
-  ArchiveFile.handle = TempArchiveFile.handle;
+// A stub in front of a new archive is written as it is, and makes the
+// archive a program.
+TEST_F(ArchiveFormat, CreateWritesTheStubInFrontAndMakesTheArchiveRunnable) {
+  TempArchiveFile.name = "NEW.EXE";
+  const Bytes stub = ArchiveBuilder().SfxPrefix(40).bytes();
+  ASSERT_EQ(CreateNewArchive(TempArchiveFile, ArchiveFile, header_, stub), ArchiveResult::Ok);
+  dos::Close(TempArchiveFile.handle);
+  TempArchiveFile.handle = dos::NoHandle;
+  Bytes b = ReadHostFile("NEW.EXE");
+  ASSERT_EQ(b.size(), stub.size() + 8);
+  EXPECT_EQ(Bytes(b.begin(), b.begin() + stub.size()), stub);
+  EXPECT_EQ(access("NEW.EXE", X_OK), 0);
+  ArchiveFile.name = "NEW.EXE";
+  EXPECT_EQ(OpenArchive(ArchiveFile, header_, ArchiveAccess::Read), ArchiveResult::Ok);
+  EXPECT_TRUE(header_.selfExtracting);
 }
 
 }  // namespace

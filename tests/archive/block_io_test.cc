@@ -1,4 +1,4 @@
-// The block I/O routines: exact-length tests, their RunError codes and the
+// The block I/O routines: exact-length tests, the run errors of their results and the
 // order of the two write tests, check value accumulation, scrambling.
 #include <gtest/gtest.h>
 
@@ -48,9 +48,9 @@ class BlockIo : public ArchiveTest {
 TEST_F(BlockIo, ReadExactShortOrFailingIs100) {
   dos::Handle h = FileWith("abc");
   uint8_t b[8];
-  EXPECT_EQ(RunErrorOf([&] { ReadExact(h, b, 3); }), -1);
-  EXPECT_EQ(RunErrorOf([&] { ReadExact(h, b, 1); }), 100);  // at the end
-  EXPECT_EQ(RunErrorOf([&] { ReadExact(Broken, b, 1); }), 100);
+  EXPECT_EQ(CodeOf(ReadExact(h, b, 3)), -1);
+  EXPECT_EQ(CodeOf(ReadExact(h, b, 1)), 100);  // at the end
+  EXPECT_EQ(CodeOf(ReadExact(Broken, b, 1)), 100);
   dos::Close(h);
 }
 
@@ -60,13 +60,13 @@ TEST_F(BlockIo, WriteCodesAndTheirOrder) {
   size_t n = 4;
   uint16_t sum = 0;
   // A header write tests the count first: a failing write is "Disk full.".
-  EXPECT_EQ(RunErrorOf([&] { WriteExact(full, b, 4); }), 187);
-  EXPECT_EQ(RunErrorOf([&] { WriteExact(Broken, b, 4); }), 187);
+  EXPECT_EQ(CodeOf(WriteExact(full, b, 4)), 187);
+  EXPECT_EQ(CodeOf(WriteExact(Broken, b, 4)), 187);
   // The data writers test the error first.
-  EXPECT_EQ(RunErrorOf([&] { n = 4; CheckAndWrite(Broken, b, n, sum); }), 101);
-  EXPECT_EQ(RunErrorOf([&] { n = 4; CheckAndWrite(full, b, n, sum); }), 187);
-  EXPECT_EQ(RunErrorOf([&] { n = 4; GarbleAndWrite(Broken, b, n); }), 101);
-  EXPECT_EQ(RunErrorOf([&] { n = 4; GarbleAndWrite(full, b, n); }), 187);
+  EXPECT_EQ(CodeOf((n = 4, CheckAndWrite(Broken, b, n, sum))), 101);
+  EXPECT_EQ(CodeOf((n = 4, CheckAndWrite(full, b, n, sum))), 187);
+  EXPECT_EQ(CodeOf((n = 4, GarbleAndWrite(Broken, b, n, 0))), 101);
+  EXPECT_EQ(CodeOf((n = 4, GarbleAndWrite(full, b, n, 0))), 187);
   dos::Close(full);
 }
 
@@ -75,7 +75,7 @@ TEST_F(BlockIo, ShortWriteIsDiskFull) {
   dos::Handle full = Full(2);
   size_t n = 4;
   uint16_t sum = 0;
-  EXPECT_EQ(RunErrorOf([&] { CheckAndWrite(full, b, n, sum); }), 187);
+  EXPECT_EQ(CodeOf(CheckAndWrite(full, b, n, sum)), 187);
   EXPECT_EQ(n, 2u);  // the number stored
   dos::Close(full);
 }
@@ -85,10 +85,10 @@ TEST_F(BlockIo, DataWriteOfZeroBytesIsDiskFull) {
   uint8_t b[1] = {0};
   size_t n = 0;
   uint16_t sum = 0x1234;
-  EXPECT_EQ(RunErrorOf([&] { CheckAndWrite(out, b, n, sum); }), 187);
+  EXPECT_EQ(CodeOf(CheckAndWrite(out, b, n, sum)), 187);
   EXPECT_EQ(sum, 0x1234);
   n = 0;
-  EXPECT_EQ(RunErrorOf([&] { GarbleAndWrite(out, b, n); }), 187);
+  EXPECT_EQ(CodeOf(GarbleAndWrite(out, b, n, 0)), 187);
   dos::Close(out);
 }
 
@@ -103,18 +103,18 @@ TEST_F(BlockIo, ArchiveWritesStopBeforeTwoGigabytes) {
   ASSERT_TRUE(dos::Seek(h, ArchiveSizeLimit - 10));
   uint8_t b[16] = {};
   size_t n = 10;
-  EXPECT_EQ(RunErrorOf([&] { WriteExact(h, b, 10); }), 189);
-  EXPECT_EQ(RunErrorOf([&] { GarbleAndWrite(h, b, n); }), 189);
+  EXPECT_EQ(CodeOf(WriteExact(h, b, 10)), 189);
+  EXPECT_EQ(CodeOf(GarbleAndWrite(h, b, n, 0)), 189);
   EXPECT_EQ(dos::Size(h), ArchiveSizeLimit - 10);
-  EXPECT_EQ(RunErrorOf([&] { WriteExact(h, b, 9); }), -1);
+  EXPECT_EQ(CodeOf(WriteExact(h, b, 9)), -1);
   EXPECT_EQ(dos::Size(h), ArchiveSizeLimit - 1);
   n = 1;
-  EXPECT_EQ(RunErrorOf([&] { GarbleAndWrite(h, b, n); }), 189);
+  EXPECT_EQ(CodeOf(GarbleAndWrite(h, b, n, 0)), 189);
   EXPECT_EQ(dos::Size(h), ArchiveSizeLimit - 1);
   // Bytes written over what the archive holds (a trailer rewritten in
   // place) do not make it grow.
   ASSERT_TRUE(dos::Seek(h, ArchiveSizeLimit - 8));
-  EXPECT_EQ(RunErrorOf([&] { WriteExact(h, b, 7); }), -1);
+  EXPECT_EQ(CodeOf(WriteExact(h, b, 7)), -1);
   dos::Close(h);
 }
 
@@ -131,7 +131,7 @@ TEST_F(BlockIo, CheckOfFileAbcIs4591) {
   EXPECT_EQ(n, 0u);
   EXPECT_EQ(sum, 0x4591);
   n = 1;
-  EXPECT_EQ(RunErrorOf([&] { ReadAndCheck(Broken, block.data(), n, sum); }), 100);
+  EXPECT_EQ(CodeOf(ReadAndCheck(Broken, block.data(), n, sum)), 100);
   dos::Close(h);
 }
 
@@ -163,11 +163,10 @@ TEST_F(BlockIo, CheckAndWriteWithoutFileOnlySums) {
 TEST_F(BlockIo, ScramblingFollowsGarbleKey) {
   const std::string plain = "Sixteen bytes!!!and an odd tail";
   for (uint16_t key : {uint16_t(0), uint16_t(0x1357)}) {
-    GarbleKey = key;
     Bytes b = ToBytes(plain);
     dos::Handle out = dos::Create("G.DAT");
     size_t n = b.size();
-    GarbleAndWrite(out, b.data(), n);
+    GarbleAndWrite(out, b.data(), n, key);
     dos::Close(out);
     Bytes expected = ToBytes(plain);
     ReferenceGarble(expected.data(), expected.size(), key);
@@ -177,7 +176,7 @@ TEST_F(BlockIo, ScramblingFollowsGarbleKey) {
     dos::Handle in = dos::OpenRead("G.DAT");
     Bytes back(64);
     n = back.size();
-    ReadAndUngarble(in, back.data(), n);
+    ReadAndUngarble(in, back.data(), n, key);
     dos::Close(in);
     back.resize(n);
     EXPECT_EQ(back, ToBytes(plain)) << key;

@@ -65,10 +65,25 @@ class Entries : public ArchiveTest {
     ArchiveTest::SetUp();
   }
   void TearDown() override {
-    for (BoundFile* f : {&ArchiveFile, &TempArchiveFile})
-      if (f->IsOpen()) dos::Close(f->handle), f->handle = dos::NoHandle;
-    RemoveScratchFile();
+    ArchiveFile.Close();
+    TempArchiveFile.Close();
+    scratch_.Remove();
   }
+  // How the run's entries are written: its encoder, its key, the display.
+  EntryWriting Writing() { return EntryWriting{*TheEncoder, GarbleKey, display_}; }
+  // Adds the host file `path` to the open new archive, its line headed by
+  // verb; gives the line.
+  std::string AddTo(const std::string& path, EntryHeader& entry, const char* verb = "Adding: ") {
+    display_.SetVerb(verb);
+    return Output(
+        [&] { EXPECT_EQ(AddFile(TempArchiveFile.handle, path, entry, Writing()), ArchiveResult::Ok); });
+  }
+  void CreateNew() {
+    TempArchiveFile.name = "NEW.KLV";
+    ArchiveHeader header;
+    ASSERT_EQ(CreateNewArchive(TempArchiveFile, ArchiveFile, header, {}), ArchiveResult::Ok);
+  }
+  ScratchFile scratch_;
 
   struct Added {
     EntryHeader entry;
@@ -80,12 +95,9 @@ class Entries : public ArchiveTest {
   Added Add(const std::string& path, const Bytes& contents) {
     WriteHostFile(path, contents);
     Added a;
-    TempArchiveFile.name = "NEW.KLV";
-    ArchiveHeader header;
-    CreateArchive(TempArchiveFile, header);
-    a.line = Output([&] { AddFile(TempArchiveFile.handle, path, "Adding: ", a.entry); });
-    dos::Close(TempArchiveFile.handle);
-    TempArchiveFile.handle = dos::NoHandle;
+    CreateNew();
+    a.line = AddTo(path, a.entry);
+    TempArchiveFile.Close();
     a.archive = ReadHostFile("NEW.KLV");
     a.data.assign(a.archive.end() - a.entry.packedSize, a.archive.end());
     return a;
@@ -94,24 +106,25 @@ class Entries : public ArchiveTest {
   std::string ExtractAll(const Bytes& archive) {
     WriteHostFile("A.KLV", archive);
     ArchiveFile.name = "A.KLV";
-    // A RunError ends the output with "#" and its code.
+    // A failure ends the output with "#" and the code of its run error.
+    display_.SetVerb(TheOptions.testMode ? "Testing: " : "Extracting: ");
+    const EntryReading reading{*TheDecoder, GarbleKey, TheOptions.testMode, scratch_, display_};
     std::string out = Output([&] {
-      int code = RunErrorOf([&] {
-        ArchiveHeader header;
-        OpenArchive(ArchiveFile, header, ArchiveAccess::Read);
-        EntryHeader entry;
-        while (ReadEntryHeader(ArchiveFile.handle, entry) == 0) {
-          int64_t start = dos::Position(ArchiveFile.handle);
-          ExtractEntry(ArchiveFile.handle, TheOptions.testMode ? "Testing: " : "Extracting: ",
-                       entry);
+      ArchiveHeader header;
+      ArchiveResult result = OpenArchive(ArchiveFile, header, ArchiveAccess::Read);
+      EntryHeader entry;
+      while (result == ArchiveResult::Ok) {
+        result = ReadEntryHeader(ArchiveFile.handle, entry);
+        if (result != ArchiveResult::Ok) break;
+        int64_t start = dos::Position(ArchiveFile.handle);
+        result = ExtractEntry(ArchiveFile.handle, entry, reading).result;
+        if (result == ArchiveResult::Ok)
           EXPECT_EQ(dos::Position(ArchiveFile.handle), start + entry.packedSize)
               << entry.name.str();
-        }
-      });
-      if (code >= 0) dos::WriteOut("#" + std::to_string(code));
+      }
+      if (result != ArchiveResult::End) dos::WriteOut("#" + std::to_string(CodeOf(result)));
     });
-    dos::Close(ArchiveFile.handle);
-    ArchiveFile.handle = dos::NoHandle;
+    ArchiveFile.Close();
     return out;
   }
   static bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
@@ -195,22 +208,17 @@ TEST_F(Entries, StoredNameDropsTheDriveAndKeepsTheDirectory) {
   EXPECT_EQ(a.entry.name.str(), "SUB/F.TXT");
   WriteHostFile("G.TXT", ToBytes("abc"));
   EntryHeader e;
-  TempArchiveFile.name = "NEW.KLV";
-  ArchiveHeader header;
-  CreateArchive(TempArchiveFile, header);
-  std::string line =
-      Output([&] { AddFile(TempArchiveFile.handle, "C:G.TXT", "Adding: ", e); });
+  CreateNew();
+  AddTo("C:G.TXT", e);
   EXPECT_EQ(e.name.str(), "G.TXT");
   std::string full = dos::CurrentDir() + "\\G.TXT";
-  Output([&] { AddFile(TempArchiveFile.handle, full, "Updating: ", e); });
+  AddTo(full, e, "Updating: ");
   EXPECT_EQ(e.name.str(), full.substr(3));
 }
 
-TEST_F(Entries, GarbledOnlyWithAKeyAndVolumeFreeShrinks) {
-  VolumeFree = 100000;
+TEST_F(Entries, GarbledOnlyWithAKey) {
   Added plain = Add("A.TXT", ToBytes("abc"));
   EXPECT_EQ(plain.entry.flags & FlagGarbled, 0);
-  EXPECT_EQ(VolumeFree, 100000 - (5 + 3 + 24));
   GarbleKey = 0x1234;
   Added garbled = Add("A.TXT", ToBytes("abcd"));
   EXPECT_EQ(garbled.entry.flags & FlagGarbled, FlagGarbled);
@@ -218,10 +226,6 @@ TEST_F(Entries, GarbledOnlyWithAKeyAndVolumeFreeShrinks) {
   ReferenceGarble(expected.data(), 4, 0x1234);
   EXPECT_EQ(garbled.data, expected);
   EXPECT_EQ(garbled.entry.checkValue, ReferenceCheck(ToBytes("abcd")));
-  // Without a volume size the free space is never used up.
-  VolumeFree = NoVolumeSize;
-  Add("B.TXT", Bytes(5000, 'q'));
-  EXPECT_EQ(VolumeFree, NoVolumeSize);
 }
 
 TEST_F(Entries, CommentAskedUntilAnEmptyAnswer) {
@@ -269,11 +273,8 @@ TEST_F(Entries, DeepNameIsStoredWithoutDriveAndShownShortened) {
   for (const char* dir : {"WORK", "WORK/SRC", "WORK/SRC/OLD", "WORK/SRC/OLD/DEEP"}) mkdir(dir, 0755);
   WriteHostFile("WORK/SRC/OLD/DEEP/FILE.TXT", ToBytes("deep"));
   EntryHeader e;
-  TempArchiveFile.name = "NEW.KLV";
-  ArchiveHeader header;
-  CreateArchive(TempArchiveFile, header);
-  std::string line = Output(
-      [&] { AddFile(TempArchiveFile.handle, "C:WORK\\SRC\\OLD\\DEEP\\FILE.TXT", "Adding: ", e); });
+  CreateNew();
+  std::string line = AddTo("C:WORK\\SRC\\OLD\\DEEP\\FILE.TXT", e);
   EXPECT_EQ(e.name.str(), "WORK\\SRC\\OLD\\DEEP\\FILE.TXT");
   EXPECT_NE(line.find("Adding: WORK\\...\\FILE.TXT "), std::string::npos) << line;
 }
@@ -295,12 +296,11 @@ TEST_F(Entries, CopyEntryCopiesHeaderAndDataInPieces) {
     ASSERT_TRUE(dos::Seek(in, 8));
     ASSERT_EQ(dos::Write(out, old.data(), 8), 8);
     EntryHeader e;
-    ASSERT_EQ(ReadEntryHeader(in, e), 0);
-    GarbleKey = 0x5555;  // changes nothing in a copy
-    CopyEntry(in, out, e);
-    ASSERT_EQ(ReadEntryHeader(in, e), 0);
+    ASSERT_EQ(ReadEntryHeader(in, e), ArchiveResult::Ok);
+    ASSERT_EQ(CopyEntry(in, out, e, *TheEncoder), ArchiveResult::Ok);
+    ASSERT_EQ(ReadEntryHeader(in, e), ArchiveResult::Ok);
     EXPECT_EQ(e.name.str(), "NEXT") << "the old archive is at the next header";
-    CopyEntry(in, out, e);
+    ASSERT_EQ(CopyEntry(in, out, e, *TheEncoder), ArchiveResult::Ok);
     EXPECT_EQ(dos::Position(out), dos::Size(out));
     dos::Close(in);
     dos::Close(out);
@@ -319,8 +319,8 @@ TEST_F(Entries, CopyOfACutArchiveIsReadError) {
   dos::Handle out = dos::Create("COPY.KLV");
   dos::Seek(in, 8);
   EntryHeader e;
-  ASSERT_EQ(ReadEntryHeader(in, e), 0);
-  int code = RunErrorOf([&] { CopyEntry(in, out, e); });
+  ASSERT_EQ(ReadEntryHeader(in, e), ArchiveResult::Ok);
+  int code = CodeOf(CopyEntry(in, out, e, *TheEncoder));
   dos::Close(in);
   dos::Close(out);
   EXPECT_EQ(code, 100);
@@ -416,7 +416,6 @@ TEST_F(Entries, VerdictsOfGoodBadScrambledAndUnknownEntries) {
   EXPECT_EQ(Verdicts(ExtractAll(archive)),
             (V{"CRC OK.  ", "CRC OK.  ", "CRC Error !  ", "Skipped.Unknown method.", "CRC OK.  ",
                "Skipped.Unknown method.", "CRC OK.  "}));
-  EXPECT_EQ(GarbleKey, key) << "the key is given back after each entry";
   EXPECT_EQ(ReadHostFile("SECRET.TXT"), ToBytes("scrambled text"));
   EXPECT_EQ(ReadHostFile("BADCRC.TXT"), ToBytes("hello")) << "a plain entry with a bad check is kept";
   EXPECT_FALSE(Exists("M1"));
@@ -648,11 +647,10 @@ TEST_F(Entries, ANameThatCannotBeGivenIsAWriteErrorAndLosesNothing) {
 TEST_F(Entries, EntryLineShowsTheDirectoryRule) {
   Bytes archive = ArchiveBuilder().Header().Stored("A.TXT", "a").Stored("B.TXT", "b").bytes();
   std::string out = ExtractAll(archive);
+  // The archive layer shows no title: the lines start with the first rule.
   std::string rule = DirectoryRule("Extracting: ", 14, "...");
-  EXPECT_NE(out.find("\n" + rule + "\nExtracting: A.TXT         CRC OK.  \n"
-                     "Extracting: B.TXT         CRC OK.  \n"),
-            std::string::npos)
-      << out;
+  EXPECT_EQ(out, rule + "\nExtracting: A.TXT         CRC OK.  \n"
+                        "Extracting: B.TXT         CRC OK.  \n");
 }
 
 }  // namespace
@@ -662,12 +660,11 @@ namespace kelvo::testing {
 namespace {
 
 TEST_F(Entries, MissingSourceIsReadError) {
-  TempArchiveFile.name = "NEW.KLV";
-  ArchiveHeader header;
-  CreateArchive(TempArchiveFile, header);
+  CreateNew();
   EntryHeader e;
-  EXPECT_EQ(RunErrorOf([&] { Output([&] { AddFile(TempArchiveFile.handle, "GONE.TXT", "Adding: ", e); }); }),
-            100);
+  std::string line =
+      Output([&] { EXPECT_EQ(CodeOf(AddFile(TempArchiveFile.handle, "GONE.TXT", e, Writing())), 100); });
+  EXPECT_EQ(line, "") << "nothing is shown for a file that cannot be opened";
 }
 
 TEST_F(Entries, HeaderWriteOnAFailingFileIsDiskFull) {
@@ -675,7 +672,7 @@ TEST_F(Entries, HeaderWriteOnAFailingFileIsDiskFull) {
   dos::Handle readOnly = dos::OpenRead("RO.KLV");
   EntryHeader e;
   e.name = "X";
-  EXPECT_EQ(RunErrorOf([&] { WriteEntryHeader(readOnly, e); }), 187);
+  EXPECT_EQ(CodeOf(WriteEntryHeader(readOnly, e)), 187);
   dos::Close(readOnly);
 }
 
@@ -684,7 +681,7 @@ TEST_F(Entries, CopyEntryShortDataWriteIsWriteError) {
   dos::Handle old = dos::OpenRead("OLD.KLV");
   dos::Seek(old, 8);
   EntryHeader e;
-  ASSERT_EQ(ReadEntryHeader(old, e), 0);
+  ASSERT_EQ(ReadEntryHeader(old, e), ArchiveResult::Ok);
   dos::Handle out = dos::Create("NEW.KLV");
   // A disk with room for the 22-byte header and 2 data bytes.
   signal(SIGXFSZ, SIG_IGN);
@@ -693,7 +690,7 @@ TEST_F(Entries, CopyEntryShortDataWriteIsWriteError) {
   rlimit limit = saved;
   limit.rlim_cur = 24;
   setrlimit(RLIMIT_FSIZE, &limit);
-  int code = RunErrorOf([&] { CopyEntry(old, out, e); });
+  int code = CodeOf(CopyEntry(old, out, e, *TheEncoder));
   setrlimit(RLIMIT_FSIZE, &saved);
   EXPECT_EQ(code, 101);
   dos::Close(old);
@@ -707,7 +704,7 @@ TEST_F(Entries, EncoderSourceNeverReadsPastTheMeasuredSize) {
   uint8_t* block = TheEncoder->BlockHalf();
   size_t got = 0;
   // A file that grew: only the measured 60 bytes are read.
-  FileStreams grown = FileStreams::ForEncode(src, 60, dos::NoHandle);
+  FileStreams grown = FileStreams::ForEncode(src, 60, dos::NoHandle, 0, display_);
   EXPECT_EQ(grown.ReadSource(block, 32752, got, check), StreamStatus::Ok);
   EXPECT_EQ(got, 60u);
   EXPECT_EQ(check, ReferenceBlockCheck(Bytes(60, 'a').data(), 60));
@@ -716,13 +713,13 @@ TEST_F(Entries, EncoderSourceNeverReadsPastTheMeasuredSize) {
   EXPECT_EQ(got, 1u);
   // A file that shrank: asked for bytes the file no longer has, a read
   // error the writer ends the run with.
-  FileStreams shrunk = FileStreams::ForEncode(src, 500, dos::NoHandle);
+  FileStreams shrunk = FileStreams::ForEncode(src, 500, dos::NoHandle, 0, display_);
   EXPECT_EQ(shrunk.ReadSource(block, 32752, got, check), StreamStatus::Ok);
   EXPECT_EQ(got, 40u);
-  EXPECT_EQ(shrunk.Failure(), IoResult::Ok);
+  EXPECT_EQ(shrunk.Failure(), ArchiveResult::Ok);
   EXPECT_EQ(shrunk.ReadSource(block, 32752, got, check), StreamStatus::Failed);
-  EXPECT_EQ(shrunk.Failure(), IoResult::ReadError);
-  EXPECT_EQ(RunErrorOf([&] { EndRunOnCodecFailure(CodecResult::StreamFailed, shrunk); }), 100);
+  EXPECT_EQ(shrunk.Failure(), ArchiveResult::ReadFailed);
+  EXPECT_EQ(CodeOf(FailureOf(CodecResult::StreamFailed, shrunk)), 100);
   dos::Close(src);
 }
 

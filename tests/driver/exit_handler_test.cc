@@ -193,11 +193,8 @@ TEST_F(ExitHandlerTest, NoArchiveWorkLeavesFilesAloneButRemovesTheScratchFile) {
   Write(NewHost, New);
   Write(ScratchHost, "another run's");
   fs::create_directory("SUB");
-  std::string scratch;
-  dos::Handle h = dos::CreateBeside("SUB\\A.TXT", ExtractTempStem, ExtractTempExt, scratch);
-  ASSERT_NE(h, dos::NoHandle);
-  ASSERT_EQ(dos::Write(h, "partial", 7), 7);
-  ExtractTempFile = BoundFile{ShortString(scratch), h};
+  ASSERT_TRUE(ExtractTempFile.CreateBeside("SUB\\A.TXT"));
+  ASSERT_EQ(dos::Write(ExtractTempFile.Handle(), "partial", 7), 7);
   ASSERT_EQ(std::distance(fs::directory_iterator("SUB"), fs::directory_iterator()), 1);
   EXPECT_EQ(Finish(0), "");
   EXPECT_EQ(Read(OldHost), Old);

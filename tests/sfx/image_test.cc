@@ -9,12 +9,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "archive/sfx_image.h"
+#include "sfx/sfx_image.h"
 #include "tests/sfx/sfx_fixture.h"
-
-namespace kelvo {
-extern const uint8_t SfxImage[];
-}
 
 namespace kelvo::sfx_test {
 namespace {
@@ -41,8 +37,8 @@ TEST(SfxImageTest, BeginsWithAnAssignmentHoldingItsLengthAtOffset18) {
 
 TEST(SfxImageTest, ArchiverWritesExactlyTheBuiltImage) {
   const std::string& image = ImageBytes();
-  ASSERT_EQ(SfxStubSize, image.size());
-  EXPECT_EQ(std::memcmp(SfxImage, image.data(), image.size()), 0);
+  ASSERT_EQ(SfxImage().size(), image.size());
+  EXPECT_EQ(std::memcmp(SfxImage().data(), image.data(), image.size()), 0);
 }
 
 class SfxLauncherTest : public SfxTest {};

@@ -1,0 +1,42 @@
+// The scratch file an entry is restored into before it takes the entry's
+// name (ExtractTempFile): made new beside the file it becomes, for this run
+// alone. Whoever ends a run removes one that is left.
+#pragma once
+#include <string_view>
+
+#include "archive/bound_file.h"
+
+namespace kelvo {
+
+// The scratch file's name: VERDAN, "-" and a part of the run's own, then a
+// dot, 0xFB, C and F, in the directory of the entry's file. Two runs never
+// share one.
+constexpr const char* ExtractTempStem = "VERDAN";
+constexpr const char* ExtractTempExt = ".\xFB" "CF";
+
+class ScratchFile {
+ public:
+  ScratchFile() = default;
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+
+  // Removes the one left, then makes a new scratch file in the directory the
+  // entry `entryName` is restored to (dos::CreateBeside). False when it
+  // cannot be made.
+  bool CreateBeside(std::string_view entryName);
+  // Closes and removes it while it is still the file this run made; nothing
+  // when there is none.
+  void Remove();
+  // Gives it up, still open, name and all: it is about to take the entry's
+  // name, and the caller closes it.
+  BoundFile Release();
+
+  bool IsOpen() const { return file_.IsOpen(); }
+  dos::Handle Handle() const { return file_.handle; }
+  const ShortString& Name() const { return file_.name; }
+
+ private:
+  BoundFile file_{ShortString(), dos::NoHandle};
+};
+
+}  // namespace kelvo

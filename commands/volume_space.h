@@ -1,0 +1,18 @@
+// The room left in the volume being written, as the add family keeps it.
+#pragma once
+#include <cstdint>
+
+#include "archive/format.h"
+
+namespace kelvo {
+
+// The volume size when none was given (no /v, or /s): no volumes at all.
+constexpr int32_t NoVolumeSize = 2147483647;
+
+// The room left after the entry `written` went into the volume: its name,
+// its data and 24 bytes besides, at least INT32_MIN. Without a volume size
+// the room is never used up (an archive past 2 GiB must not start splitting
+// into volumes).
+int32_t RoomAfter(int32_t volumeFree, const EntryHeader& written);
+
+}  // namespace kelvo

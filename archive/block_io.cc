@@ -4,6 +4,7 @@
 #include "archive/block_io.h"
 
 #include "archive/check.h"
+#include "densed/block_check.h"
 #include "densed/garble.h"
 
 namespace kelvo {

@@ -1,5 +1,6 @@
 // PasswordKey: the BlockCheck of a password's length-prefixed string.
 #include "archive/check.h"
+#include "densed/block_check.h"
 
 #include <cstring>
 

@@ -1,10 +1,8 @@
-// The check value of entry data (CheckStart and BlockCheck) and the
-// GarbleKey of a password, which is a BlockCheck too.
+// The GarbleKey of a password, a BlockCheck of it. The check value of entry
+// data itself (CheckStart and BlockCheck) is the engine's
+// (densed/block_check.h).
 #pragma once
-#include <cstddef>
 #include <cstdint>
-
-#include "densed/block_check.h"
 
 namespace kelvo {
 

@@ -7,6 +7,7 @@
 
 #include "archive/block_io.h"
 #include "archive/check.h"
+#include "densed/block_check.h"
 #include "archive/entry_header.h"
 #include "archive/file_streams.h"
 #include "densed/text_reduction.h"

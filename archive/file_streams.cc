@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "archive/check.h"
+#include "densed/block_check.h"
 
 namespace kelvo {
 

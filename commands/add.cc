@@ -13,10 +13,10 @@
 #include "commands/archive_io.h"
 #include "commands/archive_open.h"
 #include "commands/commands.h"
-#include "commands/entry_display.h"
-#include "commands/volume_space.h"
 #include "commands/commit.h"
+#include "commands/entry_display.h"
 #include "commands/volume_names.h"
+#include "commands/volume_space.h"
 #include "driver/exit_handler.h"
 #include "driver/prompt.h"
 #include "editions/commands_texts.h"
@@ -34,30 +34,6 @@ namespace {
 // Room left in a volume beyond the file's own size.
 constexpr int64_t VolumeMargin = 1000;
 
-// The state of one add command.
-struct AddState {
-  int32_t total = 0;        // files added or updated by the command
-  int32_t volumeCount = 0;  // files added to the current volume
-  int volumeNumber = 1;     // number of the next further volume
-  int32_t savedVolumeSize = NoVolumeSize;
-  bool volumeNotPlaced = false;  // a full volume could not take its name
-  CommandResult tested = CommandResult::Complete;  // the tests of /t
-  // Worse than Complete when files were left out of the selection or an
-  // archive could not be put in place.
-  CommandResult result = CommandResult::Complete;
-  // What became of the new archive (the last volume) when it was put in
-  // place before the end of the run.
-  NewArchiveFate placed = NewArchiveFate::Removed;
-  // The identities of the archive and the volumes this run put in place.
-  std::vector<dos::FileId> placedVolumes;
-  // The further volumes of the old set, whose entries the new set keeps.
-  std::vector<ShortString> oldFurtherVolumes;
-  ArchiveHeader oldHeader, newHeader;
-  EntryHeader entry;
-  EntryDisplay* display = nullptr;
-};
-AddState State;
-
 void WriteLine(std::string_view text) {
   dos::WriteOut(text);
   dos::WriteOut("\n");
@@ -67,69 +43,9 @@ void WriteCount(const char* verb, int32_t count) {
   WriteLine(ShortString(verb) + DecimalString(count) + CommandsText.filesWord);
 }
 
-// The archive's own files, which the selection never takes: the archive, its
-// new copy, and the further volumes of its set that exist (FOO.01A, FOO.02A
-// and so on, up to the first one missing, as the walk over a set finds them).
-std::vector<ShortString> ArchiveFiles() {
-  std::vector<ShortString> files = {ArchiveName, TempArchiveName};
-  for (int n = 1; n <= MaxVolumeNumber; ++n) {
-    ShortString volume = FurtherVolumeName(ArchiveName, n);
-    dos::FileId id;
-    if (volume.empty() || !dos::IdentifyFile(volume.view(), id)) break;
-    files.push_back(volume);
-  }
-  return files;
-}
-
-// Notes that the archive (or volume) named ArchiveName has just been put in
-// place by this run.
-void NotePlaced() {
-  dos::FileId id;
-  if (dos::IdentifyFile(ArchiveName.view(), id)) State.placedVolumes.push_back(id);
-}
-
-bool IsPlacedVolume(const ShortString& name) {
-  dos::FileId id;
-  return dos::IdentifyFile(name.view(), id) &&
-         std::find(State.placedVolumes.begin(), State.placedVolumes.end(), id) !=
-             State.placedVolumes.end();
-}
-
-// Puts the new archive (the last volume) in place now, unless that is done
-// already, and gives what became of it.
-NewArchiveFate PlaceNewArchive() {
-  if (!BuildingArchive) return State.placed;
-  State.placed = CommitNewArchiveNow();
-  if (State.placed == NewArchiveFate::KeptApart)
-    State.result = Worse(State.result, CommandResult::NotReplaced);
-  if (State.placed == NewArchiveFate::Replaced) NotePlaced();
-  return State.placed;
-}
-
-// A volume set that has taken its place ends with its last volume; the
-// further volumes of the set it replaced that remain, the Kelvo archives
-// under the next volume names, would be taken for its own by the walk over
-// the set. They are deleted, each with a line, up to the first name that
-// holds no Kelvo archive.
-void RemoveOldVolumes() {
-  for (int n = State.volumeNumber; n <= MaxVolumeNumber; ++n) {
-    ShortString volume = FurtherVolumeName(ArchiveName, n);
-    if (volume.empty() || !IsKelvoArchive(volume.view()) || !dos::Delete(volume.view())) return;
-    WriteLine(ShortString(CommandsText.oldVolume) + volume + CommandsText.oldVolumeEnd);
-  }
-}
-
-// With a volume size the set is complete once its last volume is in place,
-// which is done now; then the rest of the old set goes.
-void PlaceVolumeSet() {
-  if (State.savedVolumeSize == NoVolumeSize) return;
-  if (PlaceNewArchive() != NewArchiveFate::Replaced || State.volumeNotPlaced) return;
-  RemoveOldVolumes();
-}
-
-bool ArchiveExists() {
+bool FileNamed(const ShortString& name) {
   uint32_t fileTime = 0;
-  return FileExists(ArchiveName, fileTime);
+  return FileExists(name, fileTime);
 }
 
 // The DOS date and time of a disk file by its name, 0 when it cannot be
@@ -148,82 +64,209 @@ void SeekToEnd(BoundFile& file) {
   if (size < 0 || !dos::Seek(file.handle, size)) RunError(RunErrorCode::DiskRead);
 }
 
+// How the add step runs.
+struct AddStep {
+  // The freshen step ran before it (u): every old entry is in the new
+  // archive already, the old archive is read once more only to take the
+  // files it holds out of the list, and the count goes on from the freshen
+  // step's. A move then deletes nothing.
+  bool afterFreshen;
+  // Files already in the archive are not added (n, u).
+  bool newOnly;
+};
+
+// One run of the add family over the run's context: the selection, the
+// freshen step, the add step and the move step, with the state they share.
+class AddCommand {
+ public:
+  explicit AddCommand(RunContext& run) : run_(run), display_(run.options) {}
+  CommandResult Run();
+
+ private:
+  // The freshen step: replaces the entries whose disk file is newer, in an
+  // archive that exists.
+  void UpdateFiles();
+  // The add step: copies the entries it keeps and adds the selected files,
+  // cutting volumes when a volume size was given.
+  void AddFiles(AddStep step);
+  // The move step: deletes the added disk files.
+  void DeleteSources(AddStep step);
+
+  std::vector<ShortString> ArchiveFiles() const;
+  std::vector<ShortString> OldFurtherVolumes() const;
+  void NotePlaced();
+  bool IsPlacedVolume(const ShortString& name) const;
+  NewArchiveFate PlaceNewArchive();
+  void RemoveOldVolumes();
+  void PlaceVolumeSet();
+  bool StartNextVolume();
+  void AddSource(const ShortString& source, std::string_view verb, EntryHeader& entry,
+                 std::string_view storedName = {});
+  void TestNewArchive();
+  void VolumeIsFull();
+  void SettleOldEntries(dos::Handle old, AddStep step);
+  template <typename Settle>
+  void ForEachOldFurtherVolume(Settle settle);
+  const FileItem* SelectedFileOf(const EntryHeader& entry) const;
+  void FreshenEntries(dos::Handle old);
+
+  RunContext& run_;
+  EntryDisplay display_;
+  int32_t total_ = 0;        // files added or updated by the command
+  int32_t volumeCount_ = 0;  // files added to the current volume
+  int volumeNumber_ = 1;     // number of the next further volume
+  int32_t savedVolumeSize_ = NoVolumeSize;
+  bool volumeNotPlaced_ = false;  // a full volume could not take its name
+  CommandResult tested_ = CommandResult::Complete;  // the tests of /t
+  // Worse than Complete when files were left out of the selection or an
+  // archive could not be put in place.
+  CommandResult result_ = CommandResult::Complete;
+  // What became of the new archive (the last volume) when it was put in
+  // place before the end of the run.
+  NewArchiveFate placed_ = NewArchiveFate::Removed;
+  // The identities of the archive and the volumes this run put in place.
+  std::vector<dos::FileId> placedVolumes_;
+  // The further volumes of the old set, whose entries the new set keeps.
+  std::vector<ShortString> oldFurtherVolumes_;
+  ArchiveHeader oldHeader_, newHeader_;
+  EntryHeader entry_;
+};
+
+// The archive's own files, which the selection never takes: the archive, its
+// new copy, and the further volumes of its set that exist (FOO.01A, FOO.02A
+// and so on, up to the first one missing, as the walk over a set finds them).
+std::vector<ShortString> AddCommand::ArchiveFiles() const {
+  std::vector<ShortString> files = {run_.archiveName, run_.tempArchiveFile.name};
+  for (int n = 1; n <= MaxVolumeNumber; ++n) {
+    ShortString volume = FurtherVolumeName(run_.archiveName, n);
+    dos::FileId id;
+    if (volume.empty() || !dos::IdentifyFile(volume.view(), id)) break;
+    files.push_back(volume);
+  }
+  return files;
+}
+
+// Notes that the archive (or volume) named archiveName has just been put in
+// place by this run.
+void AddCommand::NotePlaced() {
+  dos::FileId id;
+  if (dos::IdentifyFile(run_.archiveName.view(), id)) placedVolumes_.push_back(id);
+}
+
+bool AddCommand::IsPlacedVolume(const ShortString& name) const {
+  dos::FileId id;
+  return dos::IdentifyFile(name.view(), id) &&
+         std::find(placedVolumes_.begin(), placedVolumes_.end(), id) != placedVolumes_.end();
+}
+
+// Puts the new archive (the last volume) in place now, unless that is done
+// already, and gives what became of it.
+NewArchiveFate AddCommand::PlaceNewArchive() {
+  if (!run_.buildingArchive) return placed_;
+  placed_ = CommitNewArchiveNow(run_);
+  if (placed_ == NewArchiveFate::KeptApart) result_ = Worse(result_, CommandResult::NotReplaced);
+  if (placed_ == NewArchiveFate::Replaced) NotePlaced();
+  return placed_;
+}
+
+// A volume set that has taken its place ends with its last volume; the
+// further volumes of the set it replaced that remain, the Kelvo archives
+// under the next volume names, would be taken for its own by the walk over
+// the set. They are deleted, each with a line, up to the first name that
+// holds no Kelvo archive.
+void AddCommand::RemoveOldVolumes() {
+  for (int n = volumeNumber_; n <= MaxVolumeNumber; ++n) {
+    ShortString volume = FurtherVolumeName(run_.archiveName, n);
+    if (volume.empty() || !IsKelvoArchive(volume.view()) || !dos::Delete(volume.view())) return;
+    WriteLine(ShortString(CommandsText.oldVolume) + volume + CommandsText.oldVolumeEnd);
+  }
+}
+
+// With a volume size the set is complete once its last volume is in place,
+// which is done now; then the rest of the old set goes.
+void AddCommand::PlaceVolumeSet() {
+  if (savedVolumeSize_ == NoVolumeSize) return;
+  if (PlaceNewArchive() != NewArchiveFate::Replaced || volumeNotPlaced_) return;
+  RemoveOldVolumes();
+}
+
 // Starts the next volume: the full one takes its name, and the new archive
 // is begun under the next volume's name. Gives false when the set has no
 // name left for a further volume; writing then goes on in this one.
-bool StartNextVolume() {
-  if (State.volumeNumber > MaxVolumeNumber) return false;
-  ShortString next = FurtherVolumeName(ArchiveName, State.volumeNumber);
+bool AddCommand::StartNextVolume() {
+  if (volumeNumber_ > MaxVolumeNumber) return false;
+  ShortString next = FurtherVolumeName(run_.archiveName, volumeNumber_);
   if (next.empty()) return false;
-  if (FinalizeArchive()) {
+  if (FinalizeArchive(run_)) {
     NotePlaced();
   } else {
-    State.volumeNotPlaced = true;
-    State.result = Worse(State.result, CommandResult::NotReplaced);
+    volumeNotPlaced_ = true;
+    result_ = Worse(result_, CommandResult::NotReplaced);
   }
-  ArchiveName = next;
-  ++State.volumeNumber;
-  ArchiveFile.name = ArchiveName;
+  run_.archiveName = next;
+  ++volumeNumber_;
+  run_.archiveFile.name = run_.archiveName;
   // A volume of an earlier set under this name is replaced: it is held first.
-  Require(ClaimArchive(ArchiveFile));
-  TempArchiveName = NewCopyName(ArchiveName);
-  TempArchiveFile.name = TempArchiveName;
-  CreateForCommand(State.newHeader);
-  State.display->ShowTitle(TitleKind::Create, ArchiveName, State.newHeader);
+  Require(ClaimArchive(run_.archiveFile));
+  run_.tempArchiveFile.name = NewCopyName(run_.archiveName);
+  CreateForCommand(run_, newHeader_);
+  display_.ShowTitle(TitleKind::Create, run_.archiveName, newHeader_);
   return true;
 }
 
 // Adds the disk file `source` to the new archive as the entry (under
 // storedName when given), its line headed by `verb`; the room left in the
 // volume shrinks by what it took.
-void AddSource(const ShortString& source, std::string_view verb, EntryHeader& entry,
-               std::string_view storedName = {}) {
-  State.display->SetVerb(verb);
-  const EntryWriting writing{*TheEncoder, GarbleKey, *State.display};
-  Require(AddFile(TempArchiveFile.handle, source.view(), entry, writing, storedName));
-  VolumeFree = RoomAfter(VolumeFree, entry);
+void AddCommand::AddSource(const ShortString& source, std::string_view verb, EntryHeader& entry,
+                           std::string_view storedName) {
+  display_.SetVerb(verb);
+  const EntryWriting writing{run_.codecs.Encoder(), run_.garbleKey, display_};
+  Require(AddFile(run_.tempArchiveFile.handle, source.view(), entry, writing, storedName));
+  run_.volumeFree = RoomAfter(run_.volumeFree, entry);
 }
 
 // With /t, tests the new archive (or the volume) just written.
-void TestNewArchive() {
-  if (TheOptions.testMode &&
-      ExtractArchive(TempArchiveFile, *State.display) == CommandResult::EntriesFailed)
-    State.tested = CommandResult::EntriesFailed;
+void AddCommand::TestNewArchive() {
+  if (run_.options.testMode &&
+      ExtractArchive(run_, run_.tempArchiveFile, display_) == CommandResult::EntriesFailed)
+    tested_ = CommandResult::EntriesFailed;
 }
 
-// The current volume cannot take a file of `size` bytes: report it, test it
-// with /t, and go on in a new volume unless the user says No.
-void VolumeIsFull() {
-  WriteCount(CommandsText.added, State.volumeCount);
-  State.volumeCount = 0;
+// The current volume cannot take the next file: report it, test it with /t,
+// and go on in a new volume unless the user says No.
+void AddCommand::VolumeIsFull() {
+  WriteCount(CommandsText.added, volumeCount_);
+  volumeCount_ = 0;
   TestNewArchive();
-  VolumeFree = State.savedVolumeSize;
+  run_.volumeFree = savedVolumeSize_;
   bool next = true;
-  if (!TheOptions.alwaysYes) {
-    uint16_t answer = Prompt(CommandsText.volumeFull, AnswerYes | AnswerNo | AnswerAlways);
-    if (answer == AnswerAlways) TheOptions.alwaysYes = true;
+  if (!run_.options.alwaysYes) {
+    uint16_t answer =
+        Prompt(run_.questions, CommandsText.volumeFull, AnswerYes | AnswerNo | AnswerAlways);
+    if (answer == AnswerAlways) run_.options.alwaysYes = true;
     next = answer != AnswerNo;
   }
   if (next && StartNextVolume()) return;
   // Staying in this volume: it grows beyond the volume size, and the next
   // file is measured against the whole size again.
-  SeekToEnd(TempArchiveFile);
+  SeekToEnd(run_.tempArchiveFile);
 }
 
 // Copies or drops the old entries of `old`: a file that is added again
 // replaces its entry (with /n the entry stays and the file is not added).
-void SettleOldEntries(dos::Handle old) {
-  while (NextEntry(old, State.entry)) {
+// After the freshen step every entry is in the new archive already.
+void AddCommand::SettleOldEntries(dos::Handle old, AddStep step) {
+  while (NextEntry(old, entry_)) {
     // The whole stored name is the key, however long: a name cut short
     // would equal another file's, or miss the entry's own.
     int index = 0;
-    bool found = TheFileList.SearchName(State.entry.name.view(), index);
-    bool keep = !found || TheOptions.newOnly;
-    if (found && TheOptions.newOnly) TheFileList.AtDelete(index);
-    if (keep && !TheOptions.freshen) {
-      Require(CopyEntry(old, TempArchiveFile.handle, State.entry, *TheEncoder));
+    bool found = run_.fileList.SearchName(entry_.name.view(), index);
+    bool keep = !found || step.newOnly;
+    if (found && step.newOnly) run_.fileList.AtDelete(index);
+    if (keep && !step.afterFreshen) {
+      Require(CopyEntry(old, run_.tempArchiveFile.handle, entry_, run_.codecs.Encoder()));
     } else {
-      Require(SkipEntryData(old, State.entry));
+      Require(SkipEntryData(old, entry_));
     }
   }
 }
@@ -235,11 +278,11 @@ void SettleOldEntries(dos::Handle old) {
 // Their entries are therefore read as the old archive's are, after them, and
 // kept in the first new volume, so that none is lost with its volume. The
 // names are taken before anything is written.
-std::vector<ShortString> OldFurtherVolumes() {
+std::vector<ShortString> AddCommand::OldFurtherVolumes() const {
   std::vector<ShortString> volumes;
-  if (VolumeFree == NoVolumeSize) return volumes;
+  if (run_.volumeFree == NoVolumeSize) return volumes;
   for (int n = 1; n <= MaxVolumeNumber; ++n) {
-    ShortString volume = FurtherVolumeName(ArchiveName, n);
+    ShortString volume = FurtherVolumeName(run_.archiveName, n);
     if (volume.empty() || !IsKelvoArchive(volume.view())) break;
     volumes.push_back(volume);
   }
@@ -249,11 +292,11 @@ std::vector<ShortString> OldFurtherVolumes() {
 // Opens each further volume of the old set in turn (with its title, as the
 // old archive gets one) and hands it to `settle`.
 template <typename Settle>
-void ForEachOldFurtherVolume(Settle settle) {
-  for (const ShortString& name : State.oldFurtherVolumes) {
+void AddCommand::ForEachOldFurtherVolume(Settle settle) {
+  for (const ShortString& name : oldFurtherVolumes_) {
     BoundFile volume{name};
     ArchiveHeader header;
-    OpenForCommand(volume, header, ArchiveAccess::Read, *State.display);
+    OpenForCommand(run_, volume, header, ArchiveAccess::Read, display_);
     settle(volume.handle);
     volume.Close();
   }
@@ -261,9 +304,9 @@ void ForEachOldFurtherVolume(Settle settle) {
 
 // The file selected under the stored name of an entry, if the selection
 // holds it (keys compare as DOS names do).
-const FileItem* SelectedFileOf(const EntryHeader& entry) {
+const FileItem* AddCommand::SelectedFileOf(const EntryHeader& entry) const {
   int index = 0;
-  return TheFileList.SearchName(entry.name.view(), index) ? TheFileList.At(index) : nullptr;
+  return run_.fileList.SearchName(entry.name.view(), index) ? run_.fileList.At(index) : nullptr;
 }
 
 // The freshen step for the entries of `old`: an entry whose disk file is
@@ -272,13 +315,13 @@ const FileItem* SelectedFileOf(const EntryHeader& entry) {
 // tree added by its directory name, or under its full path, is freshened
 // from where it was found); otherwise, for an entry the patterns name, the
 // file of the stored name from the current directory.
-void FreshenEntries(dos::Handle old) {
-  EntryHeader& entry = State.entry;
+void AddCommand::FreshenEntries(dos::Handle old) {
+  EntryHeader& entry = entry_;
   while (NextEntry(old, entry)) {
     ShortString source;
     if (const FileItem* selected = SelectedFileOf(entry)) {
       source = ShortString(selected->Name());
-    } else if (MatchesAny(Args, entry.name) && IsSafeEntryName(entry.name.view())) {
+    } else if (MatchesAny(run_.args, entry.name) && IsSafeEntryName(entry.name.view())) {
       // A stored name is looked up from the current directory, as extraction
       // would write it; a name that leads out of it (which this program never
       // stores) is not followed, and its entry is kept as it is.
@@ -290,107 +333,93 @@ void FreshenEntries(dos::Handle old) {
         Require(SkipEntryData(old, entry));
         ShortString name = entry.name;  // the entry keeps its name and place
         AddSource(source, CommandsText.updating, entry, name.view());
-        ++State.total;
+        ++total_;
         continue;
       }
     }
-    Require(CopyEntry(old, TempArchiveFile.handle, entry, *TheEncoder));
+    Require(CopyEntry(old, run_.tempArchiveFile.handle, entry, run_.codecs.Encoder()));
   }
 }
 
-void UpdateFiles();
-void AddFiles();
-void DeleteSources();
-
-}  // namespace
-
-CommandResult RunAddCommand() {
-  State = AddState();
-  EntryDisplay display(TheOptions);
-  State.display = &display;
+CommandResult AddCommand::Run() {
+  const Options& o = run_.options;
   // A file left out of the selection with a line is a file the run was
   // asked to add and did not: the run does not end as if it had. Freshening
   // alone adds no file; the files it reads are named by the entries, and no
   // entry can name a file the selection leaves out.
-  const bool adds = !TheOptions.freshen || TheOptions.newOnly;
-  const SelectionCounts found =
-      SelectFiles(Args, TheOptions.recursive, ArchiveFiles(), TheFileList);
+  const bool adds = !o.freshen || o.newOnly;
+  const SelectionCounts found = SelectFiles(run_.args, o.recursive, ArchiveFiles(), run_.fileList);
   if (found.selected == 0) RunError(RunErrorCode::FilesNotFound);
-  SelectedCount = found.selected;
-  if (found.leftOut > 0 && adds) State.result = CommandResult::EntriesFailed;
-  State.oldFurtherVolumes = OldFurtherVolumes();
-  if (TheOptions.freshen) {
-    UpdateFiles();
-    if (TheOptions.newOnly) AddFiles();
+  run_.selectedCount = found.selected;
+  if (found.leftOut > 0 && adds) result_ = CommandResult::EntriesFailed;
+  oldFurtherVolumes_ = OldFurtherVolumes();
+  if (!o.freshen) {
+    AddFiles(AddStep{.afterFreshen = false, .newOnly = o.newOnly});
+  } else if (!FileNamed(run_.archiveName)) {
+    // Freshening or updating a missing archive adds every selected file.
+    AddFiles(AddStep{.afterFreshen = false, .newOnly = false});
   } else {
-    AddFiles();
+    UpdateFiles();
+    if (o.newOnly) AddFiles(AddStep{.afterFreshen = true, .newOnly = true});
   }
-  TheFileList.Done();
-  return Worse(State.result, State.tested);
+  run_.fileList.Done();
+  return Worse(result_, tested_);
 }
 
-namespace {
-
-void UpdateFiles() {
-  BuildingArchive = true;
-  State.total = 0;
-  if (!ArchiveExists()) {
-    // Freshening a missing archive adds every selected file.
-    CreateForCommand(State.newHeader);
-    TheOptions.newOnly = false;
-    TheOptions.freshen = false;
-    AddFiles();
-    return;
-  }
+void AddCommand::UpdateFiles() {
+  run_.buildingArchive = true;
+  total_ = 0;
   // The new archive takes the old one's place at the end of the run, so the
   // old one must be an archive the user may change (as in AddFiles).
-  OpenForCommand(ArchiveFile, State.oldHeader, ArchiveAccess::Write, *State.display);
-  CreateForCommand(State.newHeader);
-  FreshenEntries(ArchiveFile.handle);
-  ForEachOldFurtherVolume(FreshenEntries);
-  if (!TheOptions.newOnly) WriteCount(CommandsText.updated, State.total);
+  OpenForCommand(run_, run_.archiveFile, oldHeader_, ArchiveAccess::Write, display_);
+  CreateForCommand(run_, newHeader_);
+  FreshenEntries(run_.archiveFile.handle);
+  ForEachOldFurtherVolume([this](dos::Handle old) { FreshenEntries(old); });
+  // After u the add step that follows reports the sum instead.
+  if (!run_.options.newOnly) WriteCount(CommandsText.updated, total_);
 }
 
-void AddFiles() {
-  BuildingArchive = true;
-  State.volumeNumber = 1;
-  State.savedVolumeSize = VolumeFree;
-  State.volumeCount = 0;
-  if (!TheOptions.freshen) State.total = 0;
-  if (ArchiveExists()) {
-    if (TheOptions.freshen) {
+void AddCommand::AddFiles(AddStep step) {
+  run_.buildingArchive = true;
+  volumeNumber_ = 1;
+  savedVolumeSize_ = run_.volumeFree;
+  volumeCount_ = 0;
+  if (!step.afterFreshen) total_ = 0;
+  auto settle = [this, step](dos::Handle old) { SettleOldEntries(old, step); };
+  if (FileNamed(run_.archiveName)) {
+    if (step.afterFreshen) {
       // The update step has written every old entry already; the old archive
       // is read once more from its first entry, quietly.
-      Require(ReadArchiveHeader(ArchiveFile.handle, State.oldHeader));
+      Require(ReadArchiveHeader(run_.archiveFile.handle, oldHeader_));
     } else {
-      OpenForCommand(ArchiveFile, State.oldHeader, ArchiveAccess::Write, *State.display);
-      CreateForCommand(State.newHeader);
+      OpenForCommand(run_, run_.archiveFile, oldHeader_, ArchiveAccess::Write, display_);
+      CreateForCommand(run_, newHeader_);
     }
-    SettleOldEntries(ArchiveFile.handle);
+    settle(run_.archiveFile.handle);
   } else {
-    if (!TheOptions.freshen) CreateForCommand(State.newHeader);
-    State.display->ShowTitle(TitleKind::Create, ArchiveName, State.newHeader);
+    if (!step.afterFreshen) CreateForCommand(run_, newHeader_);
+    display_.ShowTitle(TitleKind::Create, run_.archiveName, newHeader_);
   }
-  ForEachOldFurtherVolume(SettleOldEntries);
-  for (int i = 0; i < TheFileList.Count(); ++i) {
-    ShortString name(TheFileList.At(i)->Name());
+  ForEachOldFurtherVolume(settle);
+  for (int i = 0; i < run_.fileList.Count(); ++i) {
+    ShortString name(run_.fileList.At(i)->Name());
     int64_t size = FileSizeOf(name);
     // Without a volume size there are no volumes, however much is added.
-    if (State.savedVolumeSize != NoVolumeSize && size + VolumeMargin > VolumeFree) VolumeIsFull();
-    AddSource(name, CommandsText.adding, State.entry);
-    ++State.total;
-    ++State.volumeCount;
+    if (savedVolumeSize_ != NoVolumeSize && size + VolumeMargin > run_.volumeFree) VolumeIsFull();
+    AddSource(name, CommandsText.adding, entry_);
+    ++total_;
+    ++volumeCount_;
   }
-  WriteCount(CommandsText.added, State.total);
+  WriteCount(CommandsText.added, total_);
   TestNewArchive();
   PlaceVolumeSet();
-  if (TheOptions.deleting) DeleteSources();
+  if (run_.options.deleting) DeleteSources(step);
 }
 
-void DeleteSources() {
-  if (TheOptions.freshen) return;
+void AddCommand::DeleteSources(AddStep step) {
+  if (step.afterFreshen) return;
   // A file is deleted only from an archive that passed its test.
-  if (State.tested != CommandResult::Complete) {
+  if (tested_ != CommandResult::Complete) {
     WriteLine(CommandsText.notDeletedTest);
     return;
   }
@@ -398,10 +427,10 @@ void DeleteSources() {
   // archive (every volume of it) that holds it is in place, so an interrupted
   // or failed run never loses a file.
   if (PlaceNewArchive() != NewArchiveFate::Replaced) return;
-  if (State.volumeNotPlaced) return;
+  if (volumeNotPlaced_) return;
   int32_t count = 0;
-  for (int i = 0; i < TheFileList.Count(); ++i) {
-    ShortString name(TheFileList.At(i)->Name());
+  for (int i = 0; i < run_.fileList.Count(); ++i) {
+    ShortString name(run_.fileList.At(i)->Name());
     // A selected file whose name a volume of this run has taken since (its
     // contents are in an earlier volume) is that volume now.
     if (IsPlacedVolume(name)) continue;
@@ -421,5 +450,7 @@ void DeleteSources() {
 }
 
 }  // namespace
+
+CommandResult RunAddCommand(RunContext& run) { return AddCommand(run).Run(); }
 
 }  // namespace kelvo

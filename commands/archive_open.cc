@@ -2,27 +2,25 @@
 #include "commands/archive_open.h"
 
 #include "commands/archive_io.h"
-#include "driver/driver.h"
-#include "select/run_state.h"
 
 namespace kelvo {
 
-void OpenForCommand(BoundFile& file, ArchiveHeader& header, ArchiveAccess access,
+void OpenForCommand(RunContext& run, BoundFile& file, ArchiveHeader& header, ArchiveAccess access,
                     EntryDisplay& display) {
   ArchiveResult result = OpenArchive(file, header, access);
   if (header.selfExtracting) {
-    TheOptions.sfx = true;
-    GarbleKey = 0;
+    run.options.sfx = true;
+    run.garbleKey = 0;
   }
   Require(result);
-  if (!(header.name == TempArchiveName)) display.ShowTitle(TitleKind::Open, header.name, header);
+  if (!(header.name == run.tempArchiveFile.name))
+    display.ShowTitle(TitleKind::Open, header.name, header);
 }
 
-void CreateForCommand(ArchiveHeader& header) {
+void CreateForCommand(RunContext& run, ArchiveHeader& header) {
   std::span<const uint8_t> stub;
-  if (TheOptions.sfx) stub = TheSfxImage;
-  Require(CreateNewArchive(TempArchiveFile, ArchiveFile, header, stub));
-  TempArchiveName = TempArchiveFile.name;
+  if (run.options.sfx) stub = run.sfxImage;
+  Require(CreateNewArchive(run.tempArchiveFile, run.archiveFile, header, stub));
 }
 
 }  // namespace kelvo

@@ -5,17 +5,20 @@
 #pragma once
 #include "archive/archive_header.h"
 #include "commands/entry_display.h"
+#include "driver/run_context.h"
 
 namespace kelvo {
 
 // Opens the archive bound to `file` with the access asked for and shows its
-// "Open archive - " title, unless it is the new archive. A self-extracting
-// archive turns the self-extractor flag on (a rewrite keeps the stub) and
-// the key off (its entries are never unscrambled), for the rest of the run.
-void OpenForCommand(BoundFile& file, ArchiveHeader& header, ArchiveAccess access,
+// "Open archive - " title, unless it is the run's new archive. A
+// self-extracting archive turns the self-extractor flag on (a rewrite keeps
+// the stub) and the key off (its entries are never unscrambled), for the
+// rest of the run. A failure ends the run.
+void OpenForCommand(RunContext& run, BoundFile& file, ArchiveHeader& header, ArchiveAccess access,
                     EntryDisplay& display);
-// Creates the new archive, TempArchiveFile, which is to replace ArchiveFile:
-// behind the self-extractor image when the flag is on. Prints nothing.
-void CreateForCommand(ArchiveHeader& header);
+// Creates the run's new archive, which is to replace the archive bound to
+// run.archiveFile: behind the self-extractor image when the flag is on.
+// Prints nothing; a failure ends the run.
+void CreateForCommand(RunContext& run, ArchiveHeader& header);
 
 }  // namespace kelvo

@@ -17,31 +17,32 @@
 namespace kelvo {
 namespace {
 
-CommandResult Visit(bool extract, EntryDisplay& display) {
+CommandResult Visit(RunContext& run, bool extract, EntryDisplay& display) {
   CommandResult result = CommandResult::Complete;
   if (extract) {
-    result = ExtractArchive(ArchiveFile, display);
+    result = ExtractArchive(run, run.archiveFile, display);
   } else {
-    ListArchive(display);
+    ListArchive(run, display);
   }
-  ArchiveFile.Close();
+  run.archiveFile.Close();
   return result;
 }
 
 // Asks until the user answers Yes or Always (Quit ends the run), so that
 // there is time to put in the next disk.
-void AskForNextVolume() {
-  while (!TheOptions.alwaysYes) {
-    uint16_t answer = Prompt(CommandsText.volumeFull, AnswerYes | AnswerNo | AnswerAlways);
-    if (answer == AnswerAlways) TheOptions.alwaysYes = true;
+void AskForNextVolume(RunContext& run) {
+  while (!run.options.alwaysYes) {
+    uint16_t answer =
+        Prompt(run.questions, CommandsText.volumeFull, AnswerYes | AnswerNo | AnswerAlways);
+    if (answer == AnswerAlways) run.options.alwaysYes = true;
     if (answer != AnswerNo) return;
   }
 }
 
 }  // namespace
 
-CommandResult ForEachArchive(bool extract) {
-  EntryDisplay display(TheOptions);
+CommandResult ForEachArchive(RunContext& run, bool extract) {
+  EntryDisplay display(run.options);
   // The names are collected before the first archive is worked on: extracting
   // with /d rewrites archives in the searched directory, and a rewritten
   // archive must not be found a second time.
@@ -50,9 +51,9 @@ CommandResult ForEachArchive(bool extract) {
     dos::SearchRec rec;
     // The mask of plain files: the archive bit adds nothing to what a
     // search finds.
-    if (dos::FindFirst(ArchiveName.view(), dos::AttrArchive, rec)) {
+    if (dos::FindFirst(run.archiveName.view(), dos::AttrArchive, rec)) {
       do {
-        found.push_back(MergeDir(ArchiveName, ShortString(rec.name)));
+        found.push_back(MergeDir(run.archiveName, ShortString(rec.name)));
       } while (dos::FindNext(rec));
     }
   }
@@ -61,19 +62,19 @@ CommandResult ForEachArchive(bool extract) {
   if (found.empty()) RunError(RunErrorCode::ArchiveNotFound);
   CommandResult result = CommandResult::Complete;
   for (const ShortString& name : found) {
-    ArchiveFile.name = name;
-    result = Worse(result, Visit(extract, display));
+    run.archiveFile.name = name;
+    result = Worse(result, Visit(run, extract, display));
   }
-  if (VolumeFree == NoVolumeSize) return result;
+  if (run.volumeFree == NoVolumeSize) return result;
   for (int n = 1; n <= MaxVolumeNumber; ++n) {
-    ShortString next = FurtherVolumeName(ArchiveName, n);
+    ShortString next = FurtherVolumeName(run.archiveName, n);
     if (next.empty()) return result;  // no such volume can exist
-    AskForNextVolume();
-    ArchiveName = next;
-    ArchiveFile.name = ArchiveName;
+    AskForNextVolume(run);
+    run.archiveName = next;
+    run.archiveFile.name = run.archiveName;
     uint32_t fileTime = 0;
-    if (!FileExists(ArchiveName, fileTime)) return result;
-    result = Worse(result, Visit(extract, display));
+    if (!FileExists(run.archiveName, fileTime)) return result;
+    result = Worse(result, Visit(run, extract, display));
   }
   return result;
 }

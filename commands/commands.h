@@ -1,10 +1,12 @@
 // The archive commands: the add family (add, new, freshen, update, move,
 // self-extracting, volumes), extract and test, list with the walk over
 // matching archives and volumes, and delete. The program driver calls one
-// of RunAddCommand, DeleteEntries or ForEachArchive per run.
+// of RunAddCommand, DeleteEntries or ForEachArchive per run, with the run's
+// context.
 #pragma once
+#include "archive/bound_file.h"
+#include "driver/run_context.h"
 #include "platform/run_error.h"
-#include "select/run_state.h"
 
 namespace kelvo {
 
@@ -13,28 +15,30 @@ class EntryDisplay;
 
 // ---- List and the archive walk ----------------------------------------------
 // Lists (extract false) or extracts/tests (extract true) every archive that
-// ArchiveName names, then the further volumes when a volume size was given.
-// RunError 193 when the archive word names no archive.
-CommandResult ForEachArchive(bool extract);
-// The table of the archive bound to ArchiveFile.
-void ListArchive(EntryDisplay& display);
-// One line of the table for one entry.
-void ListLine(const EntryHeader& entry);
+// the archive name names, then the further volumes when a volume size was
+// given. RunErrorCode::ArchiveNotFound when the archive word names no
+// archive.
+CommandResult ForEachArchive(RunContext& run, bool extract);
+// The table of the archive bound to run.archiveFile.
+void ListArchive(RunContext& run, EntryDisplay& display);
+// One line of the table for one entry; with showComment an entry's comment
+// takes the place of the columns after its method.
+void ListLine(const EntryHeader& entry, bool showComment);
 
 // ---- Extract and test -------------------------------------------------------
 // Extracts or tests the selected entries of one archive; with /d (not
 // testing) the extracted entries are then deleted from it.
-CommandResult ExtractArchive(BoundFile& archive, EntryDisplay& display);
+CommandResult ExtractArchive(RunContext& run, BoundFile& archive, EntryDisplay& display);
 
 // ---- Delete -----------------------------------------------------------------
-// Rebuilds the archive bound to ArchiveFile without the entries the
+// Rebuilds the archive bound to run.archiveFile without the entries the
 // patterns name. Does nothing when the first pattern is "*.*".
-void DeleteEntries();
-void DeleteEntries(EntryDisplay& display);
+void DeleteEntries(RunContext& run);
 
 // ---- Add family ---------------------------------------------------------------
-// With /t, EntriesFailed when the test of a new archive (or volume) found a
-// failed entry.
-CommandResult RunAddCommand();
+// The add family's command. EntriesFailed when a file it was to add was
+// left out of the selection with a line, or (with /t) the test of a new
+// archive or volume found a failed entry.
+CommandResult RunAddCommand(RunContext& run);
 
 }  // namespace kelvo

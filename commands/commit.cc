@@ -1,21 +1,19 @@
 // Settling a new archive before the end of the run.
 #include "commands/commit.h"
 
-#include "driver/exit_handler.h"
 #include "editions/driver_texts.h"
 #include "platform/dos.h"
-#include "select/run_state.h"
 
 namespace kelvo {
 
-NewArchiveFate CommitNewArchiveNow() {
-  NewArchiveFate fate = SettleNewArchive(0);
+NewArchiveFate CommitNewArchiveNow(RunContext& run) {
+  NewArchiveFate fate = SettleNewArchive(run, 0);
   if (fate == NewArchiveFate::Removed) {
     dos::WriteOut(DriverText.archiveDeleted);
     dos::WriteOut("\n");
   }
-  BuildingArchive = false;
-  DeletedEveryEntry = false;
+  run.buildingArchive = false;
+  run.deletedEveryEntry = false;
   return fate;
 }
 

@@ -4,6 +4,7 @@
 // run with volumes before it deletes what remains of the set it replaced.
 #pragma once
 #include "driver/exit_handler.h"
+#include "driver/run_context.h"
 
 namespace kelvo {
 
@@ -12,6 +13,6 @@ namespace kelvo {
 // kept apart with a line saying where); one of header size is removed (and
 // with it the old archive when every entry was deleted), with the "Archive
 // deleted. " line. Afterwards no new archive is being built.
-NewArchiveFate CommitNewArchiveNow();
+NewArchiveFate CommitNewArchiveNow(RunContext& run);
 
 }  // namespace kelvo

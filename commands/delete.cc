@@ -11,7 +11,7 @@
 #include "commands/archive_open.h"
 #include "commands/commands.h"
 #include "commands/rebuild.h"
-#include "driver/exit_handler.h"
+#include "commands/entry_display.h"
 #include "editions/commands_texts.h"
 #include "platform/dos.h"
 #include "select/decimal.h"
@@ -20,29 +20,31 @@
 namespace kelvo {
 namespace {
 
-// Rebuilds ArchiveFile without the entries for which `drop` holds (given the
+// Rebuilds the archive without the entries for which `drop` holds (given the
 // entry and its place in the archive).
-void Rebuild(EntryDisplay& display, const std::function<bool(const EntryHeader&, size_t)>& drop) {
+void Rebuild(RunContext& run, EntryDisplay& display,
+             const std::function<bool(const EntryHeader&, size_t)>& drop) {
   // A command line without patterns gets "*.*" as its first pattern, so
   // deleting needs at least one pattern, and the first may not be "*.*".
-  if (Args.Get(3).view() == "*.*") return;
-  BuildingArchive = true;
+  if (run.args.Get(3).view() == "*.*") return;
+  run.buildingArchive = true;
   ArchiveHeader oldHeader, newHeader;
   // The new copy takes the old archive's place, so the old one must be an
   // archive the user may change.
-  OpenForCommand(ArchiveFile, oldHeader, ArchiveAccess::Write, display);
-  CreateForCommand(newHeader);
+  OpenForCommand(run, run.archiveFile, oldHeader, ArchiveAccess::Write, display);
+  CreateForCommand(run, newHeader);
   int32_t count = 0, kept = 0;
   EntryHeader entry;
-  for (size_t place = 0; NextEntry(ArchiveFile.handle, entry); ++place) {
+  for (size_t place = 0; NextEntry(run.archiveFile.handle, entry); ++place) {
     if (drop(entry, place)) {
       dos::WriteOut(CommandsText.deleting);
       dos::WriteOut(Printable(entry.name));
       dos::WriteOut("\n");
-      Require(SkipEntryData(ArchiveFile.handle, entry));
+      Require(SkipEntryData(run.archiveFile.handle, entry));
       ++count;
     } else {
-      Require(CopyEntry(ArchiveFile.handle, TempArchiveFile.handle, entry, *TheEncoder));
+      Require(CopyEntry(run.archiveFile.handle, run.tempArchiveFile.handle, entry,
+                        run.codecs.Encoder()));
       ++kept;
     }
   }
@@ -50,22 +52,19 @@ void Rebuild(EntryDisplay& display, const std::function<bool(const EntryHeader&,
   dos::WriteOut("\n");
   // Only when this command removed the last entries does the archive go
   // with its empty copy; an archive that had none stays as it was.
-  DeletedEveryEntry = count > 0 && kept == 0;
+  run.deletedEveryEntry = count > 0 && kept == 0;
 }
 
 }  // namespace
 
-void DeleteEntries() {
-  EntryDisplay display(TheOptions);
-  DeleteEntries(display);
+void DeleteEntries(RunContext& run) {
+  EntryDisplay display(run.options);
+  Rebuild(run, display,
+          [&run](const EntryHeader& entry, size_t) { return MatchesAny(run.args, entry.name); });
 }
 
-void DeleteEntries(EntryDisplay& display) {
-  Rebuild(display, [](const EntryHeader& entry, size_t) { return MatchesAny(Args, entry.name); });
-}
-
-void DeleteEntriesAt(EntryDisplay& display, const std::vector<bool>& chosen) {
-  Rebuild(display, [&chosen](const EntryHeader&, size_t place) {
+void DeleteEntriesAt(RunContext& run, EntryDisplay& display, const std::vector<bool>& chosen) {
+  Rebuild(run, display, [&chosen](const EntryHeader&, size_t place) {
     return place < chosen.size() && chosen[place];
   });
 }

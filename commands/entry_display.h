@@ -13,7 +13,7 @@
 
 #include "archive/entry_observer.h"
 #include "archive/format.h"
-#include "select/run_state.h"
+#include "driver/command_line.h"
 
 namespace kelvo {
 

@@ -11,57 +11,38 @@
 #include "commands/archive_io.h"
 #include "commands/archive_open.h"
 #include "commands/commands.h"
-#include "commands/entry_display.h"
-#include "driver/exit_handler.h"
 #include "commands/commit.h"
+#include "commands/entry_display.h"
+#include "commands/entry_questions.h"
 #include "commands/rebuild.h"
-#include "commands/volume_names.h"
-#include "driver/prompt.h"
 #include "editions/commands_texts.h"
 #include "platform/dos.h"
 #include "select/decimal.h"
 #include "select/disk_tests.h"
 #include "select/names.h"
 #include "select/selection.h"
-#include "select/strings.h"
 
 namespace kelvo {
 namespace {
 
-constexpr int QuestionNameWidth = 13;
-constexpr uint16_t AnyAnswer = AnswerYes | AnswerNo | AnswerAlways;
-
-// Names from the archive are shown with their control characters as "?",
-// here and in the questions.
-void WriteSkipped(const ShortString& name) {
-  dos::WriteOut(CommandsText.skipped);
-  dos::WriteOut(Printable(name));
-  dos::WriteOut("\n");
-}
-
-// Asks `subject` padded to 13 characters followed by `question`; gives false
-// (after the "Skiped " line) when the answer is No.
-bool Confirm(const ShortString& subject, const char* question, const ShortString& entryName) {
-  ShortString text = PadRight(ShortString(Printable(subject)), ' ', QuestionNameWidth);
-  text += question;
-  uint16_t answer = Prompt(text, AnyAnswer);
-  if (answer == AnswerAlways) TheOptions.alwaysYes = true;
-  if (answer != AnswerNo) return true;
-  WriteSkipped(entryName);
-  return false;
+// Asks about the entry; false (after the "Skiped " line) when the answer is
+// No.
+bool Confirm(RunContext& run, const ShortString& subject, const char* question,
+             const ShortString& entryName) {
+  return ConfirmEntry(run.questions, subject, question, CommandsText.skipped, entryName,
+                      run.options.alwaysYes);
 }
 
 // Whether an entry that matches the patterns is to be restored, as /n, /f and
 // the overwrite question decide when the disk file exists.
-bool WantedAgainstDisk(const EntryHeader& entry) {
+bool WantedAgainstDisk(RunContext& run, const EntryHeader& entry) {
+  const Options& o = run.options;
   uint32_t diskTime = 0;
-  if (!FileExists(entry.name, diskTime)) return !(TheOptions.freshen && !TheOptions.newOnly);
+  if (!FileExists(entry.name, diskTime)) return !(o.freshen && !o.newOnly);
   bool selected = true;
-  if (TheOptions.newOnly) selected = false;
-  if (TheOptions.freshen)
-    selected = static_cast<int32_t>(diskTime) < static_cast<int32_t>(entry.fileTime);
-  if (!TheOptions.newOnly && !TheOptions.freshen)
-    selected = Confirm(entry.name, CommandsText.fileExists, entry.name);
+  if (o.newOnly) selected = false;
+  if (o.freshen) selected = static_cast<int32_t>(diskTime) < static_cast<int32_t>(entry.fileTime);
+  if (!o.newOnly && !o.freshen) selected = Confirm(run, entry.name, CommandsText.fileExists, entry.name);
   return selected;
 }
 
@@ -71,42 +52,45 @@ bool Failed(EntryOutcome outcome) { return outcome != EntryOutcome::Good; }
 
 }  // namespace
 
-CommandResult ExtractArchive(BoundFile& archive, EntryDisplay& display) {
-  const bool testing = TheOptions.testMode;
+CommandResult ExtractArchive(RunContext& run, BoundFile& archive, EntryDisplay& display) {
+  const bool testing = run.options.testMode;
   ArchiveHeader header;
   // Extracting with /d replaces the archive afterwards, and the add family
   // goes on writing the new archive it tests here; otherwise the archive is
   // only read, and one the user may not change is read all the same.
-  const bool written = (TheOptions.deleting && !testing) || &archive == &TempArchiveFile;
-  OpenForCommand(archive, header, written ? ArchiveAccess::Write : ArchiveAccess::Read, display);
+  const bool written = (run.options.deleting && !testing) || &archive == &run.tempArchiveFile;
+  OpenForCommand(run, archive, header, written ? ArchiveAccess::Write : ArchiveAccess::Read,
+                 display);
   display.SetVerb(CommandsText.extractVerb[testing]);
   int32_t count = 0;
   bool anyFailed = false;
   std::vector<bool> restored;  // by place in the archive, for /d
   EntryHeader entry;
   while (NextEntry(archive.handle, entry)) {
-    bool selected = MatchesAny(Args, entry.name);
+    bool selected = MatchesAny(run.args, entry.name);
     // A name that would land outside the current directory (by its own
     // parts, or through a symbolic link on the disk) is handed to the entry
     // reader, which refuses it on its line; nothing is asked or made for it
     // here.
     const bool safe = IsSafeTarget(entry.name.view());
-    const bool asking = !TheOptions.alwaysYes && !testing;
-    if (selected && safe && asking) selected = WantedAgainstDisk(entry);
+    const bool asking = !run.options.alwaysYes && !testing;
+    if (selected && safe && asking) selected = WantedAgainstDisk(run, entry);
     ShortString dir = DirectoryOf(entry.name);
     if (selected && safe && asking && !DirExists(dir))
-      selected = Confirm(dir, CommandsText.dirNotFound, entry.name);
+      selected = Confirm(run, dir, CommandsText.dirNotFound, entry.name);
     if (selected) {
       if (safe && !testing && !DirExists(dir)) MakePath(dir);
-      const EntryReading reading{*TheDecoder, GarbleKey, testing, ExtractTempFile, display};
+      // The key of the run as it is now: opening a self-extracting archive
+      // turns it off.
+      const EntryReading reading{run.codecs.Decoder(), run.garbleKey, testing, run.extractTempFile,
+                                 display};
       ExtractResult extracted = ExtractEntry(archive.handle, entry, reading);
       Require(extracted.result);
-      const EntryOutcome outcome = extracted.outcome;
-      anyFailed = anyFailed || Failed(outcome);
+      anyFailed = anyFailed || Failed(extracted.outcome);
       // Only an entry restored whole (its scratch file given its name) leaves
       // the archive with /d; one that was skipped, refused or restored
       // wrongly stays.
-      restored.push_back(!Failed(outcome));
+      restored.push_back(!Failed(extracted.outcome));
       ++count;
     } else {
       Require(SkipEntryData(archive.handle, entry));
@@ -118,15 +102,14 @@ CommandResult ExtractArchive(BoundFile& archive, EntryDisplay& display) {
                   CommandsText.filesWord);
     dos::WriteOut("\n");
   }
-  if (TheOptions.deleting && !testing) {
+  if (run.options.deleting && !testing) {
     // The extracted entries leave this archive now, before the next archive or
     // volume is opened, so that every archive of the walk loses exactly the
     // entries restored from it; entries that were skipped, refused or did not
     // restore intact stay in it.
-    TempArchiveName = NewCopyName(archive.name);
-    TempArchiveFile.name = TempArchiveName;
-    DeleteEntriesAt(display, restored);
-    if (BuildingArchive && CommitNewArchiveNow() == NewArchiveFate::KeptApart)
+    run.tempArchiveFile.name = NewCopyName(archive.name);
+    DeleteEntriesAt(run, display, restored);
+    if (run.buildingArchive && CommitNewArchiveNow(run) == NewArchiveFate::KeptApart)
       return CommandResult::NotReplaced;
   }
   return anyFailed ? CommandResult::EntriesFailed : CommandResult::Complete;

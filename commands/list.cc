@@ -64,7 +64,7 @@ void WriteTitles() {
 
 }  // namespace
 
-void ListLine(const EntryHeader& entry) {
+void ListLine(const EntryHeader& entry, bool showComment) {
   ShortString line;
   line += Letter(4, Contains(entry.name, '\\'));
   // The name and the comment come from the archive: control characters in
@@ -75,7 +75,7 @@ void ListLine(const EntryHeader& entry) {
   line += RatioField(entry.packedSize, entry.originalSize).view();
   line += RightAlign(MethodName(entry.method), 9).view();
   Out(line);
-  if ((entry.flags & FlagComment) && TheOptions.comment) {
+  if ((entry.flags & FlagComment) && showComment) {
     Out(" ");
     Out(Printable(entry.comment.Left(CommentShown)));
     Out("\n");
@@ -97,9 +97,9 @@ void ListLine(const EntryHeader& entry) {
   Out("\n");
 }
 
-void ListArchive(EntryDisplay& display) {
+void ListArchive(RunContext& run, EntryDisplay& display) {
   ArchiveHeader header;
-  OpenForCommand(ArchiveFile, header, ArchiveAccess::Read, display);
+  OpenForCommand(run, run.archiveFile, header, ArchiveAccess::Read, display);
   WriteTitles();
   Out(Fill('-', 75));
   Out("\n");
@@ -107,14 +107,14 @@ void ListArchive(EntryDisplay& display) {
   // show their true totals.
   int64_t originalSum = 0, packedSum = 0, count = 0;
   EntryHeader entry;
-  while (NextEntry(ArchiveFile.handle, entry)) {
-    if (MatchesAny(Args, entry.name)) {
-      ListLine(entry);
+  while (NextEntry(run.archiveFile.handle, entry)) {
+    if (MatchesAny(run.args, entry.name)) {
+      ListLine(entry, run.options.comment);
       originalSum += entry.originalSize;
       packedSum += entry.packedSize;
       ++count;
     }
-    Require(SkipEntryData(ArchiveFile.handle, entry));
+    Require(SkipEntryData(run.archiveFile.handle, entry));
   }
   Out(Fill('-', 39));
   Out("\n");

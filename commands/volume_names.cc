@@ -3,7 +3,6 @@
 
 #include "select/decimal.h"
 #include "select/names.h"
-#include "select/run_state.h"
 #include "select/strings.h"
 
 namespace kelvo {
@@ -20,11 +19,5 @@ ShortString FurtherVolumeName(const ShortString& archiveName, int n) {
   if (base + extension.size() > ShortString::Capacity) return ShortString();
   return ForceExt(archiveName, extension);
 }
-
-}  // namespace kelvo
-
-namespace kelvo {
-
-ShortString NewCopyName(const ShortString& name) { return ForceExt(name, TempArchiveExt); }
 
 }  // namespace kelvo

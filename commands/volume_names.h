@@ -18,13 +18,3 @@ ShortString FurtherVolumeExtension(int n);
 ShortString FurtherVolumeName(const ShortString& archiveName, int n);
 
 }  // namespace kelvo
-
-namespace kelvo {
-
-// The name a new copy of the archive `name` is written under: its extension
-// replaced by 0xFB "CA", with the whole of the name before it (bounded only
-// by the 255 characters of a string). Cut shorter, it could name any other
-// file, which the copy would be written over.
-ShortString NewCopyName(const ShortString& name);
-
-}  // namespace kelvo

@@ -3,11 +3,9 @@
 #include <cstdint>
 
 #include "archive/format.h"
+#include "driver/command_line.h"
 
 namespace kelvo {
-
-// The volume size when none was given (no /v, or /s): no volumes at all.
-constexpr int32_t NoVolumeSize = 2147483647;
 
 // The room left after the entry `written` went into the volume: its name,
 // its data and 24 bytes besides, at least INT32_MIN. Without a volume size

@@ -6,7 +6,6 @@
 #include "platform/dos.h"
 #include "select/case_tables.h"
 #include "select/names.h"
-#include "select/run_state.h"
 
 namespace kelvo {
 
@@ -15,11 +14,6 @@ namespace {
 // Volume sizes below this count in kilobytes.
 constexpr int32_t KilobyteLimit = 50000;
 
-void WriteLine(const ShortString& text) {
-  dos::WriteOut(text);
-  dos::WriteOut("\n");
-}
-
 int DigitValue(char c, int base) {
   int v;
   if (c >= '0' && c <= '9') v = c - '0';
@@ -27,20 +21,6 @@ int DigitValue(char c, int base) {
   else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
   else return -1;
   return v < base ? v : -1;
-}
-
-void ApplyVolumeSize(const ShortString& text) {
-  std::optional<int32_t> value = ParseVolumeNumber(text);
-  VolumeFree = 0;
-  if (!value) {
-    WriteLine(ShortString(DriverText.unknownVolumeHead) + text + DriverText.unknownVolumeTail);
-    return;
-  }
-  VolumeFree = *value;
-  // Small values are kilobytes: a shift by 10 bits in 32 bits, negative
-  // values included.
-  if (VolumeFree < KilobyteLimit)
-    VolumeFree = static_cast<int32_t>(static_cast<uint32_t>(VolumeFree) << 10);
 }
 
 }  // namespace
@@ -66,124 +46,147 @@ std::optional<int32_t> ParseVolumeNumber(std::string_view text) {
   return static_cast<int32_t>(negative ? -value : value);
 }
 
-void ApplySwitch(const ShortString& word) {
+namespace {
+
+void ApplyVolumeSize(CommandLine& line, const ShortString& text) {
+  std::optional<int32_t> value = ParseVolumeNumber(text);
+  line.volumeSize = 0;
+  if (!value) {
+    line.notices.push_back(ShortString(DriverText.unknownVolumeHead) + text +
+                           DriverText.unknownVolumeTail);
+    return;
+  }
+  line.volumeSize = *value;
+  // Small values are kilobytes: a shift by 10 bits in 32 bits, negative
+  // values included.
+  if (line.volumeSize < KilobyteLimit)
+    line.volumeSize = static_cast<int32_t>(static_cast<uint32_t>(line.volumeSize) << 10);
+}
+
+// Applies one switch word (upper-cased, starting with "/" or "-").
+void ApplySwitch(CommandLine& line, const ShortString& word) {
+  Options& o = line.options;
   // The letter is the second character; a lone "/" or "-" has none.
   char letter = word.size() >= 2 ? LowerChar(word[1]) : '\0';
   switch (letter) {
-    case 'c': TheOptions.comment = !TheOptions.comment; break;
-    case 'd': TheOptions.deleting = !TheOptions.deleting; break;
+    case 'c': o.comment = !o.comment; break;
+    case 'd': o.deleting = !o.deleting; break;
     case 'e': break;
-    case 'f': TheOptions.freshen = !TheOptions.freshen; break;
+    case 'f': o.freshen = !o.freshen; break;
     case 'g': {
       ShortString password = word.Mid(2);
-      GarbleKey = PasswordKey(password.data(), password.LengthByte());
+      line.garbleKey = PasswordKey(password.data(), password.LengthByte());
       break;
     }
-    case 'n': TheOptions.newOnly = !TheOptions.newOnly; break;
-    case 'p': TheOptions.progressBar = !TheOptions.progressBar; break;
-    case 'r': TheOptions.recursive = !TheOptions.recursive; break;
-    case 's': TheOptions.sfx = !TheOptions.sfx; break;
-    case 't': TheOptions.testMode = !TheOptions.testMode; break;
+    case 'n': o.newOnly = !o.newOnly; break;
+    case 'p': o.progressBar = !o.progressBar; break;
+    case 'r': o.recursive = !o.recursive; break;
+    case 's': o.sfx = !o.sfx; break;
+    case 't': o.testMode = !o.testMode; break;
     case 'u':
-      TheOptions.newOnly = !TheOptions.newOnly;
-      TheOptions.freshen = !TheOptions.freshen;
+      o.newOnly = !o.newOnly;
+      o.freshen = !o.freshen;
       break;
-    case 'v': ApplyVolumeSize(word.Mid(2)); break;
-    case 'y': TheOptions.alwaysYes = !TheOptions.alwaysYes; break;
+    case 'v': ApplyVolumeSize(line, word.Mid(2)); break;
+    case 'y': o.alwaysYes = !o.alwaysYes; break;
     case 'z': break;
     default:
-      WriteLine(ShortString(DriverText.unknownSwitchHead) + word + DriverText.unknownSwitchTail);
+      line.notices.push_back(ShortString(DriverText.unknownSwitchHead) + word +
+                             DriverText.unknownSwitchTail);
       break;
   }
   // A self-extracting archive is never split or garbled.
-  if (TheOptions.sfx) {
-    VolumeFree = NoVolumeSize;
-    GarbleKey = 0;
+  if (o.sfx) {
+    line.volumeSize = NoVolumeSize;
+    line.garbleKey = 0;
   }
 }
 
-bool ParseCommand(const ShortString& word) {
+// Sets the command and the options of a command word; false when the word
+// names no command (the command is then Usage).
+bool ParseCommand(CommandLine& line, const ShortString& word) {
+  Options& o = line.options;
+  Command& command = line.command;
   char letter = word.empty() ? '\0' : LowerChar(word[0]);
   switch (letter) {
-    case 'a': TheCommand = Command::Add; break;
+    case 'a': command = Command::Add; break;
     case 'c':
     case 't':
-      TheCommand = Command::Extract;
-      TheOptions.testMode = true;
+      command = Command::Extract;
+      o.testMode = true;
       break;
-    case 'd': TheCommand = Command::Delete; break;
+    case 'd': command = Command::Delete; break;
     case 'e':
     case 'x':
-      TheCommand = Command::Extract;
-      TheOptions.testMode = false;
+      command = Command::Extract;
+      o.testMode = false;
       break;
     case 'f':
-      TheCommand = Command::Add;
-      TheOptions.freshen = true;
+      command = Command::Add;
+      o.freshen = true;
       break;
     case 'l':
-    case 'v': TheCommand = Command::List; break;
+    case 'v': command = Command::List; break;
     case 'm':
-      TheCommand = Command::Add;
-      TheOptions.deleting = true;
+      command = Command::Add;
+      o.deleting = true;
       break;
     case 'n':
-      TheCommand = Command::Add;
-      TheOptions.newOnly = true;
+      command = Command::Add;
+      o.newOnly = true;
       break;
     case 's':
-      TheCommand = Command::Add;
-      TheOptions.sfx = true;
+      command = Command::Add;
+      o.sfx = true;
       break;
     case 'u':
-      TheCommand = Command::Add;
-      TheOptions.newOnly = true;
-      TheOptions.freshen = true;
+      command = Command::Add;
+      o.newOnly = true;
+      o.freshen = true;
       break;
-    default: TheCommand = Command::Usage; break;
+    default: command = Command::Usage; break;
   }
-  return TheCommand != Command::Usage;
+  return command != Command::Usage;
 }
 
-void ParseWords(const std::vector<ShortString>& words) {
-  if (words.size() < 2) {
-    TheCommand = Command::Usage;
-    return;
-  }
+}  // namespace
+
+ShortString NewCopyName(const ShortString& name) { return ForceExt(name, TempArchiveExt); }
+
+CommandLine ParseCommandLine(const std::vector<ShortString>& words) {
+  CommandLine line;
+  if (words.size() < 2) return line;
   for (ShortString word : words) {
     // A DOS command line has no empty words; the host's may (""), and
     // they carry nothing.
     if (word.empty()) continue;
     UpperString(word);
     if (word[0] == '/' || word[0] == '-')
-      ApplySwitch(word);
+      ApplySwitch(line, word);
     else
-      Args.Add(word);  // words beyond the 64th are dropped
+      line.args.Add(word);  // words beyond the 64th are dropped
   }
-  if (Args.Count() < 2) {
-    TheCommand = Command::Usage;
-    return;
+  if (line.args.Count() < 2) {
+    line.command = Command::Usage;
+    return line;
   }
-  if (!ParseCommand(Args.Get(1))) return;
-  if (Args.Count() < 3) Args.Add("*.*");
+  if (!ParseCommand(line, line.args.Get(1))) return line;
+  if (line.args.Count() < 3) line.args.Add("*.*");
 
   // The archive name is kept whole: host paths are longer than DOS ones,
   // and a name cut short would name another file (two archives whose names
   // begin alike would become one, and the cut could take the extension or
   // the archive's own name away).
-  ArchiveName = DefaultExt(Args.Get(2), TheOptions.sfx ? "EXE" : "KLV");
-  ArchiveFile = BoundFile{ArchiveName, dos::NoHandle};
-
-  TempArchiveName = ForceExt(ArchiveName, TempArchiveExt);
-  TempArchiveFile = BoundFile{TempArchiveName, dos::NoHandle};
-
-  if (TheOptions.sfx) GarbleKey = 0;
+  line.archiveName = DefaultExt(line.args.Get(2), line.options.sfx ? "EXE" : "KLV");
+  line.tempArchiveName = NewCopyName(line.archiveName);
+  if (line.options.sfx) line.garbleKey = 0;
+  return line;
 }
 
-void ParseCommandLine() {
+std::vector<ShortString> ProgramWords() {
   std::vector<ShortString> words;
   for (int i = 0; i < dos::WordCount(); ++i) words.emplace_back(dos::Word(i));
-  ParseWords(words);
+  return words;
 }
 
 }  // namespace kelvo

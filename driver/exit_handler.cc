@@ -7,12 +7,8 @@
 #include "platform/run_error.h"
 #include "select/decimal.h"
 #include "select/elapsed.h"
-#include "select/run_state.h"
 
 namespace kelvo {
-
-bool DeletedEveryEntry = false;
-ScratchFile ExtractTempFile;
 
 namespace {
 
@@ -36,14 +32,14 @@ void WriteLine(std::string_view text) {
 
 }  // namespace
 
-ShortString RunErrorMessage(uint16_t code) {
+ShortString RunErrorMessage(uint16_t code, const ShortString& archiveName) {
   if (code == 0) return ShortString();
   for (size_t i = 0; i < DriverText.errorCount; ++i) {
     const RunErrorText& e = DriverText.errors[i];
     if (NumberOf(e.code) != code) continue;
     ShortString message(e.text);
     if (e.tail != nullptr) {
-      message += ArchiveName;
+      message += archiveName;
       message += e.tail;
     }
     return message;
@@ -52,53 +48,53 @@ ShortString RunErrorMessage(uint16_t code) {
          DriverText.unnamedErrorTail;
 }
 
-NewArchiveFate SettleNewArchive(uint16_t code) {
-  int64_t size = SizeOf(TempArchiveFile);
+NewArchiveFate SettleNewArchive(RunContext& run, uint16_t code) {
+  int64_t size = SizeOf(run.tempArchiveFile);
   // An archive of the header's size or less holds no entry.
   if (code == 0 && size > int64_t(ArchiveHeaderSize))
-    return FinalizeArchive() ? NewArchiveFate::Replaced : NewArchiveFate::KeptApart;
-  TempArchiveFile.Close();
+    return FinalizeArchive(run) ? NewArchiveFate::Replaced : NewArchiveFate::KeptApart;
+  run.tempArchiveFile.Close();
   // Only a new archive this run made goes: a run that could not have the
   // archive finds another run's new archive under that name.
-  dos::DeleteOwnNew(TempArchiveFile.name.view());
-  if (code == 0 && DeletedEveryEntry) {
+  dos::DeleteOwnNew(run.tempArchiveFile.name.view());
+  if (code == 0 && run.deletedEveryEntry) {
     // Every entry of the old archive was deleted: it goes as well.
-    ArchiveFile.Close();
-    dos::Delete(ArchiveFile.name);
+    run.archiveFile.Close();
+    dos::Delete(run.archiveFile.name);
   }
   return NewArchiveFate::Removed;
 }
 
-bool FinalizeArchive() {
-  ArchiveFile.Close();
-  TempArchiveFile.Close();
-  if (dos::Replace(TempArchiveFile.name, ArchiveFile.name)) return true;
-  WriteLine(ShortString(DriverText.notReplacedHead) + ArchiveFile.name +
-            DriverText.notReplacedMiddle + TempArchiveFile.name + DriverText.notReplacedTail);
+bool FinalizeArchive(RunContext& run) {
+  run.archiveFile.Close();
+  run.tempArchiveFile.Close();
+  if (dos::Replace(run.tempArchiveFile.name, run.archiveFile.name)) return true;
+  WriteLine(ShortString(DriverText.notReplacedHead) + run.archiveFile.name +
+            DriverText.notReplacedMiddle + run.tempArchiveFile.name + DriverText.notReplacedTail);
   return false;
 }
 
-bool ExitHandler(uint16_t code) {
+bool ExitHandler(RunContext& run, uint16_t code) {
   // Nothing may interrupt the handler: a break from now on is not reported,
   // and no failure below raises an error of its own.
   dos::DisableBreak();
-  ShortString message = RunErrorMessage(code);
+  ShortString message = RunErrorMessage(code, run.archiveName);
   bool keptApart = false;
   try {
-    if (BuildingArchive) {
-      NewArchiveFate fate = SettleNewArchive(code);
+    if (run.buildingArchive) {
+      NewArchiveFate fate = SettleNewArchive(run, code);
       keptApart = fate == NewArchiveFate::KeptApart;
       if (fate == NewArchiveFate::Removed && message.empty()) message = DriverText.archiveDeleted;
     }
   } catch (const RunErrorSignal&) {
   }
   try {
-    ExtractTempFile.Remove();
+    run.extractTempFile.Remove();
   } catch (const RunErrorSignal&) {
   }
   try {
     if (!message.empty()) WriteLine(message);
-    WriteLine(ShortString(DriverText.timeOfWork) + FormatElapsed(ElapsedSince(StartTime)));
+    WriteLine(ShortString(DriverText.timeOfWork) + FormatElapsed(ElapsedSince(run.startTime)));
   } catch (const RunErrorSignal&) {
   }
   // The archives are settled: other runs may have them now.

@@ -9,8 +9,6 @@ namespace kelvo {
 
 namespace {
 
-PromptDevice Device = {dos::ReadKey, dos::WriteConsole};
-
 // The key codes of each answer, by bit number: Latin letters, then the
 // capital and small Cyrillic letters De, En, Ve and Kha of code page 866.
 struct AnswerKeys {
@@ -34,11 +32,7 @@ const char* WordOf(uint16_t answer) {
 
 }  // namespace
 
-PromptDevice SetPromptDevice(PromptDevice device) {
-  PromptDevice old = Device;
-  Device = device;
-  return old;
-}
+PromptDevice ConsoleQuestions() { return PromptDevice{dos::ReadKey, dos::WriteConsole}; }
 
 uint16_t AnswerOfKey(uint8_t key) {
   for (const AnswerKeys& entry : KeyTable)
@@ -61,24 +55,24 @@ ShortString PromptLine(std::string_view question, uint16_t allowed) {
   return line;
 }
 
-uint16_t Prompt(std::string_view question, uint16_t allowed) {
+uint16_t Prompt(const PromptDevice& device, std::string_view question, uint16_t allowed) {
   allowed |= AnswerQuit;
   const ShortString line = PromptLine(question, allowed);
   // What went to standard output before the question comes first on screen.
   dos::FlushOut();
   uint16_t answer;
   for (;;) {
-    Device.write(line);
-    answer = AnswerOfKey(Device.readKey());
+    device.write(line);
+    answer = AnswerOfKey(device.readKey());
     if (answer != 0 && (allowed & answer) != 0) break;
-    Device.write("\x07\r");
+    device.write("\x07\r");
   }
   ShortString shown("\r");
   for (int i = 0; i < 66; ++i) shown += ' ';
   shown += '(';
   shown += WordOf(answer);
   shown += ")\r";
-  Device.write(shown);
+  device.write(shown);
   if (answer == AnswerQuit) QuitRun();
   return answer;
 }

@@ -14,8 +14,9 @@
 //   bit 5  then add a small file (a); each rewrite is settled by the exit
 //          handler, and a rewrite that ended without an error must leave an
 //          archive that lists to its end without one
-// Errors of the archive end the command with RunError, as they end a run;
-// the exit handler's clean-up is done here. Any crash, sanitizer report,
+// Each command runs over a context of its own, made from the words as the
+// driver makes it; errors of the archive end the command with RunError, as
+// they end a run, and the exit handler settles the context. Any crash, sanitizer report,
 // leak, hang or file outside the working directory is a finding.
 #include <fcntl.h>
 #include <unistd.h>
@@ -27,17 +28,13 @@
 #include <string>
 #include <vector>
 
-#include "archive/display.h"
-#include "archive/entry_reader.h"
 #include "commands/commands.h"
-#include "densed/densed.h"
 #include "driver/command_line.h"
 #include "driver/exit_handler.h"
+#include "driver/run_context.h"
 #include "platform/console_device.h"
 #include "platform/dos.h"
 #include "platform/run_error.h"
-#include "select/file_list.h"
-#include "select/run_state.h"
 
 namespace fs = std::filesystem;
 
@@ -79,37 +76,30 @@ bool OnlyTheWayDown() {
 namespace kelvo {
 namespace {
 
-void CloseFile(BoundFile& file) {
-  if (file.IsOpen()) dos::Close(file.handle);
-  file.handle = dos::NoHandle;
-}
-
 // One command over the archive file, as a run would do it after start-up
 // and up to its exit handler; gives the code the command ended with.
-uint16_t Run(std::vector<std::string> words, void (*command)(bool), bool extract) {
-  ResetRunState();
-  LastNameWidth = 0;
-  DeletedEveryEntry = false;
+uint16_t Run(std::vector<std::string> words, void (*command)(RunContext&, bool), bool extract) {
   std::vector<ShortString> list;
   for (const std::string& w : words) list.emplace_back(w);
-  ParseWords(list);
+  RunContext run;
+  run.Take(ParseCommandLine(list));
+  run.codecs.Make();
   uint16_t code = 0;
   try {
-    command(extract);
+    command(run, extract);
   } catch (const RunErrorSignal& e) {
     code = e.code;
   }
-  TheFileList.Done();  // the add command's, also after an error
-  ExitHandler(code);  // commits or removes a new archive, removes the scratch file
+  ExitHandler(run, code);  // commits or removes a new archive, removes the scratch file
   dos::EnableBreak();
-  CloseFile(ArchiveFile);
-  CloseFile(TempArchiveFile);
+  run.archiveFile.Close();
+  run.tempArchiveFile.Close();
   return code;
 }
 
-void Walk(bool extract) { ForEachArchive(extract); }
-void Delete(bool) { DeleteEntries(); }
-void Add(bool) { RunAddCommand(); }
+void Walk(RunContext& run, bool extract) { ForEachArchive(run, extract); }
+void Delete(RunContext& run, bool) { DeleteEntries(run); }
+void Add(RunContext& run, bool) { RunAddCommand(run); }
 
 }  // namespace
 }  // namespace kelvo
@@ -126,9 +116,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Silence(STDOUT_FILENO);
   int console = kelvo::dos::host::ConsoleFd();
   if (console != STDERR_FILENO) Silence(console);
-  // The run's encoder and decoder, as the archiver makes them at start-up.
-  kelvo::TheEncoder = new kelvo::DensedEncoder;
-  kelvo::TheDecoder = new kelvo::DensedDecoder;
   std::atexit([] {
     std::error_code ec;
     fs::remove_all(Root, ec);
@@ -173,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kelvo::Run(extract, kelvo::Walk, true);
   }
   // The rewrites: what they leave must be an archive that can be walked.
-  auto rewrite = [&](std::vector<std::string> words, void (*command)(bool)) {
+  auto rewrite = [&](std::vector<std::string> words, void (*command)(kelvo::RunContext&, bool)) {
     words.insert(words.end(), options.begin(), options.end());
     if (kelvo::Run(words, command, false) != 0) return;
     if (!fs::exists("FUZZ.KLV")) return;  // every entry deleted

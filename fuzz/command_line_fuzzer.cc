@@ -16,10 +16,10 @@
 #include <unistd.h>
 
 #include "driver/command_line.h"
+#include "driver/run_context.h"
 #include "platform/dos.h"
 #include "platform/run_error.h"
 #include "select/case_tables.h"
-#include "select/run_state.h"
 
 namespace {
 
@@ -55,25 +55,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
 
-  kelvo::ResetRunState();
   kelvo::dos::SetCommandLine(int(words.size()), argv.data());
+  kelvo::CommandLine line;
   try {
-    kelvo::ParseCommandLine();
+    line = kelvo::ParseCommandLine(kelvo::ProgramWords());
   } catch (const kelvo::RunErrorSignal&) {
     std::abort();  // the command line raises no error
   }
+  kelvo::RunContext run;
+  run.Take(line);
   using kelvo::Command;
-  if (kelvo::Args.Count() > kelvo::ArgList::MaxWords) std::abort();
-  if (kelvo::TheCommand != Command::Usage) {
-    if (kelvo::Args.Count() < 3) std::abort();
+  if (run.args.Count() > kelvo::ArgList::MaxWords) std::abort();
+  if (run.command != Command::Usage) {
+    if (run.args.Count() < 3) std::abort();
     // Only a name with no room left for an extension (the longest a name
     // holds) can be its own new copy; the commands that would write it
     // refuse such an archive before they create anything.
-    if (SameName(kelvo::ArchiveName, kelvo::TempArchiveName) &&
-        kelvo::ArchiveName.size() < kelvo::ShortString::Capacity)
+    if (SameName(run.archiveName, run.tempArchiveFile.name) &&
+        run.archiveName.size() < kelvo::ShortString::Capacity)
       std::abort();
-    if (kelvo::ArchiveFile.name.view() != kelvo::ArchiveName.view()) std::abort();
-    if (kelvo::TheOptions.sfx && kelvo::GarbleKey != 0) std::abort();
+    if (run.archiveFile.name.view() != run.archiveName.view()) std::abort();
+    if (run.options.sfx && run.garbleKey != 0) std::abort();
   }
   // A volume number that parses is within the signed 32-bit range and
   // writes back to the same value.

@@ -264,8 +264,12 @@ void RestoreTerminal();
 bool ProcessorIs286OrLater();
 
 // ---- Memory -------------------------------------------------------------------
-// n bytes aligned to 16 bytes, zero-filled; RunError 203 when out of memory.
+// n bytes aligned to 16 bytes, zero-filled; RunError OutOfMemory when out
+// of memory.
 uint8_t* AllocAligned(size_t n);
 void FreeAligned(uint8_t* p);
+// Whether a block starts on a paragraph (16-byte) boundary, as the codec's
+// buffers must.
+inline bool OnParagraph(const void* p) { return reinterpret_cast<uintptr_t>(p) % 16 == 0; }
 
 }  // namespace kelvo::dos

@@ -1,4 +1,5 @@
-// kelvo, the archiver: the driver with the archive commands.
+// kelvo, the archiver: the driver with the archive commands and the
+// self-extractor image of its edition.
 #include "commands/commands.h"
 #include "driver/driver.h"
 #include "sfx/sfx_image.h"

@@ -11,8 +11,10 @@
 int main(int argc, char** argv) {
   if (argc < 2) return 0;
   kelvo::dos::SetCommandLine(argc, argv);
-  kelvo::SfxStartUp();
-  const kelvo::CommandResult result = kelvo::SfxMain();
-  kelvo::SfxExitHandler(0);
+  kelvo::SfxRun run;
+  kelvo::EndRunsThrough(run);
+  kelvo::SfxStartUp(run);
+  const kelvo::CommandResult result = kelvo::SfxMain(run);
+  kelvo::SfxExitHandler(run, 0);
   return kelvo::ExitStatusOf(result);
 }

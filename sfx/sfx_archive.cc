@@ -9,8 +9,8 @@
 
 namespace kelvo {
 
-void SfxOpenArchive(ArchiveHeader& header) {
-  Require(OpenArchive(SfxArchive, header, ArchiveAccess::Read));
+void SfxOpenArchive(SfxRun& run, ArchiveHeader& header) {
+  Require(OpenArchive(run.sfxArchive, header, ArchiveAccess::Read));
 }
 
 }  // namespace kelvo

@@ -3,16 +3,14 @@
 // the archive closed, the scratch file removed, and one final newline. The caller then ends the process with the run's status.
 #include <string>
 
-#include "archive/archive_header.h"
 #include "editions/sfx_texts.h"
 #include "platform/dos.h"
 #include "select/decimal.h"
-#include "select/run_state.h"
 #include "sfx/sfx.h"
 
 namespace kelvo {
 
-void SfxExitHandler(uint16_t code) {
+void SfxExitHandler(SfxRun& run, uint16_t code) {
   dos::DisableBreak();
   std::string message;
   if (code == NumberOf(RunErrorCode::ArchiveInUse)) {
@@ -22,9 +20,8 @@ void SfxExitHandler(uint16_t code) {
     message += DecimalField(code, 4).view();
     message += SfxText.runTimeEnd;
   }
-  if (SfxArchive.IsOpen()) dos::Close(SfxArchive.handle);
-  SfxArchive.handle = dos::NoHandle;
-  SfxScratch.Remove();
+  run.sfxArchive.Close();
+  run.extractTempFile.Remove();
   if (!message.empty()) dos::WriteOut(message + "\n");
   dos::WriteOut("\n");
   dos::FlushOut();

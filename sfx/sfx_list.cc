@@ -37,9 +37,9 @@ ShortString SfxListLine(const EntryHeader& entry) {
   return line;
 }
 
-void SfxListFiles() {
+void SfxListFiles(SfxRun& run) {
   ArchiveHeader header;
-  SfxOpenArchive(header);
+  SfxOpenArchive(run, header);
   ShortString head(SfxText.nameHead);
   head += RightAlign(SfxText.lengthHead, 8).view();
   head += RightAlign(SfxText.sizeHead, 8).view();
@@ -51,14 +51,14 @@ void SfxListFiles() {
   int64_t totalLength = 0, totalSize = 0;
   int32_t count = 0;
   EntryHeader entry;
-  while (NextEntry(SfxArchive.handle, entry)) {
-    if (MatchName(FileSpec, entry.name)) {
+  while (NextEntry(run.sfxArchive.handle, entry)) {
+    if (MatchName(run.fileSpec, entry.name)) {
       dos::WriteOut(SfxListLine(entry) + "\n");
       totalLength += entry.originalSize;
       totalSize += entry.packedSize;
       ++count;
     }
-    Require(SkipEntryData(SfxArchive.handle, entry));
+    Require(SkipEntryData(run.sfxArchive.handle, entry));
   }
   dos::WriteOut(Fill('-', 30) + "\n" + DecimalField(count, 4).view() + SfxText.files +
                 SfxSizeField(totalLength).view() + SfxSizeField(totalSize).view());

@@ -2,20 +2,14 @@
 // chosen by the first character of the first argument.
 #include <string>
 
-#include "densed/densed.h"
 #include "driver/prompt.h"
 #include "editions/sfx_texts.h"
 #include "platform/dos.h"
 #include "platform/run_error.h"
 #include "select/names.h"
-#include "select/run_state.h"
 #include "sfx/sfx.h"
 
 namespace kelvo {
-
-BoundFile SfxArchive;
-ShortString FileSpec;
-ScratchFile SfxScratch;
 
 namespace {
 
@@ -31,11 +25,6 @@ ShortString ArchivePath() {
   }
   if (path.size() > ShortString::Capacity) path.clear();
   return ShortString(path);
-}
-
-// The decoder's buffers must start on a paragraph (16-byte) boundary.
-void CheckParagraphs(const uint8_t* buffer) {
-  if (reinterpret_cast<uintptr_t>(buffer) % 16 != 0) RunError(RunErrorCode::PointerUnnormalized);
 }
 
 enum class SfxCommand { Extract, Test, List, Usage };
@@ -54,20 +43,19 @@ SfxCommand CommandOf(const std::string& word) {
 
 bool ProcessorCheck() { return dos::ProcessorIs286OrLater(); }
 
-void SfxStartUp() {
+void SfxStartUp(SfxRun& run) {
   dos::InstallBreakHandlers();
-  // The stub never unscrambles.
-  GarbleKey = 0;
   if (!ProcessorCheck()) RunError(RunErrorCode::ProcessorTooOld);
-  TheDecoder = new DensedDecoder;
-  CheckParagraphs(TheDecoder->WorkBuffer());
-  CheckParagraphs(TheDecoder->CodeBuffer());
+  run.decoder = std::make_unique<DensedDecoder>();
+  // The decoder's buffers must start on a paragraph (16-byte) boundary.
+  if (!dos::OnParagraph(run.decoder->WorkBuffer()) || !dos::OnParagraph(run.decoder->CodeBuffer()))
+    RunError(RunErrorCode::PointerUnnormalized);
 }
 
-void SfxUsage() {
+void SfxUsage(const SfxRun& run) {
   std::string text = "\n\r";
   text += SfxText.usage;
-  text += NameOf(SfxArchive.name).view();
+  text += NameOf(run.sfxArchive.name).view();
   text += SfxText.usageTail;
   text += '\n';
   text += SfxText.commands;
@@ -75,39 +63,38 @@ void SfxUsage() {
   dos::WriteOut(text);
 }
 
-CommandResult SfxMain() {
-  SfxArchive.name = ArchivePath();
+CommandResult SfxMain(SfxRun& run) {
+  run.sfxArchive.name = ArchivePath();
   CommandResult result = CommandResult::Complete;
   dos::WriteOut(std::string(SfxText.banner) + "\n");
   int arguments = dos::WordCount() - 1;  // the user's, after the path
   if (arguments >= 1) {
-    FileSpec = arguments >= 2 ? ShortString(dos::Word(2)) : ShortString(SfxText.allFiles);
+    run.fileSpec = arguments >= 2 ? ShortString(dos::Word(2)) : ShortString(SfxText.allFiles);
     switch (CommandOf(dos::Word(1))) {
       case SfxCommand::Extract:
-        TheOptions.testMode = false;
-        result = SfxExtractFiles();
+        run.testMode = false;
+        result = SfxExtractFiles(run);
         break;
       case SfxCommand::Test:
-        TheOptions.testMode = true;
-        result = SfxExtractFiles();
+        run.testMode = true;
+        result = SfxExtractFiles(run);
         break;
       case SfxCommand::List:
-        SfxListFiles();
+        SfxListFiles(run);
         break;
       case SfxCommand::Usage:
-        SfxUsage();
+        SfxUsage(run);
         break;
     }
   } else {
-    FileSpec = SfxText.allFiles;
-    SfxUsage();
-    if (Prompt(SfxText.extractFiles, AnswerYes | AnswerNo) == AnswerYes) {
-      TheOptions.testMode = false;
-      result = SfxExtractFiles();
+    run.fileSpec = SfxText.allFiles;
+    SfxUsage(run);
+    if (Prompt(run.questions, SfxText.extractFiles, AnswerYes | AnswerNo) == AnswerYes) {
+      run.testMode = false;
+      result = SfxExtractFiles(run);
     }
   }
-  delete TheDecoder;
-  TheDecoder = nullptr;
+  run.decoder.reset();
   return result;
 }
 

@@ -12,19 +12,24 @@
 namespace kelvo {
 namespace {
 
+// The run that a RunError ends: the one hook the stub keeps.
+SfxRun* RunToEnd = nullptr;
+
 [[noreturn]] void EndRun(const RunErrorSignal& end) {
-  static bool ending = false;
+  SfxRun* run = RunToEnd;
+  if (run == nullptr) std::_Exit(ExitStatusOf(end));
   // An error inside the exit handler itself ends the run at once, with the
   // status of the end the handler was working on.
-  static int endingStatus = 0;
-  if (ending) std::_Exit(endingStatus);
-  ending = true;
-  endingStatus = ExitStatusOf(end);
-  SfxExitHandler(end.code);
-  std::exit(endingStatus);
+  if (run->ending) std::_Exit(run->endingStatus);
+  run->ending = true;
+  run->endingStatus = ExitStatusOf(end);
+  SfxExitHandler(*run, end.code);
+  std::exit(run->endingStatus);
 }
 
 }  // namespace
+
+void EndRunsThrough(SfxRun& run) { RunToEnd = &run; }
 
 void RunError(RunErrorCode code) { EndRun(RunErrorSignal{NumberOf(code)}); }
 

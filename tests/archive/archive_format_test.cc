@@ -6,6 +6,7 @@
 
 #include "archive/archive_header.h"
 #include "archive/check.h"
+#include "densed/block_check.h"
 #include "archive/entry_header.h"
 #include "tests/archive/archive_fixture.h"
 
@@ -17,9 +18,9 @@ class ArchiveFormat : public ArchiveTest {
   // Opens the bytes as archive A.KLV, which shows nothing.
   ArchiveResult Open(const Bytes& bytes) {
     WriteHostFile("A.KLV", bytes);
-    ArchiveFile.name = "A.KLV";
+    archiveFile_.name = "A.KLV";
     ArchiveResult result = ArchiveResult::Ok;
-    EXPECT_EQ(Output([&] { result = OpenArchive(ArchiveFile, header_, ArchiveAccess::Read); }), "");
+    EXPECT_EQ(Output([&] { result = OpenArchive(archiveFile_, header_, ArchiveAccess::Read); }), "");
     return result;
   }
   int OpenError(const Bytes& bytes) { return CodeOf(Open(bytes)); }
@@ -30,17 +31,13 @@ class ArchiveFormat : public ArchiveTest {
     ArchiveResult result = Open(bytes);
     EntryHeader entry;
     while (result == ArchiveResult::Ok) {
-      result = ReadEntryHeader(ArchiveFile.handle, entry);
+      result = ReadEntryHeader(archiveFile_.handle, entry);
       if (result != ArchiveResult::Ok) break;
       names.push_back(entry.name.str());
-      result = SkipEntryData(ArchiveFile.handle, entry);
+      result = SkipEntryData(archiveFile_.handle, entry);
     }
     if (result != ArchiveResult::End) names.push_back("#" + std::to_string(CodeOf(result)));
     return names;
-  }
-  void TearDown() override {
-    if (ArchiveFile.IsOpen()) dos::Close(ArchiveFile.handle);
-    ArchiveFile.handle = dos::NoHandle;
   }
   ArchiveHeader header_;
 };
@@ -68,9 +65,9 @@ TEST_F(ArchiveFormat, HeaderErrors) {
 }
 
 TEST_F(ArchiveFormat, MissingArchiveIs193) {
-  ArchiveFile.name = "NONE.KLV";
+  archiveFile_.name = "NONE.KLV";
   for (ArchiveAccess access : {ArchiveAccess::Read, ArchiveAccess::Write})
-    EXPECT_EQ(CodeOf(OpenArchive(ArchiveFile, header_, access)), 193);
+    EXPECT_EQ(CodeOf(OpenArchive(archiveFile_, header_, access)), 193);
 }
 
 // A read-only archive is opened for reading, and its entries are walked; only
@@ -78,14 +75,14 @@ TEST_F(ArchiveFormat, MissingArchiveIs193) {
 TEST_F(ArchiveFormat, ReadOnlyArchiveOpensOnlyForReading) {
   WriteHostFile("RO.KLV", ArchiveBuilder().Header().Stored("A.TXT", "abc").bytes());
   ASSERT_TRUE(dos::SetAttributes("RO.KLV", dos::AttrReadOnly));
-  ArchiveFile.name = "RO.KLV";
-  EXPECT_EQ(CodeOf(OpenArchive(ArchiveFile, header_, ArchiveAccess::Write)), 193);
+  archiveFile_.name = "RO.KLV";
+  EXPECT_EQ(CodeOf(OpenArchive(archiveFile_, header_, ArchiveAccess::Write)), 193);
   std::vector<std::string> names;
-  ASSERT_EQ(OpenArchive(ArchiveFile, header_, ArchiveAccess::Read), ArchiveResult::Ok);
+  ASSERT_EQ(OpenArchive(archiveFile_, header_, ArchiveAccess::Read), ArchiveResult::Ok);
   EntryHeader entry;
-  while (ReadEntryHeader(ArchiveFile.handle, entry) == ArchiveResult::Ok) {
+  while (ReadEntryHeader(archiveFile_.handle, entry) == ArchiveResult::Ok) {
     names.push_back(entry.name.str());
-    ASSERT_EQ(SkipEntryData(ArchiveFile.handle, entry), ArchiveResult::Ok);
+    ASSERT_EQ(SkipEntryData(archiveFile_.handle, entry), ArchiveResult::Ok);
   }
   EXPECT_EQ(names, std::vector<std::string>{"A.TXT"});
   // Reading it changed nothing, its attribute included.
@@ -169,7 +166,7 @@ TEST_F(ArchiveFormat, EntryFieldsAndComment) {
   plain.name = std::string(255, 'N');
   Open(ArchiveBuilder().Header().Entry(layout).Entry(plain).bytes());
   EntryHeader e;
-  ASSERT_EQ(ReadEntryHeader(ArchiveFile.handle, e), ArchiveResult::Ok);
+  ASSERT_EQ(ReadEntryHeader(archiveFile_.handle, e), ArchiveResult::Ok);
   EXPECT_EQ(e.flags, layout.flags);
   EXPECT_EQ(e.comment.str(), layout.comment);
   EXPECT_EQ(e.name.str(), layout.name);
@@ -179,21 +176,21 @@ TEST_F(ArchiveFormat, EntryFieldsAndComment) {
   EXPECT_EQ(e.packedSize, 567);
   EXPECT_EQ(e.checkValue, 0x45A1);
   EXPECT_EQ(e.method, Densed);
-  EXPECT_EQ(dos::Position(ArchiveFile.handle), 8 + 3 + 256 + 13 + 17);
-  ASSERT_EQ(SkipEntryData(ArchiveFile.handle, e), ArchiveResult::Ok);
-  ASSERT_EQ(ReadEntryHeader(ArchiveFile.handle, e), ArchiveResult::Ok);
+  EXPECT_EQ(dos::Position(archiveFile_.handle), 8 + 3 + 256 + 13 + 17);
+  ASSERT_EQ(SkipEntryData(archiveFile_.handle, e), ArchiveResult::Ok);
+  ASSERT_EQ(ReadEntryHeader(archiveFile_.handle, e), ArchiveResult::Ok);
   EXPECT_TRUE(e.comment.empty()) << "no comment byte without FlagComment";
   EXPECT_EQ(e.name.size(), 255u);
-  ASSERT_EQ(SkipEntryData(ArchiveFile.handle, e), ArchiveResult::Ok);
-  EXPECT_EQ(ReadEntryHeader(ArchiveFile.handle, e), ArchiveResult::End);
+  ASSERT_EQ(SkipEntryData(archiveFile_.handle, e), ArchiveResult::Ok);
+  EXPECT_EQ(ReadEntryHeader(archiveFile_.handle, e), ArchiveResult::End);
 }
 
 TEST_F(ArchiveFormat, CreateWritesTheHeaderDatedNow) {
-  TempArchiveFile.name = "NEW.KLV";
-  ASSERT_EQ(CreateNewArchive(TempArchiveFile, ArchiveFile, header_, {}), ArchiveResult::Ok);
+  tempArchiveFile_.name = "NEW.KLV";
+  ASSERT_EQ(CreateNewArchive(tempArchiveFile_, archiveFile_, header_, {}), ArchiveResult::Ok);
   dos::Date date = dos::GetDate();
-  dos::Close(TempArchiveFile.handle);
-  TempArchiveFile.handle = dos::NoHandle;
+  dos::Close(tempArchiveFile_.handle);
+  tempArchiveFile_.handle = dos::NoHandle;
   Bytes b = ReadHostFile("NEW.KLV");
   ASSERT_EQ(b.size(), 8u);
   EXPECT_EQ(Bytes(b.begin(), b.begin() + 4), (Bytes{0x37, 0x04, 16, 0}));
@@ -203,9 +200,9 @@ TEST_F(ArchiveFormat, CreateWritesTheHeaderDatedNow) {
 }
 
 TEST_F(ArchiveFormat, WrittenEntriesMatchTheLayoutAndTrailerIsRewritten) {
-  TempArchiveFile.name = "NEW.KLV";
-  ASSERT_EQ(CreateNewArchive(TempArchiveFile, ArchiveFile, header_, {}), ArchiveResult::Ok);
-  dos::Handle h = TempArchiveFile.handle;
+  tempArchiveFile_.name = "NEW.KLV";
+  ASSERT_EQ(CreateNewArchive(tempArchiveFile_, archiveFile_, header_, {}), ArchiveResult::Ok);
+  dos::Handle h = tempArchiveFile_.handle;
   EntryHeader e;
   e.flags = FlagComment;
   e.comment = "";  // written by the flag alone: a length byte 0
@@ -229,7 +226,7 @@ TEST_F(ArchiveFormat, WrittenEntriesMatchTheLayoutAndTrailerIsRewritten) {
   second.name = "Y";
   ASSERT_EQ(WriteEntryHeader(h, second), ArchiveResult::Ok);
   dos::Close(h);
-  TempArchiveFile.handle = dos::NoHandle;
+  tempArchiveFile_.handle = dos::NoHandle;
 
   EntrySpec s1;
   s1.flags = FlagComment;
@@ -249,17 +246,17 @@ TEST_F(ArchiveFormat, WrittenEntriesMatchTheLayoutAndTrailerIsRewritten) {
 // A stub in front of a new archive is written as it is, and makes the
 // archive a program.
 TEST_F(ArchiveFormat, CreateWritesTheStubInFrontAndMakesTheArchiveRunnable) {
-  TempArchiveFile.name = "NEW.EXE";
+  tempArchiveFile_.name = "NEW.EXE";
   const Bytes stub = ArchiveBuilder().SfxPrefix(40).bytes();
-  ASSERT_EQ(CreateNewArchive(TempArchiveFile, ArchiveFile, header_, stub), ArchiveResult::Ok);
-  dos::Close(TempArchiveFile.handle);
-  TempArchiveFile.handle = dos::NoHandle;
+  ASSERT_EQ(CreateNewArchive(tempArchiveFile_, archiveFile_, header_, stub), ArchiveResult::Ok);
+  dos::Close(tempArchiveFile_.handle);
+  tempArchiveFile_.handle = dos::NoHandle;
   Bytes b = ReadHostFile("NEW.EXE");
   ASSERT_EQ(b.size(), stub.size() + 8);
   EXPECT_EQ(Bytes(b.begin(), b.begin() + stub.size()), stub);
   EXPECT_EQ(access("NEW.EXE", X_OK), 0);
-  ArchiveFile.name = "NEW.EXE";
-  EXPECT_EQ(OpenArchive(ArchiveFile, header_, ArchiveAccess::Read), ArchiveResult::Ok);
+  archiveFile_.name = "NEW.EXE";
+  EXPECT_EQ(OpenArchive(archiveFile_, header_, ArchiveAccess::Read), ArchiveResult::Ok);
   EXPECT_TRUE(header_.selfExtracting);
 }
 

@@ -10,6 +10,7 @@
 
 #include "archive/block_io.h"
 #include "archive/check.h"
+#include "densed/block_check.h"
 #include "densed/garble.h"
 #include "tests/archive/archive_fixture.h"
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "archive/check.h"
+#include "densed/block_check.h"
 #include "densed/garble.h"
 #include "tests/archive/archive_builder.h"
 

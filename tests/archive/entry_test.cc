@@ -16,6 +16,7 @@
 
 #include "archive/archive_header.h"
 #include "archive/check.h"
+#include "densed/block_check.h"
 #include "archive/entry_header.h"
 #include "archive/entry_reader.h"
 #include "archive/entry_writer.h"
@@ -64,26 +65,20 @@ class Entries : public ArchiveTest {
   void SetUp() override {
     ArchiveTest::SetUp();
   }
-  void TearDown() override {
-    ArchiveFile.Close();
-    TempArchiveFile.Close();
-    scratch_.Remove();
-  }
   // How the run's entries are written: its encoder, its key, the display.
-  EntryWriting Writing() { return EntryWriting{*TheEncoder, GarbleKey, display_}; }
+  EntryWriting Writing() { return EntryWriting{Encoder(), key_, display_}; }
   // Adds the host file `path` to the open new archive, its line headed by
   // verb; gives the line.
   std::string AddTo(const std::string& path, EntryHeader& entry, const char* verb = "Adding: ") {
     display_.SetVerb(verb);
     return Output(
-        [&] { EXPECT_EQ(AddFile(TempArchiveFile.handle, path, entry, Writing()), ArchiveResult::Ok); });
+        [&] { EXPECT_EQ(AddFile(tempArchiveFile_.handle, path, entry, Writing()), ArchiveResult::Ok); });
   }
   void CreateNew() {
-    TempArchiveFile.name = "NEW.KLV";
+    tempArchiveFile_.name = "NEW.KLV";
     ArchiveHeader header;
-    ASSERT_EQ(CreateNewArchive(TempArchiveFile, ArchiveFile, header, {}), ArchiveResult::Ok);
+    ASSERT_EQ(CreateNewArchive(tempArchiveFile_, archiveFile_, header, {}), ArchiveResult::Ok);
   }
-  ScratchFile scratch_;
 
   struct Added {
     EntryHeader entry;
@@ -97,7 +92,7 @@ class Entries : public ArchiveTest {
     Added a;
     CreateNew();
     a.line = AddTo(path, a.entry);
-    TempArchiveFile.Close();
+    tempArchiveFile_.Close();
     a.archive = ReadHostFile("NEW.KLV");
     a.data.assign(a.archive.end() - a.entry.packedSize, a.archive.end());
     return a;
@@ -105,26 +100,26 @@ class Entries : public ArchiveTest {
   // Extracts (or tests) every entry of the archive bytes, written as A.KLV.
   std::string ExtractAll(const Bytes& archive) {
     WriteHostFile("A.KLV", archive);
-    ArchiveFile.name = "A.KLV";
+    archiveFile_.name = "A.KLV";
     // A failure ends the output with "#" and the code of its run error.
-    display_.SetVerb(TheOptions.testMode ? "Testing: " : "Extracting: ");
-    const EntryReading reading{*TheDecoder, GarbleKey, TheOptions.testMode, scratch_, display_};
+    display_.SetVerb(options_.testMode ? "Testing: " : "Extracting: ");
+    const EntryReading reading{Decoder(), key_, options_.testMode, scratch_, display_};
     std::string out = Output([&] {
       ArchiveHeader header;
-      ArchiveResult result = OpenArchive(ArchiveFile, header, ArchiveAccess::Read);
+      ArchiveResult result = OpenArchive(archiveFile_, header, ArchiveAccess::Read);
       EntryHeader entry;
       while (result == ArchiveResult::Ok) {
-        result = ReadEntryHeader(ArchiveFile.handle, entry);
+        result = ReadEntryHeader(archiveFile_.handle, entry);
         if (result != ArchiveResult::Ok) break;
-        int64_t start = dos::Position(ArchiveFile.handle);
-        result = ExtractEntry(ArchiveFile.handle, entry, reading).result;
+        int64_t start = dos::Position(archiveFile_.handle);
+        result = ExtractEntry(archiveFile_.handle, entry, reading).result;
         if (result == ArchiveResult::Ok)
-          EXPECT_EQ(dos::Position(ArchiveFile.handle), start + entry.packedSize)
+          EXPECT_EQ(dos::Position(archiveFile_.handle), start + entry.packedSize)
               << entry.name.str();
       }
       if (result != ArchiveResult::End) dos::WriteOut("#" + std::to_string(CodeOf(result)));
     });
-    ArchiveFile.Close();
+    archiveFile_.Close();
     return out;
   }
   static bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
@@ -150,8 +145,8 @@ TEST_F(Entries, AddingMatchesTheVectors) {
     std::getline(f, password, '\t');
     f >> flags >> method >> original >> packed >> check;
     SCOPED_TRACE(name + " " + password);
-    ResetRunState();
-    GarbleKey = password.empty() ? 0 : PasswordKey(password.data(), uint8_t(password.size()));
+    EndRun();
+    key_ = password.empty() ? 0 : PasswordKey(password.data(), uint8_t(password.size()));
     Added a = Add(name, DataFile(name));
     EXPECT_EQ(a.entry.flags, std::stoi(flags, nullptr, 16));
     EXPECT_EQ(a.entry.method, std::stoi(method));
@@ -219,7 +214,7 @@ TEST_F(Entries, StoredNameDropsTheDriveAndKeepsTheDirectory) {
 TEST_F(Entries, GarbledOnlyWithAKey) {
   Added plain = Add("A.TXT", ToBytes("abc"));
   EXPECT_EQ(plain.entry.flags & FlagGarbled, 0);
-  GarbleKey = 0x1234;
+  key_ = 0x1234;
   Added garbled = Add("A.TXT", ToBytes("abcd"));
   EXPECT_EQ(garbled.entry.flags & FlagGarbled, FlagGarbled);
   Bytes expected = ToBytes("abcd");
@@ -234,7 +229,7 @@ TEST_F(Entries, CommentAskedUntilAnEmptyAnswer) {
   int in = open("ANSWERS", O_RDONLY);
   dup2(in, 0);
   close(in);
-  TheOptions.comment = true;
+  options_.comment = true;
   Added a = Add("A.TXT", ToBytes("abc"));
   Added b = Add("B.TXT", ToBytes(""));
   Added c = Add("C.TXT", ToBytes("xyz"));
@@ -244,7 +239,7 @@ TEST_F(Entries, CommentAskedUntilAnEmptyAnswer) {
   EXPECT_EQ(a.entry.comment.str(), "first comment");
   EXPECT_NE(a.line.find("Comment:    "), std::string::npos);
   EXPECT_EQ(b.entry.flags, 0);
-  EXPECT_FALSE(TheOptions.comment);
+  EXPECT_FALSE(options_.comment);
   EXPECT_EQ(c.line.find("Comment:"), std::string::npos);
   EXPECT_TRUE(c.entry.comment.empty());
   // The comment is in the header, before the name.
@@ -258,7 +253,7 @@ TEST_F(Entries, CommentOfTwoHundredFiftyFiveIsWholeALongerOneCut) {
   int in = open("ANSWERS", O_RDONLY);
   dup2(in, 0);
   close(in);
-  TheOptions.comment = true;
+  options_.comment = true;
   Added a = Add("A.TXT", ToBytes("abc"));
   Added b = Add("B.TXT", ToBytes("xyz"));
   dup2(saved, 0);
@@ -266,7 +261,7 @@ TEST_F(Entries, CommentOfTwoHundredFiftyFiveIsWholeALongerOneCut) {
   EXPECT_EQ(a.entry.comment.str(), exact);
   EXPECT_EQ(b.entry.comment.str(), std::string(255, 'd'));
   EXPECT_EQ(b.entry.flags, FlagComment);
-  TheOptions.comment = false;
+  options_.comment = false;
 }
 
 TEST_F(Entries, DeepNameIsStoredWithoutDriveAndShownShortened) {
@@ -297,10 +292,10 @@ TEST_F(Entries, CopyEntryCopiesHeaderAndDataInPieces) {
     ASSERT_EQ(dos::Write(out, old.data(), 8), 8);
     EntryHeader e;
     ASSERT_EQ(ReadEntryHeader(in, e), ArchiveResult::Ok);
-    ASSERT_EQ(CopyEntry(in, out, e, *TheEncoder), ArchiveResult::Ok);
+    ASSERT_EQ(CopyEntry(in, out, e, Encoder()), ArchiveResult::Ok);
     ASSERT_EQ(ReadEntryHeader(in, e), ArchiveResult::Ok);
     EXPECT_EQ(e.name.str(), "NEXT") << "the old archive is at the next header";
-    ASSERT_EQ(CopyEntry(in, out, e, *TheEncoder), ArchiveResult::Ok);
+    ASSERT_EQ(CopyEntry(in, out, e, Encoder()), ArchiveResult::Ok);
     EXPECT_EQ(dos::Position(out), dos::Size(out));
     dos::Close(in);
     dos::Close(out);
@@ -320,7 +315,7 @@ TEST_F(Entries, CopyOfACutArchiveIsReadError) {
   dos::Seek(in, 8);
   EntryHeader e;
   ASSERT_EQ(ReadEntryHeader(in, e), ArchiveResult::Ok);
-  int code = CodeOf(CopyEntry(in, out, e, *TheEncoder));
+  int code = CodeOf(CopyEntry(in, out, e, Encoder()));
   dos::Close(in);
   dos::Close(out);
   EXPECT_EQ(code, 100);
@@ -346,8 +341,8 @@ TEST_F(Entries, RoundTripsThroughFiles) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetRunState();
-    GarbleKey = c.key;
+    EndRun();
+    key_ = c.key;
     Added a = Add(c.name, c.contents);
     ASSERT_EQ(rename(c.name, "ORIGINAL"), 0);
     std::string out = ExtractAll(a.archive);
@@ -360,7 +355,7 @@ TEST_F(Entries, RoundTripsThroughFiles) {
 }
 
 TEST_F(Entries, TestModeWritesNothing) {
-  TheOptions.testMode = true;
+  options_.testMode = true;
   Bytes archive = ArchiveBuilder()
                       .Header()
                       .Stored("A.TXT", "abc")
@@ -375,13 +370,13 @@ TEST_F(Entries, TestModeWritesNothing) {
 }
 
 TEST_F(Entries, EmptyEntryInTestModeComparesWithCheckStart) {
-  TheOptions.testMode = true;
+  options_.testMode = true;
   EntrySpec bad;
   bad.name = "EMPTY";
   bad.checkValue = 0x1234;
   std::string out = ExtractAll(ArchiveBuilder().Header().Entry(bad).bytes());
   EXPECT_EQ(Verdicts(out), std::vector<std::string>{"CRC Error !  "});
-  TheOptions.testMode = false;
+  options_.testMode = false;
   out = ExtractAll(ArchiveBuilder().Header().Entry(bad).bytes());
   EXPECT_EQ(Verdicts(out), std::vector<std::string>{"CRC OK.  "}) << "extracting an empty entry always agrees";
   EXPECT_EQ(ReadHostFile("EMPTY"), Bytes{});
@@ -412,7 +407,7 @@ TEST_F(Entries, VerdictsOfGoodBadScrambledAndUnknownEntries) {
                       .bytes();
   using V = std::vector<std::string>;
   // The right password: both kinds restore.
-  GarbleKey = key;
+  key_ = key;
   EXPECT_EQ(Verdicts(ExtractAll(archive)),
             (V{"CRC OK.  ", "CRC OK.  ", "CRC Error !  ", "Skipped.Unknown method.", "CRC OK.  ",
                "Skipped.Unknown method.", "CRC OK.  "}));
@@ -422,14 +417,14 @@ TEST_F(Entries, VerdictsOfGoodBadScrambledAndUnknownEntries) {
   unlink("SECRET.TXT");
   unlink("AFTER1.TXT");
   // No password: scrambled entries are damaged or garbled, and the walk goes on.
-  GarbleKey = 0;
+  key_ = 0;
   EXPECT_EQ(Verdicts(ExtractAll(archive)),
             (V{"CRC OK.  ", "File damaged or garbled.CRC Error !  ", "CRC Error !  ",
                "Skipped.Unknown method.", "File damaged or garbled.CRC Error !  ",
                "Skipped.Unknown method.", "CRC OK.  "}));
   EXPECT_FALSE(Exists("SECRET.TXT"));
   // A wrong password: wrong bytes, reported the same way.
-  GarbleKey = ReferenceKey("WRONG");
+  key_ = ReferenceKey("WRONG");
   EXPECT_EQ(Verdicts(ExtractAll(archive))[1], "File damaged or garbled.CRC Error !  ");
   EXPECT_FALSE(Exists("SECRET.TXT"));
 }
@@ -463,7 +458,7 @@ TEST_F(Entries, DamagedDensedEntryBetweenGoodOnes) {
     Bytes noisy = den;
     for (int i = 0; i < 8; ++i) noisy[2 + rng() % (noisy.size() - 2)] ^= uint8_t(1 + rng() % 255);
     for (bool testing : {false, true}) {
-      TheOptions.testMode = testing;
+      options_.testMode = testing;
       Bytes archive = ArchiveBuilder()
                           .Header()
                           .Stored("GOOD1", "one")
@@ -522,7 +517,7 @@ TEST_F(Entries, BadCodeLengthCodeEndsTheRunWith199) {
   Bytes archive =
       ArchiveBuilder().Header().Stored("GOOD.TXT", "good").Entry(bad).Stored("AFTER.TXT", "after").bytes();
   for (bool testing : {false, true}) {
-    TheOptions.testMode = testing;
+    options_.testMode = testing;
     std::string out = ExtractAll(archive);
     EXPECT_TRUE(out.ends_with("#199")) << out;
     EXPECT_EQ(Verdicts(out), std::vector<std::string>{"CRC OK.  "}) << out;
@@ -533,7 +528,7 @@ TEST_F(Entries, BadCodeLengthCodeEndsTheRunWith199) {
 
 TEST_F(Entries, ArchiveEndingInsideStoredDataIsDamaged) {
   for (bool testing : {false, true}) {
-    TheOptions.testMode = testing;
+    options_.testMode = testing;
     Bytes archive = ArchiveBuilder().Header().Stored("A.TXT", "abc").Stored("CUT.TXT", "0123456789").bytes();
     archive.resize(archive.size() - 4);
     // The entry is reported on its line; the walk then meets the cut end
@@ -560,7 +555,7 @@ TEST_F(Entries, UnsafeNamesAreNotExtracted) {
     EXPECT_EQ(ReadHostFile("OK.TXT"), ToBytes("fine"));
   }
   // Testing such an entry writes nothing and so is harmless.
-  TheOptions.testMode = true;
+  options_.testMode = true;
   EXPECT_EQ(Verdicts(ExtractAll(ArchiveBuilder().Header().Stored("..\\X", "x").bytes())),
             std::vector<std::string>{"CRC OK.  "});
 }
@@ -663,7 +658,7 @@ TEST_F(Entries, MissingSourceIsReadError) {
   CreateNew();
   EntryHeader e;
   std::string line =
-      Output([&] { EXPECT_EQ(CodeOf(AddFile(TempArchiveFile.handle, "GONE.TXT", e, Writing())), 100); });
+      Output([&] { EXPECT_EQ(CodeOf(AddFile(tempArchiveFile_.handle, "GONE.TXT", e, Writing())), 100); });
   EXPECT_EQ(line, "") << "nothing is shown for a file that cannot be opened";
 }
 
@@ -690,7 +685,7 @@ TEST_F(Entries, CopyEntryShortDataWriteIsWriteError) {
   rlimit limit = saved;
   limit.rlim_cur = 24;
   setrlimit(RLIMIT_FSIZE, &limit);
-  int code = CodeOf(CopyEntry(old, out, e, *TheEncoder));
+  int code = CodeOf(CopyEntry(old, out, e, Encoder()));
   setrlimit(RLIMIT_FSIZE, &saved);
   EXPECT_EQ(code, 101);
   dos::Close(old);
@@ -701,7 +696,7 @@ TEST_F(Entries, EncoderSourceNeverReadsPastTheMeasuredSize) {
   WriteHostFile("SRC", Bytes(100, 'a'));
   dos::Handle src = dos::OpenRead("SRC");
   uint16_t check = 0;
-  uint8_t* block = TheEncoder->BlockHalf();
+  uint8_t* block = Encoder().BlockHalf();
   size_t got = 0;
   // A file that grew: only the measured 60 bytes are read.
   FileStreams grown = FileStreams::ForEncode(src, 60, dos::NoHandle, 0, display_);

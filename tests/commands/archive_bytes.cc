@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "archive/check.h"
+#include "densed/block_check.h"
 
 namespace kelvo::commands_test {
 namespace {

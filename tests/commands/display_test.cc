@@ -12,7 +12,7 @@
 #include "commands/entry_texts.h"
 #include "commands/volume_space.h"
 #include "platform/dos.h"
-#include "select/run_state.h"
+#include "driver/run_context.h"
 #include "tests/archive/archive_builder.h"
 
 namespace kelvo::testing {
@@ -161,28 +161,41 @@ TEST(ArchiveDateLine, DamagedMonthsShowAMarker) {
 }
 
 // An archive a command opens shows its title; the new archive, opened again
-// to be tested, shows none.
-TEST_F(Display, OnlyTheNewArchiveOpenedAgainShowsNoTitle) {
+// to be tested, shows none. Opening a self-extracting archive turns the
+// run's self-extractor flag on (a rewrite keeps the stub) and its key off
+// (the entries are never unscrambled).
+TEST_F(Display, OpeningAnArchiveShowsItsTitleAndTakesItsStub) {
   ScopedWorkDir dir;
-  ResetRunState();
   Bytes header = ArchiveBuilder().Header().bytes();
   for (const char* name : {"A.KLV", "A.\xFB" "CA"}) {  // code page 866 names
     dos::Handle h = dos::Create(name);
     ASSERT_EQ(dos::Write(h, header.data(), header.size()), 8);
     dos::Close(h);
   }
-  TempArchiveName = "A.\xFB" "CA";
-  TempArchiveFile.name = TempArchiveName;
-  ArchiveFile.name = "A.KLV";
+  RunContext run;
+  run.tempArchiveFile.name = "A.\xFB" "CA";
+  run.archiveFile.name = "A.KLV";
+  run.garbleKey = 0x1234;
   ArchiveHeader read;
-  EXPECT_EQ(Output([&] { OpenForCommand(TempArchiveFile, read, ArchiveAccess::Write, display_); }),
+  EXPECT_EQ(Output([&] {
+              OpenForCommand(run, run.tempArchiveFile, read, ArchiveAccess::Write, display_);
+            }),
             "");
-  EXPECT_NE(Output([&] { OpenForCommand(ArchiveFile, read, ArchiveAccess::Read, display_); })
+  EXPECT_NE(Output([&] { OpenForCommand(run, run.archiveFile, read, ArchiveAccess::Read, display_); })
                 .find("Open archive - A.KLV"),
             std::string::npos);
-  ArchiveFile.Close();
-  TempArchiveFile.Close();
-  ResetRunState();
+  EXPECT_FALSE(run.options.sfx);
+  EXPECT_EQ(run.garbleKey, 0x1234) << "a plain archive leaves the key alone";
+  run.archiveFile.Close();
+  run.tempArchiveFile.Close();
+
+  WriteHostFile("S.EXE", ArchiveBuilder().SfxPrefix(100).Header().bytes());
+  BoundFile sfx{"S.EXE"};
+  Output([&] { OpenForCommand(run, sfx, read, ArchiveAccess::Read, display_); });
+  sfx.Close();
+  EXPECT_TRUE(run.options.sfx);
+  EXPECT_EQ(run.garbleKey, 0);
+  dos::ReleaseLocks();
 }
 
 // An entry added to a volume takes its name, its data and 24 bytes besides

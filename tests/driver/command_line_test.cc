@@ -8,21 +8,28 @@
 #include <vector>
 
 #include "archive/check.h"
+#include "driver/run_context.h"
 #include "platform/dos.h"
-#include "select/run_state.h"
 #include "tests/case_names.h"
 
 namespace kelvo {
 namespace {
 
-// Parses the words from the initial state; gives what went to standard output.
+// What the last Parse gave.
+CommandLine Parsed;
+
+// Parses the words; gives the lines the caller is to write, each ended, and
+// checks that parsing itself writes nothing.
 std::string Parse(const std::vector<std::string>& words) {
-  ResetRunState();
   std::vector<ShortString> list(words.begin(), words.end());
-  testing::internal::CaptureStdout();
-  ParseWords(list);
   dos::FlushOut();
-  return testing::internal::GetCapturedStdout();
+  testing::internal::CaptureStdout();
+  Parsed = ParseCommandLine(list);
+  dos::FlushOut();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  std::string notices;
+  for (const ShortString& notice : Parsed.notices) notices += notice.str() + "\n";
+  return notices;
 }
 
 uint16_t KeyOf(const std::string& password) {
@@ -49,8 +56,8 @@ class CommandLineOptions : public testing::TestWithParam<OptionCase> {};
 TEST_P(CommandLineOptions, SetsCommandOptionsVolumeAndKey) {
   const OptionCase& c = GetParam();
   EXPECT_EQ(Parse(c.words), c.out);
-  EXPECT_EQ(TheCommand, c.command);
-  const Options& o = TheOptions;
+  EXPECT_EQ(Parsed.command, c.command);
+  const Options& o = Parsed.options;
   const Options& e = c.options;
   EXPECT_EQ(o.deleting, e.deleting);
   EXPECT_EQ(o.freshen, e.freshen);
@@ -61,8 +68,8 @@ TEST_P(CommandLineOptions, SetsCommandOptionsVolumeAndKey) {
   EXPECT_EQ(o.testMode, e.testMode);
   EXPECT_EQ(o.sfx, e.sfx);
   EXPECT_EQ(o.progressBar, e.progressBar);
-  EXPECT_EQ(VolumeFree, c.volume);
-  EXPECT_EQ(GarbleKey, c.key);
+  EXPECT_EQ(Parsed.volumeSize, c.volume);
+  EXPECT_EQ(Parsed.garbleKey, c.key);
 }
 
 // A case is named by its words: a_ARC_SlashRY.
@@ -142,26 +149,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CommandLine, WordsAfterTheArchiveArePatternsAndStarDotStarWhenNone) {
   Parse({"a", "ARC"});
-  ASSERT_EQ(Args.Count(), 3);
-  EXPECT_EQ(Args.Get(3).str(), "*.*");
+  ASSERT_EQ(Parsed.args.Count(), 3);
+  EXPECT_EQ(Parsed.args.Get(3).str(), "*.*");
   Parse({"a", "arc", "/R", "*.txt", "sub\\b.c"});
-  ASSERT_EQ(Args.Count(), 4);
-  EXPECT_EQ(Args.Get(1).str(), "A");
-  EXPECT_EQ(Args.Get(3).str(), "*.TXT");
-  EXPECT_EQ(Args.Get(4).str(), "SUB\\B.C");
+  ASSERT_EQ(Parsed.args.Count(), 4);
+  EXPECT_EQ(Parsed.args.Get(1).str(), "A");
+  EXPECT_EQ(Parsed.args.Get(3).str(), "*.TXT");
+  EXPECT_EQ(Parsed.args.Get(4).str(), "SUB\\B.C");
 }
 
 TEST(CommandLine, WordsBeyondTheSixtyFourthAreDropped) {
   std::vector<std::string> words = {"a", "ARC"};
   for (int i = 0; i < 70; ++i) words.push_back("F" + std::to_string(i));
   EXPECT_EQ(Parse(words), "");
-  ASSERT_EQ(Args.Count(), 64);
-  EXPECT_EQ(Args.Get(64).str(), "F61");
+  ASSERT_EQ(Parsed.args.Count(), 64);
+  EXPECT_EQ(Parsed.args.Get(64).str(), "F61");
 }
 
 TEST(CommandLine, CyrillicWordsAreUpperCased) {
   Parse({"a", "\xA0\xEF"});  // а я
-  EXPECT_EQ(ArchiveName.str(), "\x80\x9F.KLV");
+  EXPECT_EQ(Parsed.archiveName.str(), "\x80\x9F.KLV");
 }
 
 struct NameCase {
@@ -175,12 +182,16 @@ class ArchiveNames : public testing::TestWithParam<NameCase> {};
 TEST_P(ArchiveNames, DefaultExtensionAndNewArchiveName) {
   const NameCase& c = GetParam();
   Parse(c.words);
-  EXPECT_EQ(ArchiveName.str(), c.archive);
-  EXPECT_EQ(ArchiveFile.name.str(), c.archive);
-  EXPECT_EQ(TempArchiveName.str(), c.temp);
-  EXPECT_EQ(TempArchiveFile.name.str(), c.temp);
-  EXPECT_FALSE(ArchiveFile.IsOpen());
-  EXPECT_FALSE(TempArchiveFile.IsOpen());
+  EXPECT_EQ(Parsed.archiveName.str(), c.archive);
+  EXPECT_EQ(Parsed.tempArchiveName.str(), c.temp);
+  // The run's two archives are bound to the names, and not open.
+  RunContext run;
+  run.Take(Parsed);
+  EXPECT_EQ(run.archiveName.str(), c.archive);
+  EXPECT_EQ(run.archiveFile.name.str(), c.archive);
+  EXPECT_EQ(run.tempArchiveFile.name.str(), c.temp);
+  EXPECT_FALSE(run.archiveFile.IsOpen());
+  EXPECT_FALSE(run.tempArchiveFile.IsOpen());
 }
 
 const std::string A64(64, 'A');
@@ -214,14 +225,13 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(CommandLine, WordsComeFromTheProgramsCommandLine) {
-  ResetRunState();
   char program[] = "kelvo", command[] = "a", archive[] = "sub/arc", pattern[] = "-r";
   char* argv[] = {program, command, archive, pattern, nullptr};
   dos::SetCommandLine(4, argv);
-  ParseCommandLine();
-  EXPECT_EQ(TheCommand, Command::Add);
-  EXPECT_TRUE(TheOptions.recursive);
-  EXPECT_EQ(ArchiveName.str(), "SUB\\ARC.KLV");
+  const CommandLine line = ParseCommandLine(ProgramWords());
+  EXPECT_EQ(line.command, Command::Add);
+  EXPECT_TRUE(line.options.recursive);
+  EXPECT_EQ(line.archiveName.str(), "SUB\\ARC.KLV");
 }
 
 TEST(VolumeNumber, SignsBasesAndRange) {

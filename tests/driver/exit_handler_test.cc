@@ -12,7 +12,6 @@
 
 #include "platform/dos.h"
 #include "select/elapsed.h"
-#include "select/run_state.h"
 
 namespace kelvo {
 namespace {
@@ -33,13 +32,10 @@ class ExitHandlerTest : public testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
     fs::current_path(dir_);
-    ResetRunState();
-    DeletedEveryEntry = false;
-    ArchiveName = "ARC.KLV";
-    TempArchiveName = "ARC.\xFB" "CA";
-    ArchiveFile.name = ArchiveName;
-    TempArchiveFile.name = TempArchiveName;
-    StartTime = ClockMs();
+    run_.archiveName = "ARC.KLV";
+    run_.archiveFile.name = run_.archiveName;
+    run_.tempArchiveFile.name = "ARC.\xFB" "CA";
+    run_.startTime = ClockMs();
   }
   void TearDown() override {
     fs::current_path(home_);
@@ -57,8 +53,8 @@ class ExitHandlerTest : public testing::Test {
   }
   static bool Exists(const std::string& name) { return fs::exists(name); }
   // The new archive as the run makes it: new, for this run alone.
-  static void WriteOwnNew(const std::string& bytes) {
-    std::string name = TempArchiveName.str();
+  void WriteOwnNew(const std::string& bytes) {
+    std::string name = run_.tempArchiveFile.name.str();
     dos::LockResult lock;
     dos::Handle h = dos::CreateOwnNew(name, lock);
     ASSERT_NE(h, dos::NoHandle);
@@ -68,9 +64,9 @@ class ExitHandlerTest : public testing::Test {
 
   // Runs the handler; gives its output without the time line, which it
   // checks, and in keptApart whether it says the new archive was kept apart.
-  static std::string Finish(uint16_t code, bool* keptApart = nullptr) {
+  std::string Finish(uint16_t code, bool* keptApart = nullptr) {
     testing::internal::CaptureStdout();
-    const bool apart = ExitHandler(code);
+    const bool apart = ExitHandler(run_, code);
     if (keptApart != nullptr) *keptApart = apart;
     std::string out = testing::internal::GetCapturedStdout();
     const std::string time = "Time of work: ";
@@ -82,6 +78,7 @@ class ExitHandlerTest : public testing::Test {
   }
 
   fs::path home_, dir_;
+  RunContext run_;
 };
 
 const std::string Header = "HEADER!!";  // an archive header is 8 bytes
@@ -91,7 +88,7 @@ const std::string New = Header + "new entries";
 TEST_F(ExitHandlerTest, NormalEndCommitsTheNewArchiveOverTheOld) {
   Write(OldHost, Old);
   Write(NewHost, New);
-  BuildingArchive = true;
+  run_.buildingArchive = true;
   bool keptApart = true;
   EXPECT_EQ(Finish(0, &keptApart), "");
   EXPECT_FALSE(keptApart);
@@ -101,21 +98,21 @@ TEST_F(ExitHandlerTest, NormalEndCommitsTheNewArchiveOverTheOld) {
 
 TEST_F(ExitHandlerTest, OpenArchivesAreClosedBeforeTheCommit) {
   Write(OldHost, Old);
-  ArchiveFile.handle = dos::OpenRead(ArchiveName);
-  TempArchiveFile.handle = dos::Create(TempArchiveName);
-  ASSERT_TRUE(ArchiveFile.IsOpen() && TempArchiveFile.IsOpen());
-  ASSERT_EQ(dos::Write(TempArchiveFile.handle, New.data(), New.size()), long(New.size()));
-  BuildingArchive = true;
+  run_.archiveFile.handle = dos::OpenRead(run_.archiveName);
+  run_.tempArchiveFile.handle = dos::Create(run_.tempArchiveFile.name);
+  ASSERT_TRUE(run_.archiveFile.IsOpen() && run_.tempArchiveFile.IsOpen());
+  ASSERT_EQ(dos::Write(run_.tempArchiveFile.handle, New.data(), New.size()), long(New.size()));
+  run_.buildingArchive = true;
   EXPECT_EQ(Finish(0), "");
   EXPECT_EQ(Read(OldHost), New);
   EXPECT_FALSE(Exists(NewHost));
-  EXPECT_FALSE(ArchiveFile.IsOpen());
-  EXPECT_FALSE(TempArchiveFile.IsOpen());
+  EXPECT_FALSE(run_.archiveFile.IsOpen());
+  EXPECT_FALSE(run_.tempArchiveFile.IsOpen());
 }
 
 TEST_F(ExitHandlerTest, FirstArchiveIsNamedWhenThereWasNoOldOne) {
   Write(NewHost, New);
-  BuildingArchive = true;
+  run_.buildingArchive = true;
   EXPECT_EQ(Finish(0), "");
   EXPECT_EQ(Read(OldHost), New);
 }
@@ -123,7 +120,7 @@ TEST_F(ExitHandlerTest, FirstArchiveIsNamedWhenThereWasNoOldOne) {
 TEST_F(ExitHandlerTest, OldArchiveOfAnotherCaseIsTheOneReplaced) {
   Write("arc.klv", Old);
   Write(NewHost, New);
-  BuildingArchive = true;
+  run_.buildingArchive = true;
   EXPECT_EQ(Finish(0), "");
   EXPECT_EQ(Read("arc.klv"), New);
   EXPECT_FALSE(Exists(OldHost));
@@ -132,7 +129,7 @@ TEST_F(ExitHandlerTest, OldArchiveOfAnotherCaseIsTheOneReplaced) {
 TEST_F(ExitHandlerTest, HeaderOnlyNewArchiveIsRemovedAndTheOldStays) {
   Write(OldHost, Old);
   WriteOwnNew(Header);
-  BuildingArchive = true;
+  run_.buildingArchive = true;
   EXPECT_EQ(Finish(0), "Archive deleted. \n");
   EXPECT_EQ(Read(OldHost), Old);
   EXPECT_FALSE(Exists(NewHost));
@@ -141,8 +138,8 @@ TEST_F(ExitHandlerTest, HeaderOnlyNewArchiveIsRemovedAndTheOldStays) {
 TEST_F(ExitHandlerTest, DeletingEveryEntryRemovesTheOldArchiveToo) {
   Write(OldHost, Old);
   WriteOwnNew(Header);
-  BuildingArchive = true;
-  DeletedEveryEntry = true;
+  run_.buildingArchive = true;
+  run_.deletedEveryEntry = true;
   EXPECT_EQ(Finish(0), "Archive deleted. \n");
   EXPECT_FALSE(Exists(OldHost));
   EXPECT_FALSE(Exists(NewHost));
@@ -152,8 +149,8 @@ TEST_F(ExitHandlerTest, ErrorRemovesTheNewArchiveAndKeepsTheOld) {
   for (bool deletedAll : {false, true}) {
     Write(OldHost, Old);
     WriteOwnNew(deletedAll ? Header : New);
-    BuildingArchive = true;
-    DeletedEveryEntry = deletedAll;
+    run_.buildingArchive = true;
+    run_.deletedEveryEntry = deletedAll;
     EXPECT_EQ(Finish(187), "Disk full.\n");
     EXPECT_EQ(Read(OldHost), Old);
     EXPECT_FALSE(Exists(NewHost));
@@ -166,7 +163,7 @@ TEST_F(ExitHandlerTest, ErrorRemovesTheNewArchiveAndKeepsTheOld) {
 TEST_F(ExitHandlerTest, ANewArchiveThisRunDidNotMakeStays) {
   Write(OldHost, Old);
   Write(NewHost, New);
-  BuildingArchive = true;
+  run_.buildingArchive = true;
   EXPECT_EQ(Finish(196), "Archive [ARC.KLV] is in use by another run of Kelvo.\n");
   EXPECT_EQ(Read(OldHost), Old);
   EXPECT_EQ(Read(NewHost), New);
@@ -177,7 +174,7 @@ TEST_F(ExitHandlerTest, FailedCommitKeepsBothAndSaysWhere) {
   fs::create_directory(OldHost);
   Write(std::string(OldHost) + "/KEEP", "x");
   Write(NewHost, New);
-  BuildingArchive = true;
+  run_.buildingArchive = true;
   bool keptApart = false;
   EXPECT_EQ(Finish(0, &keptApart),
             "Archive [ARC.KLV] not replaced; the new archive is kept as [ARC.\u221A" "CA].\n");
@@ -193,15 +190,15 @@ TEST_F(ExitHandlerTest, NoArchiveWorkLeavesFilesAloneButRemovesTheScratchFile) {
   Write(NewHost, New);
   Write(ScratchHost, "another run's");
   fs::create_directory("SUB");
-  ASSERT_TRUE(ExtractTempFile.CreateBeside("SUB\\A.TXT"));
-  ASSERT_EQ(dos::Write(ExtractTempFile.Handle(), "partial", 7), 7);
+  ASSERT_TRUE(run_.extractTempFile.CreateBeside("SUB\\A.TXT"));
+  ASSERT_EQ(dos::Write(run_.extractTempFile.Handle(), "partial", 7), 7);
   ASSERT_EQ(std::distance(fs::directory_iterator("SUB"), fs::directory_iterator()), 1);
   EXPECT_EQ(Finish(0), "");
   EXPECT_EQ(Read(OldHost), Old);
   EXPECT_EQ(Read(NewHost), New);
   EXPECT_EQ(Read(ScratchHost), "another run's");
   EXPECT_TRUE(fs::is_empty("SUB"));
-  EXPECT_FALSE(ExtractTempFile.IsOpen());
+  EXPECT_FALSE(run_.extractTempFile.IsOpen());
 }
 
 TEST_F(ExitHandlerTest, ErrorWithoutArchiveWorkPrintsOnlyItsMessage) {
@@ -209,7 +206,7 @@ TEST_F(ExitHandlerTest, ErrorWithoutArchiveWorkPrintsOnlyItsMessage) {
 }
 
 TEST(RunErrorMessage, TableArchiveNamesAndUnnamedCodes) {
-  ArchiveName = "C:\\X\\*.KLV";
+  const ShortString archiveName = "C:\\X\\*.KLV";
   struct { uint16_t code; const char* message; } cases[] = {
       {0, ""},
       {100, "Disk read error."},
@@ -241,8 +238,7 @@ TEST(RunErrorMessage, TableArchiveNamesAndUnnamedCodes) {
       {195, "Run-Time error # 195"},
       {65535, "Run-Time error #65535"},
   };
-  for (auto c : cases) EXPECT_EQ(RunErrorMessage(c.code).str(), c.message) << c.code;
-  ArchiveName = "NUL";
+  for (auto c : cases) EXPECT_EQ(RunErrorMessage(c.code, archiveName).str(), c.message) << c.code;
 }
 
 }  // namespace

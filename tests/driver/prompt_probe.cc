@@ -7,13 +7,12 @@
 #include "driver/driver.h"
 #include "driver/prompt.h"
 #include "platform/dos.h"
-#include "select/run_state.h"
 
 namespace {
 
-kelvo::CommandResult AskOnce() {
-  uint16_t mask = static_cast<uint16_t>(std::stoi(kelvo::Args.Get(3).str()));
-  uint16_t answer = kelvo::Prompt("Volume is full.New volume?", mask);
+kelvo::CommandResult AskOnce(kelvo::RunContext& run) {
+  uint16_t mask = static_cast<uint16_t>(std::stoi(run.args.Get(3).str()));
+  uint16_t answer = kelvo::Prompt(run.questions, "Volume is full.New volume?", mask);
   kelvo::dos::WriteOut("answer " + std::to_string(answer) + "\n");
   return kelvo::CommandResult::Complete;
 }

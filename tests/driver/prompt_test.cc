@@ -27,10 +27,9 @@ class PromptTest : public testing::Test {
   void SetUp() override {
     Keys.clear();
     Written.clear();
-    saved_ = SetPromptDevice({FakeKey, FakeWrite});
   }
-  void TearDown() override { SetPromptDevice(saved_); }
-  PromptDevice saved_;
+  // The questions read the keys given and write into Written.
+  const PromptDevice device_{FakeKey, FakeWrite};
 };
 
 const std::string Shown(const std::string& word) {
@@ -58,13 +57,13 @@ TEST(AnswerOfKey, LatinAndCyrillicLettersAndEsc) {
 
 TEST_F(PromptTest, AnswerIsShownFromColumn67AndReturned) {
   Keys = {'y'};
-  EXPECT_EQ(Prompt("Volume is full.New volume?", 7), AnswerYes);
+  EXPECT_EQ(Prompt(device_, "Volume is full.New volume?", 7), AnswerYes);
   EXPECT_EQ(Written, "Volume is full.New volume? [Yes/No/Always/Quit] " + Shown("Yes"));
 }
 
 TEST_F(PromptTest, RefusedKeyBeepsAndAsksAgain) {
   Keys = {'A', 0, 0xAD};
-  EXPECT_EQ(Prompt("Extract files?", 3), AnswerNo);
+  EXPECT_EQ(Prompt(device_, "Extract files?", 3), AnswerNo);
   const std::string line = "Extract files? [Yes/No/Quit] ";
   EXPECT_EQ(Written, line + "\a\r" + line + "\a\r" + line + Shown("No"));
 }
@@ -74,7 +73,7 @@ TEST_F(PromptTest, QuitEndsTheRunNormally) {
     Keys = {key};
     Written.clear();
     try {
-      Prompt("Overwrite?", 7);
+      Prompt(device_, "Overwrite?", 7);
       ADD_FAILURE() << "Prompt returned after Quit";
     } catch (const RunErrorSignal& e) {
       // A normal end for the exit handler, told apart as the Quit answer.
@@ -87,7 +86,7 @@ TEST_F(PromptTest, QuitEndsTheRunNormally) {
 
 TEST_F(PromptTest, QuitIsAllowedWhateverTheMask) {
   Keys = {'y', 'Q'};
-  EXPECT_THROW(Prompt("Stop?", 0), RunErrorSignal);
+  EXPECT_THROW(Prompt(device_, "Stop?", 0), RunErrorSignal);
   EXPECT_EQ(Written, "Stop? [Quit] \a\rStop? [Quit] " + Shown("Quit"));
 }
 

@@ -9,7 +9,6 @@
 #include "driver/exit_handler.h"
 #include "platform/cp866.h"
 #include "select/elapsed.h"
-#include "select/run_state.h"
 
 namespace kelvo {
 namespace {
@@ -22,7 +21,7 @@ struct MessageCase {
 };
 
 TEST(RussianTexts, MessagesByCode) {
-  ArchiveName = "ARC.KLV";
+  const ShortString archiveName = "ARC.KLV";
   const MessageCase cases[] = {
       {100, "Ошибка чтения с диска."},
       {101, "Ошибка записи на диск."},
@@ -51,8 +50,7 @@ TEST(RussianTexts, MessagesByCode) {
       {0, ""},
   };
   for (const MessageCase& c : cases)
-    EXPECT_EQ(Shown(RunErrorMessage(c.code)), c.text) << "code " << c.code;
-  ResetRunState();
+    EXPECT_EQ(Shown(RunErrorMessage(c.code, archiveName)), c.text) << "code " << c.code;
 }
 
 TEST(RussianTexts, ElapsedTimeUnits) {

@@ -3,8 +3,20 @@
 
 namespace kelvo {
 
-void RunError(RunErrorCode code) { throw RunErrorSignal{NumberOf(code)}; }
+namespace {
 
-void QuitRun() { throw RunErrorSignal{0, true}; }
+[[noreturn]] void EndRun(const RunErrorSignal& end) {
+#if __cpp_exceptions
+  throw end;
+#else
+  EndRunInPlace(end);
+#endif
+}
+
+}  // namespace
+
+void RunError(RunErrorCode code) { EndRun(RunErrorSignal{NumberOf(code)}); }
+
+void QuitRun() { EndRun(RunErrorSignal{0, true}); }
 
 }  // namespace kelvo

@@ -1,7 +1,10 @@
 // Ending the run: RunError stops the program at once with a named code, and
-// QuitRun stops it for the Quit answer of a question. Either travels up to
-// the program's main as a RunErrorSignal; there the program's exit handler
-// turns it into its message and ends the process with the exit status below.
+// QuitRun stops it for the Quit answer of a question. In a program built with
+// C++ exceptions (the archiver) either travels up to the program's driver as
+// a RunErrorSignal; there the exit handler turns it into its message and the
+// process ends with the exit status below. A program built without them (the
+// self-extractor, whose image must stay small) ends the run where it is
+// raised, through EndRunInPlace.
 #pragma once
 #include <cstdint>
 
@@ -39,8 +42,9 @@ enum class RunErrorCode : uint16_t {
 // The number of a code, as messages and exit statuses use it.
 constexpr uint16_t NumberOf(RunErrorCode code) { return static_cast<uint16_t>(code); }
 
-// Thrown by RunError and QuitRun; caught only by the program driver (and by
-// tests).
+// How a run ended before its command was done: thrown by RunError and
+// QuitRun in a program built with exceptions, and caught only by the program
+// driver (and by tests).
 struct RunErrorSignal {
   uint16_t code;  // NumberOf the RunErrorCode; 0 for the Quit answer
   // The run ends by the Quit answer (code 0): the exit handler treats it as a
@@ -53,6 +57,13 @@ struct RunErrorSignal {
 // Ends the run by the Quit answer of a question: code 0 for the exit handler,
 // ExitQuit for the shell.
 [[noreturn]] void QuitRun();
+
+// Where RunError and QuitRun end the run in a program built without C++
+// exceptions (-fno-exceptions): such a program defines this function, which
+// settles the run through its exit handler and ends the process with the
+// status of `end`. A program built with exceptions never calls it and need
+// not define it.
+[[noreturn]] void EndRunInPlace(const RunErrorSignal& end);
 
 // How a command that ran to its end went, from best to worst:
 // - Complete: it did all it was asked.

@@ -3,7 +3,7 @@
 // Called with no words at all it only ends with status 0: the launcher does
 // that to learn whether the temporary place it chose can run programs.
 // A RunError or the Quit answer ends the run on the spot
-// (sfx/sfx_run_error.cc); a run without one ends here, through the same exit
+// (sfx/sfx_run_end.cc); a run without one ends here, through the same exit
 // handler, with status 0, or 2 when an entry failed.
 #include "platform/dos.h"
 #include "sfx/sfx.h"

@@ -62,7 +62,7 @@ CommandResult SfxMain(SfxRun& run);
 // the archive closed, the scratch file removed, a final newline. The program
 // then ends with the status of the way the run ended (platform/run_error.h).
 void SfxExitHandler(SfxRun& run, uint16_t code);
-// From now on a RunError or the Quit answer ends `run` (sfx/sfx_run_error.cc).
+// From now on a RunError or the Quit answer ends `run` (sfx/sfx_run_end.cc).
 void EndRunsThrough(SfxRun& run);
 // True on an 80286 or later.
 bool ProcessorCheck();

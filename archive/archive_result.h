@@ -1,7 +1,10 @@
 // What an operation of the archive layer ends with. Ok: it did its work; any
 // other value names what went wrong. The archive layer never ends the run
 // itself: the commands decide, and end it with the run error of the result
-// (RunErrorCodeOf).
+// (RunErrorCodeOf). Two ends come from the host layer instead, wherever the
+// run happens to be: a break noted during a read or a write (Canceled), and
+// running out of memory (OutOfMemory); carrying them back through every
+// call as results would change nothing a caller does (platform/dos.h).
 #pragma once
 #include <cstdint>
 

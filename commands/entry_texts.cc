@@ -16,6 +16,8 @@ namespace {
 
 constexpr char FullCell = '\xDB';   // 219
 constexpr char ShadeCell = '\xB1';  // 177
+// Sizes from this value on are shown in kilobytes.
+constexpr int64_t KilobyteThreshold = 9999999;
 
 }  // namespace
 
@@ -54,6 +56,11 @@ std::string ProgressText(double fraction, int32_t cells, bool bar) {
     text.append(5, '\b');
   }
   return text;
+}
+
+ShortString SizeField(int64_t size, const char* kb) {
+  if (size < KilobyteThreshold) return DecimalField(size, 8);
+  return DecimalField(size / 1024, 6) + kb;
 }
 
 ShortString ListingDateTime(uint32_t fileTime) {

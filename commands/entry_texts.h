@@ -1,7 +1,7 @@
 // Texts of the entry lines and listings that both programs show, the
 // archiver and the self-extractor: the verdict of an entry restored or
-// tested, the percentage or bar of the progress display, and an entry's date
-// and time in a listing.
+// tested, the percentage or bar of the progress display, and an entry's
+// sizes, date and time in a listing.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -26,6 +26,10 @@ std::string VerdictText(EntryOutcome outcome, bool checkAgrees);
 // percentage in 4 characters (one decimal from 31 cells on), "%" and five
 // backspaces, " 100%" from 0.99 on.
 std::string ProgressText(double fraction, int32_t cells, bool bar);
+// A size as the listings show it: right-aligned in 8 characters, or from
+// 9999999 bytes on in kilobytes, right-aligned in 6 characters and followed
+// by `kb`.
+ShortString SizeField(int64_t size, const char* kb);
 // An entry's date and time as the listings show them, "MM/DD/YYYY HH:MM"
 // (the day first in an edition that writes dates so).
 ShortString ListingDateTime(uint32_t fileTime);

@@ -19,18 +19,13 @@
 namespace kelvo {
 namespace {
 
-// Sizes from this value on are shown in kilobytes.
-constexpr int64_t KilobyteThreshold = 9999999;
 constexpr int NameColumn = 12;
 constexpr int CommentShown = 60;
 
 void Out(std::string_view text) { dos::WriteOut(text); }
 
-// A size right-aligned in 8 characters, or in kilobytes in 6 followed by "kb".
-ShortString SizeField(int64_t size) {
-  if (size < KilobyteThreshold) return DecimalField(size, 8);
-  return DecimalField(size / 1024, 6) + CommandsText.kilobytes;
-}
+// A size in the listing's form, its kilobytes marked "kb".
+ShortString ListedSize(int64_t size) { return SizeField(size, CommandsText.kilobytes); }
 
 // packed / original (over 1 when original is 0), 3 decimals in 7 characters.
 ShortString RatioField(int64_t packed, int64_t original) {
@@ -70,8 +65,8 @@ void ListLine(const EntryHeader& entry, bool showComment) {
   // The name and the comment come from the archive: control characters in
   // them are shown as "?".
   line += PadRight(ShortString(Printable(NameOf(entry.name))), ' ', NameColumn).view();
-  line += SizeField(entry.originalSize).view();
-  line += SizeField(entry.packedSize).view();
+  line += ListedSize(entry.originalSize).view();
+  line += ListedSize(entry.packedSize).view();
   line += RatioField(entry.packedSize, entry.originalSize).view();
   line += RightAlign(MethodName(entry.method), 9).view();
   Out(line);
@@ -120,8 +115,8 @@ void ListArchive(RunContext& run, EntryDisplay& display) {
   Out("\n");
   ShortString line = DecimalField(count, 4);
   line += CommandsText.filesWord;
-  line += SizeField(originalSum).view();
-  line += SizeField(packedSum).view();
+  line += ListedSize(originalSum).view();
+  line += ListedSize(packedSum).view();
   line += RatioField(packedSum, originalSum).view();
   Out(line);
   Out("\n");

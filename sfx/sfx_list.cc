@@ -15,16 +15,7 @@
 #include "sfx/sfx.h"
 
 namespace kelvo {
-namespace {
-
-constexpr int64_t KilobytesFrom = 9999999;
-
-}  // namespace
-
-ShortString SfxSizeField(int64_t size) {
-  if (size < KilobytesFrom) return DecimalField(size, 8);
-  return DecimalField(size / 1024, 6) + SfxText.kb;
-}
+ShortString SfxSizeField(int64_t size) { return SizeField(size, SfxText.kb); }
 
 ShortString SfxListLine(const EntryHeader& entry) {
   ShortString line(Contains(entry.name, '\\') ? "+" : " ");

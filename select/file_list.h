@@ -5,6 +5,11 @@
 // values of their upper-case forms (code page 866). The selection's names
 // are upper case already; an entry name an archive holds in another case
 // (as earlier versions wrote host spellings) finds its file all the same.
+//
+// The list's overflows are the run-time errors of a collection (194, 213,
+// 214): they end the run where they happen, deep in the search of the disk,
+// as running out of memory does, rather than travel back through every
+// directory of it.
 #pragma once
 #include <cstddef>
 #include <cstdint>

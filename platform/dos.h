@@ -10,8 +10,10 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 namespace kelvo::dos {
 
@@ -156,9 +158,9 @@ void PretendNoLocks(bool on);
 // of the twins and names it cannot show. The selection of files to add also
 // leaves out regular files of 2 GiB or more (the archive's sizes are 32-bit
 // signed) and hands every entry it leaves out (too large, a twin of the one
-// found, a name holding "\") to the reporters set below, once per run; the
-// selection's search for subdirectories to enter hands over only the
-// directories it leaves out.
+// found, a name holding "\") to the listener it is given, once however many
+// of the listener's searches meet it; the selection's search for
+// subdirectories to enter hands over only the directories it leaves out.
 enum class SearchFor : uint8_t { Lookup, SelectingFiles, SelectingDirectories };
 struct SearchRec {
   std::string name;  // CP866, upper case (characters the code page lacks "?")
@@ -172,10 +174,9 @@ struct SearchRec {
   SearchRec& operator=(const SearchRec&) = delete;
   ~SearchRec();
 };
-bool FindFirst(std::string_view pattern, uint8_t mask, SearchRec& found,
-               SearchFor purpose = SearchFor::Lookup);
-// Who hears of the entries the selection's searches leave out, each once
-// per run. Every name is the pattern's directory part followed by the
+// Who hears of the entries the selection's searches leave out, and what it
+// has been told: each entry once, however many of the searches it is given
+// to meet it. Every name is the pattern's directory part followed by the
 // entry's name.
 class LeftOutListener {
  public:
@@ -187,11 +188,23 @@ class LeftOutListener {
   // A host entry whose name holds a "\", in the host's spelling.
   virtual void BackslashName(std::string_view name) = 0;
 
+  // The entries told of so far, kept by the searches: files too large by
+  // their names, twins and backslash names by their directory's identity
+  // and their host name.
+  struct Told {
+    std::set<std::string> tooLarge;
+    std::set<std::tuple<uint64_t, uint64_t, std::string>> twins;
+    std::set<std::tuple<uint64_t, uint64_t, std::string>> backslashNames;
+  };
+  Told told;
+
  protected:
   ~LeftOutListener() = default;
 };
-// nullptr: nobody hears of them.
-void SetLeftOutListener(LeftOutListener* listener);
+// The first entry found; a search for a selection tells `listener` (when it
+// is not nullptr) of the entries it leaves out.
+bool FindFirst(std::string_view pattern, uint8_t mask, SearchRec& found,
+               SearchFor purpose = SearchFor::Lookup, LeftOutListener* listener = nullptr);
 bool FindNext(SearchRec& found);
 // Whether another host entry in the directory of `name` has the DOS name of
 // the entry that `name` reaches; `twin` is then the directory part of `name`

@@ -10,7 +10,6 @@
 // and hands every entry it leaves out to the reporters.
 #include <sys/stat.h>
 
-#include <mutex>
 #include <set>
 #include <tuple>
 #include <unordered_map>
@@ -48,40 +47,21 @@ bool Allowed(uint8_t attributes, uint8_t mask) {
   return (attributes & kSpecial & ~mask) == 0;
 }
 
-// Who is told about entries left out, and what was told already: each entry
-// is named once per run, however often it is searched.
-struct Reporters {
-  std::mutex lock;
-  LeftOutListener* listener = nullptr;
-  std::set<std::string> tooLargeShown;
-  std::set<std::tuple<dev_t, ino_t, std::string>> twinsShown;
-  std::set<std::tuple<dev_t, ino_t, std::string>> backslashNamesShown;
-};
-
-Reporters& TheReporters() {
-  static auto* reporters = new Reporters;
-  return *reporters;
-}
-
-void ReportTooLarge(const std::string& shown) {
-  Reporters& r = TheReporters();
-  LeftOutListener* listener;
-  {
-    std::lock_guard<std::mutex> hold(r.lock);
-    listener = r.listener;
-    if (listener == nullptr || !r.tooLargeShown.insert(shown).second) return;
-  }
-  listener->TooLarge(shown);
-}
-
 // What one search is: its directory (the host path and the pattern's
-// directory part), its mask and what it is for.
+// directory part), its mask, what it is for and who hears of what it leaves
+// out.
 struct SearchContext {
   std::string hostDir;
   std::string_view dirPart;
   uint8_t mask;
   SearchFor purpose;
+  LeftOutListener* listener;
 };
+
+void ReportTooLarge(const SearchContext& c, const std::string& shown) {
+  if (c.listener == nullptr || !c.listener->told.tooLarge.insert(shown).second) return;
+  c.listener->TooLarge(shown);
+}
 
 // Splits a pattern into its directory part (with its separator or the
 // drive's colon) and its name part.
@@ -117,7 +97,7 @@ void Consider(const SearchContext& c, const std::string& hostName, std::string s
   if (!host::Inspect(host::JoinPath(c.hostDir, hostName), hostName, info)) return;
   if (!Allowed(info.attributes, c.mask)) return;
   if (c.purpose == SearchFor::SelectingFiles && info.regular && info.size > kLargestFile) {
-    ReportTooLarge(std::string(c.dirPart) + Utf8ToCp866(hostName));
+    ReportTooLarge(c, std::string(c.dirPart) + Utf8ToCp866(hostName));
     return;
   }
   out.push_back(Match{std::move(shownName), info.attributes, PackTime(info.modified), info.size,
@@ -126,10 +106,8 @@ void Consider(const SearchContext& c, const std::string& hostName, std::string s
 
 // Whether the entries this search leaves out for their names are told to
 // anyone.
-bool NamesReported(SearchFor purpose) {
-  if (purpose == SearchFor::Lookup) return false;
-  std::lock_guard<std::mutex> hold(TheReporters().lock);
-  return TheReporters().listener != nullptr;
+bool NamesReported(const SearchContext& c) {
+  return c.purpose != SearchFor::Lookup && c.listener != nullptr;
 }
 
 // Whether the host entry `hostName`, which the search leaves out for its
@@ -148,39 +126,26 @@ bool WouldHaveBeenTaken(const SearchContext& c, const std::string& hostName, str
 
 // The host entry `twin` is left out for `kept`, which has the same DOS name.
 void LeftOutAsTwin(const SearchContext& c, const std::string& twin, const std::string& kept) {
-  if (!NamesReported(c.purpose)) return;
+  if (!NamesReported(c)) return;
   struct stat dir;
   if (!WouldHaveBeenTaken(c, twin, dir)) return;
-  Reporters& r = TheReporters();
-  LeftOutListener* listener;
-  {
-    std::lock_guard<std::mutex> hold(r.lock);
-    listener = r.listener;
-    if (listener == nullptr || !r.twinsShown.emplace(dir.st_dev, dir.st_ino, twin).second) return;
-  }
-  listener->CaseTwin(std::string(c.dirPart) + Utf8ToCp866(twin),
-                     std::string(c.dirPart) + Utf8ToCp866(kept));
+  if (!c.listener->told.twins.emplace(dir.st_dev, dir.st_ino, twin).second) return;
+  c.listener->CaseTwin(std::string(c.dirPart) + Utf8ToCp866(twin),
+                       std::string(c.dirPart) + Utf8ToCp866(kept));
 }
 
 // The host entry `hostName` is left out because its name holds a "\".
 void LeftOutForBackslash(const SearchContext& c, const std::string& hostName) {
-  if (!NamesReported(c.purpose)) return;
+  if (!NamesReported(c)) return;
   struct stat dir;
   if (!WouldHaveBeenTaken(c, hostName, dir)) return;
-  Reporters& r = TheReporters();
-  LeftOutListener* listener;
-  {
-    std::lock_guard<std::mutex> hold(r.lock);
-    listener = r.listener;
-    if (listener == nullptr ||
-        !r.backslashNamesShown.emplace(dir.st_dev, dir.st_ino, hostName).second)
-      return;
-  }
-  listener->BackslashName(std::string(c.dirPart) + Utf8ToCp866(hostName));
+  if (!c.listener->told.backslashNames.emplace(dir.st_dev, dir.st_ino, hostName).second) return;
+  c.listener->BackslashName(std::string(c.dirPart) + Utf8ToCp866(hostName));
 }
 
-void Collect(std::string_view pattern, uint8_t mask, SearchFor purpose, std::vector<Match>& out) {
-  SearchContext c{".", {}, mask, purpose};
+void Collect(std::string_view pattern, uint8_t mask, SearchFor purpose, LeftOutListener* listener,
+             std::vector<Match>& out) {
+  SearchContext c{".", {}, mask, purpose, listener};
   std::string_view namePart;
   SplitPattern(pattern, c.dirPart, namePart);
   if (namePart.empty()) return;
@@ -199,7 +164,7 @@ void Collect(std::string_view pattern, uint8_t mask, SearchFor purpose, std::vec
     std::string dosName = host::DosNameOf(hostName);
     if (dosName.find('\\') != std::string::npos) return;
     Consider(c, hostName, dosName, out);
-    if (NamesReported(purpose)) {
+    if (NamesReported(c)) {
       for (const std::string& other : host::HostNamesOf(c.hostDir, dosName))
         if (other != hostName) LeftOutAsTwin(c, other, hostName);
     }
@@ -246,17 +211,13 @@ bool Next(SearchRec& found) {
 
 SearchRec::~SearchRec() { delete static_cast<SearchState*>(state); }
 
-void SetLeftOutListener(LeftOutListener* listener) {
-  std::lock_guard<std::mutex> hold(TheReporters().lock);
-  TheReporters().listener = listener;
-}
-
-bool FindFirst(std::string_view pattern, uint8_t mask, SearchRec& found, SearchFor purpose) {
+bool FindFirst(std::string_view pattern, uint8_t mask, SearchRec& found, SearchFor purpose,
+               LeftOutListener* listener) {
   CheckBreak();
   delete static_cast<SearchState*>(found.state);
   auto* state = new SearchState;
   found.state = state;
-  Collect(pattern, mask, purpose, state->matches);
+  Collect(pattern, mask, purpose, listener, state->matches);
   return Next(found);
 }
 

@@ -37,7 +37,6 @@ bool IsDotName(const std::string& name) { return name == "." || name == ".."; }
 class DiskSearch : private dos::LeftOutListener {
  public:
   DiskSearch(const std::vector<ShortString>& archiveFiles, FileList& list);
-  ~DiskSearch();
   DiskSearch(const DiskSearch&) = delete;
   DiskSearch& operator=(const DiskSearch&) = delete;
 
@@ -48,6 +47,9 @@ class DiskSearch : private dos::LeftOutListener {
   bool Fits(std::string_view directory, std::string_view name, size_t beyond = 0);
   // The files found and left out so far.
   const SelectionCounts& Counts() const { return counts_; }
+  // Who hears, in this search's searches of the disk, of the entries they
+  // leave out.
+  dos::LeftOutListener* Listener() { return this; }
   // Whether a name found holds no control character. One that does could
   // be added but never extracted (such names are unsafe there), so a move
   // would lose the file: it is reported, with "?" for those characters.
@@ -82,10 +84,7 @@ DiskSearch::DiskSearch(const std::vector<ShortString>& archiveFiles, FileList& l
     dos::FileId id;
     if (!name.empty() && dos::IdentifyFile(name.view(), id)) archiveIds_.push_back(id);
   }
-  dos::SetLeftOutListener(this);
 }
-
-DiskSearch::~DiskSearch() { dos::SetLeftOutListener(nullptr); }
 
 void DiskSearch::Report(std::string line) {
   dos::WriteOut(line + "\n");
@@ -115,7 +114,8 @@ void DiskSearch::InDir(const ShortString& directory, const ShortString& mask) {
   if (directory.size() + searchMask.size() > ShortString::Capacity) return;
   ShortString pattern = directory + searchMask.view();
   dos::SearchRec found;
-  for (bool ok = dos::FindFirst(pattern.view(), FilesMask, found, dos::SearchFor::SelectingFiles);
+  for (bool ok =
+           dos::FindFirst(pattern.view(), FilesMask, found, dos::SearchFor::SelectingFiles, this);
        ok; ok = dos::FindNext(found)) {
     if (IsArchiveFile(found.id)) continue;
     // Names starting with a dot are the host's hidden files.
@@ -135,7 +135,7 @@ void DiskSearch::Tree(const ShortString& directory, const ShortString& mask) {
   dos::SearchRec found;
   ShortString pattern = directory + "*.*";
   for (bool ok = dos::FindFirst(pattern.view(), AnyEntry, found,
-                                dos::SearchFor::SelectingDirectories);
+                                dos::SearchFor::SelectingDirectories, this);
        ok; ok = dos::FindNext(found)) {
     if (IsDotName(found.name) || found.attributes != dos::AttrDirectory) continue;
     if (!Plain(directory.view(), found.name)) continue;
@@ -165,7 +165,8 @@ SelectionCounts SelectFiles(const ArgList& args, bool recursive,
     }
     if (!Contains(p, '*') && !Contains(p, '?')) {
       dos::SearchRec found;
-      if (dos::FindFirst(p.view(), DirectoryMask, found, dos::SearchFor::SelectingFiles) &&
+      if (dos::FindFirst(p.view(), DirectoryMask, found, dos::SearchFor::SelectingFiles,
+                         search.Listener()) &&
           found.attributes == dos::AttrDirectory && found.name != ".")
         p += '\\';
     }

@@ -113,9 +113,10 @@ class Entries : public ArchiveTest {
         if (result != ArchiveResult::Ok) break;
         int64_t start = dos::Position(archiveFile_.handle);
         result = ExtractEntry(archiveFile_.handle, entry, reading).result;
-        if (result == ArchiveResult::Ok)
+        if (result == ArchiveResult::Ok) {
           EXPECT_EQ(dos::Position(archiveFile_.handle), start + entry.packedSize)
               << entry.name.str();
+        }
       }
       if (result != ArchiveResult::End) dos::WriteOut("#" + std::to_string(CodeOf(result)));
     });

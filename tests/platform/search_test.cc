@@ -16,26 +16,27 @@ using Search = test::ScratchDir;
 
 // name -> attributes of every entry found.
 std::map<std::string, int> FindAll(std::string_view pattern, uint8_t mask,
-                                   SearchFor purpose = SearchFor::Lookup) {
+                                   SearchFor purpose = SearchFor::Lookup,
+                                   LeftOutListener* listener = nullptr) {
   std::map<std::string, int> all;
   SearchRec found;
-  for (bool ok = FindFirst(pattern, mask, found, purpose); ok; ok = FindNext(found))
+  for (bool ok = FindFirst(pattern, mask, found, purpose, listener); ok; ok = FindNext(found))
     all[found.name] = found.attributes;
   return all;
 }
 
 std::set<std::string> Names(std::string_view pattern, uint8_t mask,
-                            SearchFor purpose = SearchFor::Lookup) {
+                            SearchFor purpose = SearchFor::Lookup,
+                            LeftOutListener* listener = nullptr) {
   std::set<std::string> names;
-  for (const auto& [name, attributes] : FindAll(pattern, mask, purpose)) names.insert(name);
+  for (const auto& [name, attributes] : FindAll(pattern, mask, purpose, listener))
+    names.insert(name);
   return names;
 }
 
-// Writes a line for every entry a search leaves out, as long as it lives.
+// Writes a line for every entry the searches it is given to leave out.
 class LeftOutLines : public LeftOutListener {
  public:
-  LeftOutLines() { SetLeftOutListener(this); }
-  ~LeftOutLines() { SetLeftOutListener(nullptr); }
   void TooLarge(std::string_view name) override {
     WriteOut("File [" + std::string(name) + "] is too large, skipped.\n");
   }
@@ -219,7 +220,7 @@ TEST_F(Search, NamesDifferingOnlyInCaseAreOneName) {
         LeftOutLines lines;
         std::map<std::string, int64_t> sizes;
         SearchRec found;
-        for (bool ok = FindFirst("*.*", 0x10, found, SearchFor::SelectingFiles); ok;
+        for (bool ok = FindFirst("*.*", 0x10, found, SearchFor::SelectingFiles, &lines); ok;
              ok = FindNext(found))
           sizes[found.name] = found.size;
         std::map<std::string, int64_t> expected = {
@@ -269,8 +270,8 @@ TEST_F(Search, FilesOfTwoGigabytesAreLeftOutOnlyFromTheSelection) {
   test::ChildResult child = test::RunChild(
       [] {
         LeftOutLines lines;
-        std::set<std::string> first = Names("*.BIN", 0x00, SearchFor::SelectingFiles);
-        std::set<std::string> again = Names("HUGE.BIN", 0x00, SearchFor::SelectingFiles);
+        std::set<std::string> first = Names("*.BIN", 0x00, SearchFor::SelectingFiles, &lines);
+        std::set<std::string> again = Names("HUGE.BIN", 0x00, SearchFor::SelectingFiles, &lines);
         if (first != std::set<std::string>{"UNDER.BIN"} || !again.empty()) return 1;
         if (Names("*.BIN", 0x00) != std::set<std::string>{"HUGE.BIN", "UNDER.BIN"}) return 2;
         SearchRec found;
@@ -295,12 +296,16 @@ TEST_F(Search, NamesHoldingABackslashAreLeftOutWithALine) {
   test::ChildResult child = test::RunChild(
       [] {
         LeftOutLines lines;
-        if (Names("*.*", 0x3F) != std::set<std::string>{".", "..", "PLAIN.TXT"}) return 1;
+        // A lookup tells nobody, even with a listener.
+        if (Names("*.*", 0x3F, SearchFor::Lookup, &lines) !=
+            std::set<std::string>{".", "..", "PLAIN.TXT"})
+          return 1;
         WriteOut("files:\n");
-        if (Names("*.TXT", 0x21, SearchFor::SelectingFiles) != std::set<std::string>{"PLAIN.TXT"})
+        if (Names("*.TXT", 0x21, SearchFor::SelectingFiles, &lines) !=
+            std::set<std::string>{"PLAIN.TXT"})
           return 2;
         WriteOut("directories:\n");
-        Names("*.*", 0x3F, SearchFor::SelectingDirectories);
+        Names("*.*", 0x3F, SearchFor::SelectingDirectories, &lines);
         FlushOut();
         return 0;
       },

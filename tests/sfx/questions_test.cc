@@ -71,6 +71,19 @@ TEST_F(SfxQuestionTest, OverwriteAndDirectoryQuestionsSkipOnNo) {
   EXPECT_FALSE(Dir().Exists("DOCS"));
 }
 
+// The line of a file not overwritten names the whole entry, however long
+// its name, and ends; the count line follows on a line of its own.
+TEST_F(SfxQuestionTest, TheSkipedLineOfALongNameIsWholeAndEnds) {
+  KELVO_REQUIRE_TERMINAL();
+  const std::string name = std::string(246, 'L') + ".TXT";
+  MakeSfx("LONG.EXE", ArchiveBuilder().Header().Stored(name, "new"));
+  Dir().WriteFile(name, "old");
+  // The question itself is cut where a string ends, after the name.
+  e2e::RunResult r = RunSfxAnswering("LONG.EXE", {"x"}, {Expect(name.substr(200)), Key("n")});
+  EXPECT_THAT(r.out, HasSubstr("Skiped " + name + "\nExtracted 0 file(s) \n"));
+  EXPECT_EQ(Dir().ReadFile(name), "old");
+}
+
 TEST_F(SfxQuestionTest, AlwaysAtTheFirstQuestionSilencesTheDirectoryQuestion) {
   KELVO_REQUIRE_TERMINAL();
   Dir().WriteFile("A.TXT", "old a");

@@ -15,6 +15,7 @@
 #include "commands/commands.h"
 #include "commands/commit.h"
 #include "commands/entry_display.h"
+#include "commands/selection_display.h"
 #include "commands/volume_names.h"
 #include "commands/volume_space.h"
 #include "driver/exit_handler.h"
@@ -348,7 +349,9 @@ CommandResult AddCommand::Run() {
   // alone adds no file; the files it reads are named by the entries, and no
   // entry can name a file the selection leaves out.
   const bool adds = !o.freshen || o.newOnly;
-  const SelectionCounts found = SelectFiles(run_.args, o.recursive, ArchiveFiles(), run_.fileList);
+  SelectionDisplay shown;
+  const SelectionCounts found =
+      SelectFiles(run_.args, o.recursive, ArchiveFiles(), run_.fileList, shown);
   if (found.selected == 0) RunError(RunErrorCode::FilesNotFound);
   run_.selectedCount = found.selected;
   if (found.leftOut > 0 && adds) result_ = CommandResult::EntriesFailed;

@@ -1,6 +1,6 @@
 // Selecting disk files by pattern into a FileList, and matching entry
-// names against the patterns. A recursive search shows its progress on the
-// console when that is a terminal; elsewhere (a log) only its count.
+// names against the patterns. What the search meets (the directories of a
+// recursive search, the files it leaves out, its count) goes to an observer.
 #include "select/selection.h"
 
 #include <algorithm>
@@ -9,9 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "editions/select_texts.h"
 #include "platform/dos.h"
-#include "select/decimal.h"
 #include "select/file_list.h"
 #include "select/match.h"
 #include "select/names.h"
@@ -23,7 +21,7 @@ namespace {
 constexpr uint8_t FilesMask = 0x21;      // plain and read-only files
 constexpr uint8_t DirectoryMask = 0x10;  // directories and plain files
 constexpr uint8_t AnyEntry = 0x3F;
-constexpr size_t ProgressWidth = 32;
+using LeftOutKind = SelectionObserver::LeftOutKind;
 
 bool IsDotName(const std::string& name) { return name == "." || name == ".."; }
 
@@ -32,11 +30,13 @@ bool IsDotName(const std::string& name) { return name == "." || name == ".."; }
 // set), however the pattern names it: they are told apart by their host
 // identity, not by name. A file it leaves out for a reason of its own (2 GiB
 // or more, a name that differs only in case from the one taken, a name
-// holding a backslash, a name longer than a string holds) is named on a line
-// once however many patterns meet it, and counted.
+// holding a backslash or a control character, a name longer than a string
+// holds) is told to the observer once however many patterns meet it, and
+// counted.
 class DiskSearch : private dos::LeftOutListener {
  public:
-  DiskSearch(const std::vector<ShortString>& archiveFiles, FileList& list);
+  DiskSearch(const std::vector<ShortString>& archiveFiles, FileList& list,
+             SelectionObserver& observer);
   DiskSearch(const DiskSearch&) = delete;
   DiskSearch& operator=(const DiskSearch&) = delete;
 
@@ -56,55 +56,48 @@ class DiskSearch : private dos::LeftOutListener {
   bool Plain(std::string_view directory, std::string_view name);
 
  private:
-  void TooLarge(std::string_view name) override {
-    Report(std::string(SelectText.tooLarge) + std::string(name) + SelectText.tooLargeEnd);
-  }
+  void TooLarge(std::string_view name) override { Report(LeftOutKind::TooLarge, name); }
   void CaseTwin(std::string_view leftOut, std::string_view kept) override {
-    Report(std::string(SelectText.caseTwin) + std::string(leftOut) + SelectText.caseTwinOf +
-           std::string(kept) + SelectText.caseTwinEnd);
+    Report(LeftOutKind::CaseTwin, leftOut, kept);
   }
-  void BackslashName(std::string_view name) override {
-    Report(std::string(SelectText.backslashName) + ControlCharsShown(name) +
-           SelectText.backslashNameEnd);
-  }
-  void Report(std::string line);
+  void BackslashName(std::string_view name) override { Report(LeftOutKind::Backslash, name); }
+  void Report(LeftOutKind kind, std::string_view name, std::string_view kept = {});
   bool IsArchiveFile(const dos::FileId& id) const {
     return std::find(archiveIds_.begin(), archiveIds_.end(), id) != archiveIds_.end();
   }
 
   std::vector<dos::FileId> archiveIds_;
   FileList& list_;
+  SelectionObserver& observer_;
   std::set<std::string> reported_;
   SelectionCounts counts_;
 };
 
-DiskSearch::DiskSearch(const std::vector<ShortString>& archiveFiles, FileList& list)
-    : list_(list) {
+DiskSearch::DiskSearch(const std::vector<ShortString>& archiveFiles, FileList& list,
+                       SelectionObserver& observer)
+    : list_(list), observer_(observer) {
   for (const ShortString& name : archiveFiles) {
     dos::FileId id;
     if (!name.empty() && dos::IdentifyFile(name.view(), id)) archiveIds_.push_back(id);
   }
 }
 
-void DiskSearch::Report(std::string line) {
-  dos::WriteOut(line + "\n");
+void DiskSearch::Report(LeftOutKind kind, std::string_view name, std::string_view kept) {
+  observer_.LeftOut(kind, name, kept);
   ++counts_.leftOut;
 }
 
 bool DiskSearch::Fits(std::string_view directory, std::string_view name, size_t beyond) {
   if (directory.size() + name.size() + beyond <= ShortString::Capacity) return true;
   std::string whole = std::string(directory) + std::string(name);
-  if (reported_.insert(whole).second)
-    Report(std::string(SelectText.tooLong) + whole + SelectText.tooLongEnd);
+  if (reported_.insert(whole).second) Report(LeftOutKind::TooLong, whole);
   return false;
 }
 
 bool DiskSearch::Plain(std::string_view directory, std::string_view name) {
   if (!HoldsControlChar(name)) return true;
   std::string whole = std::string(directory) + std::string(name);
-  if (reported_.insert(whole).second)
-    Report(std::string(SelectText.controlChar) + ControlCharsShown(whole) +
-           SelectText.controlCharEnd);
+  if (reported_.insert(whole).second) Report(LeftOutKind::ControlChar, whole);
   return false;
 }
 
@@ -127,10 +120,7 @@ void DiskSearch::InDir(const ShortString& directory, const ShortString& mask) {
 }
 
 void DiskSearch::Tree(const ShortString& directory, const ShortString& mask) {
-  if (dos::ConsoleIsTerminal() && directory.size() + mask.size() < ProgressWidth) {
-    ShortString field = PadRight(directory + mask.view(), ' ', ProgressWidth);
-    dos::WriteConsole((field + Fill('\b', ProgressWidth).view()).view());
-  }
+  observer_.SearchingIn(std::string(directory.view()) + std::string(mask.view()));
   InDir(directory, mask);
   dos::SearchRec found;
   ShortString pattern = directory + "*.*";
@@ -150,9 +140,10 @@ void DiskSearch::Tree(const ShortString& directory, const ShortString& mask) {
 }  // namespace
 
 SelectionCounts SelectFiles(const ArgList& args, bool recursive,
-                            const std::vector<ShortString>& archiveFiles, FileList& list) {
-  DiskSearch search(archiveFiles, list);
-  if (recursive && dos::ConsoleIsTerminal()) dos::WriteConsole(SelectText.selecting);
+                            const std::vector<ShortString>& archiveFiles, FileList& list,
+                            SelectionObserver& observer) {
+  DiskSearch search(archiveFiles, list, observer);
+  if (recursive) observer.TreeSearchStarted();
   list.Init();
   for (int i = 3; i <= args.Count(); ++i) {
     ShortString p = args.Get(i);
@@ -188,19 +179,7 @@ SelectionCounts SelectFiles(const ArgList& args, bool recursive,
       search.InDir(directory, mask);
   }
   const SelectionCounts counts = search.Counts();
-  if (counts.selected == 0) return counts;
-  if (recursive) {
-    // On a terminal the count overwrites the progress line; elsewhere it is
-    // a line of its own.
-    const bool terminal = dos::ConsoleIsTerminal();
-    ShortString line = terminal ? ShortString("\r") : ShortString();
-    line += SelectText.selected;
-    line += DecimalString(counts.selected).view();
-    line += SelectText.selectedFiles;
-    if (terminal) line += Fill(' ', 25).view();
-    line += '\n';
-    dos::WriteConsole(line.view());
-  }
+  if (counts.selected > 0 && recursive) observer.TreeSearchEnded(counts.selected);
   return counts;
 }
 

@@ -22,6 +22,23 @@ namespace {
 using testing::MakeFile;
 using testing::TempCwd;
 
+// What the selection tells its observer, one line per event.
+class RecordingObserver : public SelectionObserver {
+ public:
+  void TreeSearchStarted() override { events.push_back("started"); }
+  void SearchingIn(std::string_view directoryAndMask) override {
+    events.push_back("in " + std::string(directoryAndMask));
+  }
+  void LeftOut(LeftOutKind kind, std::string_view name, std::string_view kept) override {
+    events.push_back("left out " + std::to_string(int(kind)) + " " + std::string(name) +
+                     (kept.empty() ? "" : " for " + std::string(kept)));
+  }
+  void TreeSearchEnded(int32_t selected) override {
+    events.push_back("ended " + std::to_string(selected));
+  }
+  std::vector<std::string> events;
+};
+
 // What the add command a with the archive ARC and patterns hands the
 // selection, and what the selection found.
 struct SelectionRun {
@@ -30,6 +47,7 @@ struct SelectionRun {
   ShortString archiveName, tempArchiveName;
   FileList list;
   SelectionCounts found;
+  RecordingObserver told;
 };
 SelectionRun TheRun;
 
@@ -43,13 +61,14 @@ void SetUpRun(std::initializer_list<const char*> patterns, bool recursive = fals
   TheRun.tempArchiveName = ForceExt(TheRun.archiveName, "\xFB" "CA");
   TheRun.recursive = recursive;
   TheRun.found = SelectionCounts();
+  TheRun.told.events.clear();
 }
 
 // The selection, leaving out the archive's own files given, by default the
 // archive and its new copy.
 SelectionCounts Select(std::vector<ShortString> archiveFiles = {}) {
   if (archiveFiles.empty()) archiveFiles = {TheRun.archiveName, TheRun.tempArchiveName};
-  TheRun.found = SelectFiles(TheRun.args, TheRun.recursive, archiveFiles, TheRun.list);
+  TheRun.found = SelectFiles(TheRun.args, TheRun.recursive, archiveFiles, TheRun.list, TheRun.told);
   return TheRun.found;
 }
 
@@ -115,9 +134,7 @@ TEST(Selection, ADriveSelectsItsCurrentDirectory) {
   Select();
   EXPECT_EQ(Selected(), (Names{"C:A.TXT"}));
   SetUpRun({"C:"}, true);
-  ::testing::internal::CaptureStderr();
   Select();
-  ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(Selected(), (Names{"C:A.TXT", "C:B.DOC", "C:SUB\\C.TXT"}));
 }
 
@@ -183,9 +200,7 @@ TEST(Selection, DeepSearchNeverCutsItsPattern) {
   MakeFile(mask);
   MakeFile(deep + std::string(255 - deep.size(), 'L'));  // what the cut pattern names
   SetUpRun({mask.c_str()}, true);
-  ::testing::internal::CaptureStderr();
   Select();
-  ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(Selected(), (Names{mask}));
 }
 
@@ -207,7 +222,8 @@ TEST(Selection, TheArchiveGivenWithADirectoryIsSelected) {
 }
 
 // Nothing found is the caller's to report (the add family's "File(s) not
-// found."): the selection says so by its count, and prints nothing for it.
+// found."): the selection says so by its count, and tells no count. The
+// selection itself never writes anything: its observer shows it.
 TEST(Selection, NothingFoundIsACountOfNone) {
   TempCwd cwd;
   MakeFile("A.TXT");
@@ -221,8 +237,9 @@ TEST(Selection, NothingFoundIsACountOfNone) {
       EXPECT_EQ(Select().selected, 0) << pattern;
       dos::FlushOut();
       EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << pattern;
-      std::string console = ::testing::internal::GetCapturedStderr();
-      EXPECT_EQ(console.find("Selected"), std::string::npos) << console;
+      EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << pattern;
+      for (const std::string& event : TheRun.told.events)
+        EXPECT_EQ(event.rfind("ended", 0), std::string::npos) << pattern;
     }
   }
   // A pattern that finds nothing is no error when another finds a file.
@@ -238,9 +255,7 @@ TEST(Selection, RecursiveSearchCollectsFilesBeforeSubdirectoriesDepthFirst) {
     MakeFile(f);
   std::filesystem::create_directory_symlink(cwd.path() / "ONE", "LINK");
   SetUpRun({"*.TXT"}, true);
-  ::testing::internal::CaptureStderr();  // the console lines, when not on a terminal
   Select();
-  ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(Selected(), (Names{"ONE\\A.TXT", "ONE\\DEEP\\B.TXT", "R1.TXT", "R2.TXT",
                                "TWO\\C.TXT"}));
   // Items are made in the order of the search: the pool offsets show it.
@@ -258,27 +273,26 @@ TEST(Selection, RecursiveSearchCollectsFilesBeforeSubdirectoriesDepthFirst) {
   EXPECT_TRUE(twoFirst || twoLast);
 }
 
-// Without a terminal the console is standard error, often a log: the
-// directories searched are not drawn there, only the count as a line.
-TEST(Selection, RecursiveSearchConsoleLines) {
-  if (testing::ConsoleIsTerminal()) GTEST_SKIP() << "console output goes to the terminal";
+// A recursive selection tells each directory it searches, as directory and
+// mask, its own files before those of its subdirectories, and its count at
+// the end; a flat one tells nothing.
+TEST(Selection, RecursiveSearchTellsItsDirectoriesAndItsCount) {
   TempCwd cwd;
   MakeFile("ONE/A.TXT");
-  MakeFile("ONE/" + std::string(40, 'L') + "/B.TXT");
+  const std::string deep = std::string(40, 'L');
+  MakeFile("ONE/" + deep + "/B.TXT");
   SetUpRun({"*.TXT"}, true);
-  ::testing::internal::CaptureStderr();
   Select();
-  std::string console = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(console, "Selected 2 file(s).\n");
+  EXPECT_EQ(TheRun.told.events,
+            (Names{"started", "in *.TXT", "in ONE\\*.TXT", "in ONE\\" + deep + "\\*.TXT",
+                   "ended 2"}));
 
-  // Without /r nothing is written to the console.
   SetUpRun({"*.TXT", "ONE"});
-  ::testing::internal::CaptureStderr();
   Select();
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(TheRun.told.events, Names{});
 }
 
-TEST(Selection, FilesOf2GiBAreLeftOutWithALine) {
+TEST(Selection, FilesOf2GiBAreLeftOutAndTold) {
   TempCwd cwd;
   MakeFile("SMALL.BIN");
   {
@@ -286,14 +300,10 @@ TEST(Selection, FilesOf2GiBAreLeftOutWithALine) {
     std::filesystem::resize_file("HUGE.BIN", uintmax_t{1} << 31);  // sparse
   }
   SetUpRun({"*.BIN"});
-  dos::FlushOut();
-  ::testing::internal::CaptureStdout();
   const int32_t leftOut = Select().leftOut;
-  dos::FlushOut();
-  std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(Selected(), (Names{"SMALL.BIN"}));
   EXPECT_EQ(TheRun.found.selected, 1);
-  EXPECT_NE(out.find("HUGE.BIN"), std::string::npos) << out;
+  EXPECT_EQ(TheRun.told.events, (Names{"left out 0 HUGE.BIN"}));
   EXPECT_EQ(leftOut, 1);  // the caller's run then ends with status 2
 }
 

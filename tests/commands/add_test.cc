@@ -19,16 +19,6 @@ using ::testing::Not;
 
 const char* const VolumeQuestion = "Volume is full.New volume? [Yes/No/Always/Quit] ";
 
-// Bytes that do not compress, the same for the same seed.
-std::string Noise(size_t n, uint32_t seed) {
-  std::string s(n, '\0');
-  for (size_t i = 0; i < n; ++i) {
-    seed = seed * 1103515245u + 12345u;
-    s[i] = static_cast<char>(seed >> 23);
-  }
-  return s;
-}
-
 using AddTest = CommandTest;
 
 // ---- a, n, f, u --------------------------------------------------------------

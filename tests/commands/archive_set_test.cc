@@ -17,16 +17,6 @@ using e2e::RunResult;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-// Bytes that do not compress, the same for the same seed.
-std::string Noise(size_t n, uint32_t seed) {
-  std::string s(n, '\0');
-  for (size_t i = 0; i < n; ++i) {
-    seed = seed * 1103515245u + 12345u;
-    s[i] = static_cast<char>(seed >> 23);
-  }
-  return s;
-}
-
 class ArchiveSetTest : public CommandTest {
  protected:
   // The DOS form of a path in the scratch directory: C: and the whole path

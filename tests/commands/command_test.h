@@ -18,6 +18,16 @@ namespace kelvo::commands_test {
 #define KELVO_REQUIRE_TERMINAL() \
   if (!::kelvo::e2e::TerminalAvailable()) GTEST_SKIP() << "no pseudo-terminals here"
 
+// Bytes that do not compress, the same for the same seed.
+inline std::string Noise(size_t n, uint32_t seed) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    s[i] = static_cast<char>(seed >> 23);
+  }
+  return s;
+}
+
 class CommandTest : public e2e::E2ETest {
  protected:
   // Runs kelvo; the run must end with status 0.

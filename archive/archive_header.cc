@@ -118,13 +118,12 @@ ArchiveResult WriteArchiveHeader(dos::Handle file, ArchiveHeader& header,
     // The archive starts with a program: it gets execute permission with it.
     dos::MakeRunnable(file);
   }
-  dos::TimeOfDay time = dos::GetTime();
-  dos::Date date = dos::GetDate();
   header.signature = ArchiveSignature;
   header.version = FormatVersion;
   header.flags = 0;
-  header.created =
-      PackDosTime(date.year, date.month, date.day, time.hours, time.minutes, time.seconds);
+  // The date and the time of one moment: read apart, a header written at
+  // midnight could get the time of one day and the date of the next.
+  header.created = dos::PackedNow();
   uint8_t bytes[ArchiveHeaderSize];
   EncodeArchiveHeader(header, bytes);
   return WriteExact(file, bytes, ArchiveHeaderSize);

@@ -42,10 +42,4 @@ UnpackedTime UnpackDosTime(uint32_t packed) {
   return t;
 }
 
-uint32_t PackDosTime(int year, int month, int day, int hours, int minutes, int seconds) {
-  uint32_t date = (uint32_t(year - 1980) << 9) | (uint32_t(month) << 5) | uint32_t(day);
-  uint32_t time = (uint32_t(hours) << 11) | (uint32_t(minutes) << 5) | uint32_t(seconds / 2);
-  return (date << 16) | (time & 0xFFFF);
-}
-
 }  // namespace kelvo

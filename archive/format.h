@@ -84,6 +84,5 @@ struct UnpackedTime {
   int year, month, day, hours, minutes, seconds;
 };
 UnpackedTime UnpackDosTime(uint32_t packed);
-uint32_t PackDosTime(int year, int month, int day, int hours, int minutes, int seconds);
 
 }  // namespace kelvo

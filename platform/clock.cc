@@ -31,6 +31,8 @@ Date GetDate() {
               static_cast<uint8_t>(local.tm_mday), static_cast<uint8_t>(local.tm_wday)};
 }
 
+uint32_t PackedNow() { return PackTime(static_cast<int64_t>(time(nullptr))); }
+
 uint32_t PackTime(int64_t unixSeconds) {
   time_t t = static_cast<time_t>(unixSeconds);
   struct tm local;

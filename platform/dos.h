@@ -228,6 +228,10 @@ struct Date {
 };
 TimeOfDay GetTime();
 Date GetDate();
+// The DOS packed date/time (date in the high word) of this moment, both
+// halves from one reading of the clock, so that a moment read at midnight
+// never pairs one day's time with the next day's date.
+uint32_t PackedNow();
 // Local time <-> DOS packed date/time, clamped to 1980-01-01 .. 2107-12-31.
 uint32_t PackTime(int64_t unixSeconds);
 int64_t UnpackTime(uint32_t packed);

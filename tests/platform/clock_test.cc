@@ -74,5 +74,15 @@ TEST(Clock, TimeOfDayAndDateAreLocalNow) {
   EXPECT_LT(t.hundredths, 100);
 }
 
+// The packed moment is the moment the clock gives, date and time of one
+// reading (an archive header's creation date).
+TEST(Clock, PackedNowIsTheMomentOfOneReading) {
+  const uint32_t before = PackTime(time(nullptr));
+  const uint32_t now = PackedNow();
+  const uint32_t after = PackTime(time(nullptr));
+  EXPECT_LE(before, now);
+  EXPECT_LE(now, after);
+}
+
 }  // namespace
 }  // namespace kelvo::dos

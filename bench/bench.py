@@ -5,6 +5,10 @@ run and prints one Markdown table.
 
   bench/bench.py            full corpus (about 45 MB)
   bench/bench.py --quick    small corpus (about 4 MB), fewer runs
+  bench/bench.py --deflate  kelvo against libdeflate on tars of the corpus
+                            (all of it, the text part, the binary part):
+                            kelvo a / libdeflate-gzip -9 and kelvo t /
+                            libdeflate-gunzip in alternating rounds
 
 The corpus is copied from files of the machine's own packages (documentation,
 manual pages, headers, programs and libraries), in sorted order, so the same
@@ -321,10 +325,62 @@ def have(cmd):
     return shutil.which(cmd) is not None
 
 
+def deflate_rounds(kelvo, corpus, rounds, work):
+    """kelvo against libdeflate, one thread each, on three tars of the
+    corpus: kelvo a of the tar against libdeflate-gzip -9, and kelvo t of
+    that archive against libdeflate-gunzip of the .gz, in alternating rounds
+    so that both see the same moments of a shared machine. Each figure is
+    the median of its rounds; a ratio is the median of the rounds' ratios
+    (above 1: kelvo is the quicker)."""
+    tars = []
+    for label, parts in (("corpus tar", ["TEXT", "BIN"]), ("text tar", ["TEXT"]),
+                         ("binary tar", ["BIN"])):
+        tar = os.path.join(work, label.split()[0].upper() + ".TAR")
+        if not os.path.exists(tar):
+            subprocess.run(["tar", "cf", tar, "--sort=name", "-C", corpus, *parts], check=True)
+        tars.append((label, tar))
+    print("| input | MB | kelvo bytes | libdeflate -9 bytes | kelvo a MB/s | "
+          "libdeflate-gzip -9 MB/s | a / gzip -9 | kelvo t MB/s | libdeflate-gunzip MB/s | "
+          "t / gunzip |")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for label, tar in tars:
+        log(f"measuring {label} ...")
+        case = Case(label, tar)
+        arc_dir, archive, add, src_dir = kelvo_add(kelvo, case, work, "deflate")
+        packed = os.path.join(arc_dir, "deflate.gz")
+        ka, ga, pack = [], [], []
+        for _ in range(rounds):
+            if os.path.exists(archive):
+                os.remove(archive)
+            k, _ = timed(add, cwd=src_dir, memory=False)
+            with open(tar, "rb") as i, open(packed, "wb") as o:
+                g, _ = timed(["libdeflate-gzip", "-9", "-c"], cwd=work, stdin=i, stdout=o,
+                             memory=False)
+            ka.append(k)
+            ga.append(g)
+            pack.append(g / k)
+        kt, gt, unpack = [], [], []
+        for _ in range(3 * rounds):
+            k, _ = timed([kelvo, "t", "BENCH.KLV"], cwd=arc_dir, memory=False)
+            with open(packed, "rb") as i:
+                g, _ = timed(["libdeflate-gunzip", "-c"], cwd=work, stdin=i, memory=False)
+            kt.append(k)
+            gt.append(g)
+            unpack.append(g / k)
+        mb = case.size / 1e6
+        med = statistics.median
+        print(f"| {label} | {mb:.1f} | {os.path.getsize(archive)} | {os.path.getsize(packed)} | "
+              f"{mb / med(ka):.1f} | {mb / med(ga):.1f} | {med(pack):.2f}x | "
+              f"{mb / med(kt):.0f} | {mb / med(gt):.0f} | {med(unpack):.2f}x |", flush=True)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--quick", action="store_true", help="small corpus, one run each")
     ap.add_argument("--runs", type=int, default=None)
+    ap.add_argument("--deflate", action="store_true",
+                    help="only kelvo against libdeflate on tars of the corpus")
+    ap.add_argument("--rounds", type=int, default=7, help="rounds of --deflate")
     ap.add_argument("--build", default=None,
                     help="build directory of the release programs (default build-release)")
     args = ap.parse_args()
@@ -347,6 +403,11 @@ def main():
     work = os.path.join(OUT, "work-quick" if args.quick else "work")
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
+    if args.deflate:
+        if not have("libdeflate-gzip") or not have("libdeflate-gunzip"):
+            sys.exit("libdeflate-gzip and libdeflate-gunzip are needed (Debian package libdeflate-tools)")
+        deflate_rounds(kelvo, corpus, args.rounds, work)
+        return
 
     cases = [Case("text tree", os.path.join(corpus, "TEXT")),
              Case("binary tree", os.path.join(corpus, "BIN"))]

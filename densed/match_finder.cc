@@ -6,9 +6,15 @@
 // a machine word at a time; a walk ends as soon as the best length has
 // reached its cap, since only a strictly longer candidate could replace it;
 // and the chain through a run of one byte value is taken a stretch at a time.
+// A search that starts in a run walks only until it has a candidate as long
+// as the run: the candidates that are longer than the run come from the
+// index of run ends, and the last candidate of the walk from the chain's
+// floor head.
 #include "densed/match_finder.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "densed/little_endian.h"
 
@@ -40,6 +46,79 @@ inline void Insert(MatchModel& m, const uint8_t* work, uint32_t p) {
   }
   m.runLinks[p - BlockSize] = uint16_t(stretch);
   m.hashHeads[h] = uint16_t(p);
+  m.blockHashes[p - BlockSize] = uint16_t(h);
+}
+
+// The hash of the chain position q is in, or NoPosition.
+inline uint32_t ChainOf(const MatchModel& m, uint32_t q) {
+  return q >= BlockSize ? m.blockHashes[q - BlockSize] : m.historyHashes[q];
+}
+
+// The chain of run ends of runs of z ended by the byte y (other pairs share
+// it; their ends are told apart by their bytes).
+inline uint32_t RunEndKey(uint32_t z, uint32_t y) { return ((z << 6) ^ y) & (HashSize - 1); }
+
+// The bytes of x that are 0 get 0x80, the others 0 (exactly, with no carry
+// from one byte into the next).
+inline uint64_t ZeroBytes(uint64_t x) {
+  constexpr uint64_t Low7 = 0x7F7F7F7F7F7F7F7Full;
+  return ~(((x & Low7) + Low7) | x | Low7);
+}
+
+// Lists the run ends from m.runEndsFrom up to end (exclusive), with the
+// lengths of their runs, for the parse to chain as it reaches them. A run
+// end e is a byte that differs from the three equal bytes before it. Reads
+// up to eight bytes past end.
+void ScanRunEnds(MatchModel& m, const uint8_t* work, uint32_t end) {
+  m.pendingCount = 0;
+  m.pendingNext = 0;
+  constexpr uint64_t High = 0x8080808080808080ull;
+  for (uint32_t e = m.runEndsFrom < 3 ? 3 : m.runEndsFrom; e < end; e += 8) {
+    // Byte k of each: whether byte e + k equals the one before it, and the
+    // same one and two bytes back.
+    uint64_t same0 = ZeroBytes(Load64(work + e) ^ Load64(work + e - 1));
+    uint64_t same1 = ZeroBytes(Load64(work + e - 1) ^ Load64(work + e - 2));
+    uint64_t same2 = ZeroBytes(Load64(work + e - 2) ^ Load64(work + e - 3));
+    uint64_t ends = ~same0 & same1 & same2 & High;
+    if (end - e < 8) ends &= (uint64_t(1) << (8 * (end - e))) - 1;
+    while (ends != 0) {
+      const uint32_t x = e + (uint32_t(__builtin_ctzll(ends)) >> 3);
+      ends &= ends - 1;
+      const uint8_t z = work[x - 1];
+      const uint64_t pattern = 0x0101010101010101ull * z;
+      uint32_t from = x - 3;
+      while (from >= 8 && Load64(work + from - 8) == pattern) from -= 8;
+      while (from > 0 && work[from - 1] == z) --from;
+      const uint32_t length = x - from;
+      m.pendingRunEnds[m.pendingCount] = uint16_t(x);
+      m.pendingRunLengths[m.pendingCount] = uint16_t(length > 0xFFFF ? 0xFFFF : length);
+      ++m.pendingCount;
+    }
+  }
+}
+
+// Chains the listed run ends up to upTo.
+inline void AddRunEnds(MatchModel& m, const uint8_t* work, uint32_t upTo) {
+  while (m.pendingNext < m.pendingCount && m.pendingRunEnds[m.pendingNext] <= upTo) {
+    const uint32_t e = m.pendingRunEnds[m.pendingNext];
+    const uint32_t key = RunEndKey(work[e - 1], work[e]);
+    const uint32_t slot = SlotOf(e);
+    m.runEndLinks[slot] = m.runEndHeads[key];
+    m.runEndLengths[slot] = m.pendingRunLengths[m.pendingNext];
+    m.runEndHeads[key] = uint16_t(e);
+    ++m.pendingNext;
+  }
+}
+
+// The last candidate of every walk of chain h from a search at floor +
+// BlockSize: the chain's newest history position at or below floor, or 0.
+inline uint32_t FloorHead(MatchModel& m, uint32_t floor, uint32_t h) {
+  for (uint32_t f = m.floorDone + 1; f <= floor; ++f) {
+    const uint32_t hf = m.historyHashes[f];
+    if (hf != NoPosition) m.floorHeads[hf] = uint16_t(f);
+  }
+  if (floor > m.floorDone) m.floorDone = floor;
+  return m.floorHeads[h];
 }
 
 // Number of leading bytes that agree at a and b, capped at cap. Reads up to
@@ -200,24 +279,69 @@ __attribute__((always_inline)) inline uint32_t Search(MatchModel& m, const uint8
     }
     return false;
   };
-  // As the plain walk, two links per turn, with stretches taken whole.
+  // As the plain walk, two links per turn, with stretches taken whole, up
+  // to the first candidate as long as the run.
   const uint16_t* hops = m.nextLinks;
+  bool walkedAll = true;
   while (cur > floor) {
     const uint32_t slot = SlotOf(cur);
     const uint32_t c1 = links[slot];
     const uint32_t c2 = hops[slot];
     if (isStretch(c1)) {
-      if (takeStretch(c1)) break;
+      if (takeStretch(c1)) return best;
+      if (best >= run) {
+        walkedAll = cur <= floor;
+        break;
+      }
       continue;
     }
-    if (examine(c1) || c1 <= floor) break;
+    if (examine(c1)) return best;
+    if (c1 <= floor) break;
+    if (best >= run) {
+      walkedAll = false;
+      break;
+    }
     if (isStretch(c2)) {
-      if (takeStretch(c2)) break;
+      if (takeStretch(c2)) return best;
+      if (best >= run) {
+        walkedAll = cur <= floor;
+        break;
+      }
       continue;
     }
-    if (examine(c2)) break;
+    if (examine(c2)) return best;
+    if (best >= run) {
+      walkedAll = c2 <= floor;
+      break;
+    }
     cur = c2;
   }
+  // Nothing as long as the run: the walk went to its end. A run that
+  // reaches the cap leaves nothing longer to find.
+  if (best < run || run >= cap) return best;
+
+  // A candidate longer than the run starts exactly run bytes z before the
+  // end of a run of z at least run long, and the end is the byte after p's
+  // run: the run ends chained under (z, that byte), newest first, whose
+  // candidate the walk examines (in p's chain, above the floor).
+  AddRunEnds(m, work, p);
+  const uint8_t y = here[run];
+  const uint32_t h = MatchHash(here);
+  for (uint32_t e = m.runEndHeads[RunEndKey(z, y)]; e != NoPosition && e > floor + run;) {
+    const uint32_t slot = SlotOf(e);
+    const uint32_t next = m.runEndLinks[slot];
+    if (m.runEndLengths[slot] >= run && work[e] == y && work[e - 1] == z) {
+      const uint32_t q = e - run;
+      if (ChainOf(m, q) == h) {
+        const uint32_t len = run + MatchLength(work + e, here + run, cap - run);
+        // (One as long as the best cannot be newer: the walk met it first.)
+        if (len > best && take(len, q)) return best;
+      }
+    }
+    e = next;
+  }
+  // And the walk's last candidate, where the walk above stopped short of it.
+  if (!walkedAll) examine(FloorHead(m, floor, h));
   return best;
 }
 
@@ -226,6 +350,9 @@ void FindMatches(const uint8_t* work, uint16_t n, MatchModel& m) {
   uint16_t* tokens = m.tokens;
   std::memset(tokens, 0, sizeof(uint16_t) * n);
   const uint32_t end = BlockSize + uint32_t(n);
+  std::memset(m.floorHeads, 0, sizeof m.floorHeads);
+  m.floorDone = 0;
+  ScanRunEnds(m, work, end);
   uint32_t p = BlockSize;
   while (p + 3 <= end) {
     uint32_t c1 = 0;
@@ -257,11 +384,21 @@ void FindMatches(const uint8_t* work, uint16_t n, MatchModel& m) {
       for (; remaining != 0; --remaining) Insert(m, work, p++);
     }
   }
+  AddRunEnds(m, work, end);
+  m.runEndsFrom = end;
 }
 
 }  // namespace
 
-void InitModel(MatchModel& model) { std::memset(&model, 0, sizeof model); }
+void InitModel(MatchModel& model) {
+  std::memset(&model, 0, sizeof model);
+  std::fill(std::begin(model.blockHashes), std::end(model.blockHashes), NoPosition);
+  std::fill(std::begin(model.historyHashes), std::end(model.historyHashes), NoPosition);
+  std::fill(std::begin(model.runEndHeads), std::end(model.runEndHeads), NoPosition);
+  // The history an entry starts with is one run of HistoryFill: no run
+  // ends inside it.
+  model.runEndsFrom = BlockSize;
+}
 
 void FindMatchesText(const uint8_t* work, uint16_t n, MatchModel& model) {
   FindMatches<false>(work, n, model);
@@ -275,6 +412,14 @@ void SlideModel(MatchModel& model) {
   for (uint16_t& q : model.hashHeads) q = q >= BlockSize ? uint16_t(q - BlockSize) : 0;
   for (uint16_t& q : model.prevLinks) q = q >= BlockSize ? uint16_t(q - BlockSize) : 0;
   for (uint16_t& q : model.nextLinks) q = q >= BlockSize ? uint16_t(q - BlockSize) : 0;
+  std::memcpy(model.historyHashes, model.blockHashes, sizeof model.historyHashes);
+  std::fill(std::begin(model.blockHashes), std::end(model.blockHashes), NoPosition);
+  auto slide = [](uint16_t& q) {
+    q = q != NoPosition && q >= BlockSize ? uint16_t(q - BlockSize) : NoPosition;
+  };
+  for (uint16_t& q : model.runEndHeads) slide(q);
+  for (uint16_t& q : model.runEndLinks) slide(q);
+  model.runEndsFrom = model.runEndsFrom > BlockSize ? model.runEndsFrom - BlockSize : 0;
 }
 
 }  // namespace kelvo

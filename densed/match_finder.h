@@ -30,7 +30,41 @@ struct MatchModel {
   // Per block position: a match length (3 or more) followed by its distance,
   // or 0 for a literal; the word after the distance is left to the encoder.
   uint16_t tokens[BlockSize];
+
+  // The hash each position went into its chain with, or NoPosition for a
+  // position that is in no chain: for the block positions (slot q -
+  // BlockSize) and, moved there by the slide, for the history positions
+  // (slot q). They say which chain a position belongs to without a walk.
+  uint16_t blockHashes[BlockSize];
+  uint16_t historyHashes[BlockSize];
+  // Per hash: the newest history position of its chain at or below the
+  // lowest position whose link a walk still follows (the last candidate of
+  // every walk of that chain), as far as floorDone; 0 where there is none,
+  // the position a chain that runs out ends at.
+  uint16_t floorHeads[HashSize];
+  uint32_t floorDone;
+
+  // The ends of the runs of three or more equal bytes in the window (the
+  // position of the first other byte after the run), chained newest first
+  // by the run's byte and the byte that ends it, each with its run's length
+  // (slots as the links'). A search that starts in a run finds here the
+  // candidates that can be longer than the run.
+  uint16_t runEndHeads[HashSize];
+  uint16_t runEndLinks[BlockSize];
+  uint16_t runEndLengths[BlockSize];
+  // This block's run ends, in order, with their lengths: each joins its
+  // chain once the parse has reached it.
+  uint16_t pendingRunEnds[BlockSize];
+  uint16_t pendingRunLengths[BlockSize];
+  uint32_t pendingCount;
+  uint32_t pendingNext;
+  // Where the next block's scan for run ends starts (the run ends below it
+  // are chained already).
+  uint32_t runEndsFrom;
 };
+
+// A head, link or run end that names no position.
+constexpr uint16_t NoPosition = 0xFFFF;
 
 // The 14-bit hash of the three bytes at q.
 inline uint32_t MatchHash(const uint8_t* q) {

@@ -105,6 +105,179 @@ TEST(Differential, EntriesEqualTheTranscription) {
   }
 }
 
+// Machine code as a compiler lays it out: instructions of a few common
+// opcodes, functions padded to 16 bytes with 0x00, 0x90 or 0xCC, zero-filled
+// tables and address tables with high zero bytes. Its zero runs are many and
+// short, each ended by one of a few bytes.
+std::vector<uint8_t> CodeLike(size_t n, uint32_t seed) {
+  std::mt19937 rng(seed);
+  const uint8_t ops[] = {0x48, 0x89, 0x8B, 0xE8, 0xFF, 0x0F, 0x85, 0x74, 0xC3, 0x41};
+  std::vector<uint8_t> v;
+  while (v.size() < n) {
+    switch (rng() % 6) {
+      case 0:
+      case 1:
+        for (int k = 0; k < 12; ++k) v.push_back(rng() % 3 ? ops[rng() % 10] : uint8_t(rng()));
+        break;
+      case 2: {
+        const uint8_t pad[] = {0x00, 0x90, 0xCC};
+        uint8_t b = pad[rng() % 3];
+        do v.push_back(b); while (v.size() % 16 != 0);
+        break;
+      }
+      case 3:
+        for (int k = 0; k < 8; ++k) {
+          v.push_back(uint8_t(rng()));
+          v.push_back(uint8_t(rng() % 4));
+          v.insert(v.end(), 2 + rng() % 6, 0);
+        }
+        break;
+      case 4:
+        if (rng() % 8 == 0) v.insert(v.end(), 16 + rng() % 3000, 0);
+        break;
+      default:
+        v.insert(v.end(), 1 + rng() % 12, 0);
+        v.push_back(ops[rng() % 10]);
+    }
+  }
+  v.resize(n);
+  return v;
+}
+
+// A bitmap of a few colours: rows of runs, most rows like the one above.
+std::vector<uint8_t> ImageLike(size_t n, uint32_t seed) {
+  std::mt19937 rng(seed);
+  const size_t width = 317;
+  std::vector<uint8_t> row(width, 0xFF);
+  std::vector<uint8_t> v;
+  while (v.size() < n) {
+    for (int change = 0; change < int(rng() % 4); ++change) {
+      size_t from = rng() % width;
+      size_t len = 1 + rng() % 60;
+      uint8_t colour = uint8_t(rng() % 5 == 0 ? rng() : "\x00\x01\xFF\x80"[rng() % 4]);
+      for (size_t k = from; k < width && k < from + len; ++k) row[k] = colour;
+    }
+    v.insert(v.end(), row.begin(), row.end());
+  }
+  v.resize(n);
+  return v;
+}
+
+// Runs of z of every length from 1 to most, each ended by a byte that
+// repeats what an earlier run of the same length was followed by, or not,
+// so that the searches in the runs meet longer, shorter and equally long
+// runs ending alike and otherwise.
+std::vector<uint8_t> EveryRunLength(unsigned most, uint8_t z, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<uint8_t> v;
+  for (unsigned len = 1; len <= most; ++len) {
+    for (int again = 0; again < 2; ++again) {
+      v.insert(v.end(), len, z);
+      unsigned tail = rng() % 4;
+      for (unsigned k = 0; k < 1 + tail; ++k) v.push_back(uint8_t(z + 1 + (rng() % 2 ? len % 3 : k)));
+    }
+  }
+  return v;
+}
+
+// Inputs made of runs of equal bytes: their searches take the run index
+// instead of the chain walk, and must find what the walk finds.
+TEST(Differential, RunsEqualTheTranscription) {
+  std::vector<std::pair<const char*, std::vector<uint8_t>>> inputs = {
+      {"machine code", CodeLike(3 * 32752 + 5000, 11)},
+      {"bitmap", ImageLike(2 * 32752 + 900, 12)},
+      {"every run length", EveryRunLength(200, 0, 13)},
+      {"every run length of 0x41", EveryRunLength(120, 0x41, 14)},
+  };
+  // Zero-filled tables with a few entries: long runs of zeros ended by
+  // small numbers, over more than two blocks.
+  {
+    std::mt19937 rng(15);
+    std::vector<uint8_t> table(2 * 32752 + 3000, 0);
+    for (size_t k = 0; k < table.size(); k += 1 + rng() % (rng() % 5 == 0 ? 2000 : 40))
+      table[k] = uint8_t(1 + rng() % 3);
+    inputs.push_back({"zero table", table});
+  }
+  // Runs about the lengths where the binary parse stops inserting (a match
+  // that leaves 4096 or more positions), and one as long as a block.
+  {
+    std::vector<uint8_t> limits = test::RandomBytes(500, 16, 8);
+    for (unsigned len : {4095u, 4096u, 4097u, 4098u, 4099u, 4100u, 32752u}) {
+      limits.insert(limits.end(), len, uint8_t(len % 2 ? 0 : 0x33));
+      std::vector<uint8_t> piece = test::RandomBytes(7, len, 4);
+      limits.insert(limits.end(), piece.begin(), piece.end());
+    }
+    inputs.push_back({"runs about the skip length", limits});
+  }
+  // Runs across the ends of blocks, of the window and of the input: a run
+  // of 7 (the history's byte) at the start, runs that cover the last bytes
+  // of a block and go on into the next (zero and not), and a run up to the
+  // last byte.
+  {
+    std::vector<uint8_t> cross = CodeLike(3 * 32752, 17);
+    std::fill(cross.begin(), cross.begin() + 40, 7);
+    std::fill(cross.begin() + 32752 - 9, cross.begin() + 32752 + 6, 0x5A);
+    std::fill(cross.begin() + 2 * 32752 - 2, cross.begin() + 2 * 32752 + 30, 0);
+    std::fill(cross.end() - 700, cross.end(), 0x5A);
+    inputs.push_back({"runs across block ends", cross});
+  }
+  // A run with a long tail about a block back (one byte short of it, just
+  // at it, one byte past it), and since then only runs of its byte with
+  // other tails: the longest candidate is the walk's last or the one before.
+  for (unsigned distance : {32751u, 32752u, 32753u, 32900u}) {
+    for (unsigned between : {5u, 12u}) {
+      std::vector<uint8_t> far = test::RandomBytes(2 * 32752 + 2000, 18 + distance, 200);
+      for (auto& b : far) b = uint8_t(b + 20);
+      const char tail[] = "ZZZZ far tail of the run";
+      const size_t at = 32752 + 600 - distance;
+      std::copy(tail, tail + sizeof tail, far.begin() + at);
+      for (size_t k = at + 50; k < at + distance - 40; k += 397)
+        std::fill(far.begin() + k, far.begin() + k + between, 'Z');
+      std::copy(tail, tail + sizeof tail, far.begin() + at + distance);
+      inputs.push_back({"longest candidate about a block back", far});
+    }
+  }
+  // A run of 0x5A over the last bytes of a block and on into the next,
+  // ended there by "TAIL", and later runs of 0x5A ended by the same tail,
+  // as long as the crossing run's part in the next block plus one or two.
+  // The positions that start those candidates were chained, as the last of
+  // their block, under the hash of the bytes past the block, not of their
+  // run: the walk of a run never meets them.
+  {
+    std::vector<uint8_t> cross = test::RandomBytes(32752 + 12000, 20, 64);
+    const char tail[] = "TAIL of the crossing run";
+    std::fill(cross.begin() + 32752 - 9, cross.begin() + 32752 + 6, 0x5A);
+    std::copy(tail, tail + sizeof tail, cross.begin() + 32752 + 6);
+    size_t at = 32752 + 3000;
+    for (unsigned len : {7u, 8u, 12u, 10u}) {
+      std::fill(cross.begin() + at, cross.begin() + at + len, 0x5A);
+      cross[at + len] = 'Q';
+      at += 400;
+      std::fill(cross.begin() + at, cross.begin() + at + len, 0x5A);
+      std::copy(tail, tail + sizeof tail, cross.begin() + at + len);
+      at += 400;
+    }
+    inputs.push_back({"run across a block end, then its tail", cross});
+  }
+  // Text with runs of spaces and of rule characters: the text parse, its
+  // reduced blocks and their space-filled tails in the history.
+  {
+    std::vector<uint8_t> lines = test::TextBytes(80000, 19, true);
+    std::mt19937 rng(19);
+    std::vector<uint8_t> text;
+    for (uint8_t b : lines) {
+      text.push_back(b);
+      if (b == 10 && rng() % 3 == 0) text.insert(text.end(), 3 + rng() % 70, rng() % 3 ? ' ' : '=');
+    }
+    ASSERT_TRUE(IsTextBlock(text.data(), 32752));
+    inputs.push_back({"text with runs", text});
+  }
+  for (auto& [name, input] : inputs) {
+    SCOPED_TRACE(name);
+    ExpectSameAsReference(input);
+  }
+}
+
 TEST(Differential, ManySmallBlocks) {
   for (uint32_t seed = 0; seed < 40; ++seed) {
     SCOPED_TRACE(seed);

@@ -28,15 +28,27 @@ __attribute__((always_inline)) inline uint64_t Load64(const uint8_t* p) { return
 // The slot that holds the link of position q.
 inline uint32_t SlotOf(uint32_t q) { return q >= BlockSize ? q - BlockSize : q; }
 
-// Also records the link of p's link. That link is still in place whenever a
-// walk reads it: a walk follows a position c's link only while c lies within
-// BlockSize of the search position, so the block position that would reuse
-// c's slot (c + BlockSize) has not been inserted yet.
+// The chain steps of a slot: the next four positions of the chain from the
+// slot's position, the first in the low 16 bits. The word is stored and
+// loaded as it lies in memory, so each 16-bit element is one step on every
+// host (the slide treats the elements one by one).
+inline uint64_t StepsOf(const MatchModel& m, uint32_t slot) {
+  uint64_t steps;
+  std::memcpy(&steps, m.chainSteps + 4 * size_t(slot), 8);
+  return steps;
+}
+
+// Also records the next steps of the chain beyond p's link: the link and
+// the first three steps of p's link. Those are still in place whenever a
+// walk reads them: a walk follows a position c's link only while c lies
+// within BlockSize of the search position, so the block position that would
+// reuse c's slot (c + BlockSize) has not been inserted yet.
 inline void Insert(MatchModel& m, const uint8_t* work, uint32_t p) {
   uint32_t h = MatchHash(work + p);
   uint32_t c = m.hashHeads[h];
   m.prevLinks[p - BlockSize] = uint16_t(c);
-  m.nextLinks[p - BlockSize] = m.prevLinks[SlotOf(c)];
+  const uint64_t steps = (StepsOf(m, SlotOf(c)) << 16) | c;
+  std::memcpy(m.chainSteps + 4 * size_t(p - BlockSize), &steps, 8);
   // How many steps down from p the chain runs through consecutive positions
   // of p's byte value, each linked to the one before.
   uint32_t stretch = 0;
@@ -169,7 +181,6 @@ __attribute__((always_inline)) inline uint32_t Search(MatchModel& m, const uint8
   uint32_t best = 2;
   if (cap <= best) return best;  // nothing can be longer: the walk finds nothing
   const uint8_t* here = work + p;
-  const uint16_t* links = m.prevLinks;
   const uint32_t floor = p - BlockSize;
 
   // Filter: the bytes from offset `offset` up to offset best must all agree
@@ -201,25 +212,27 @@ __attribute__((always_inline)) inline uint32_t Search(MatchModel& m, const uint8
 
   uint32_t cur = p;
   if (!inRun) {
-    // The plain walk, two links per turn: the second (the link of the
-    // first) is read at the same time as the first, and used only when the
-    // walk would go on past the first.
-    const uint16_t* hops = m.nextLinks;
+    // The plain walk, four steps per turn: the four are read at once, and
+    // each is used only when the walk would go on past the one before.
     const uint8_t* const w = work;
+    auto examine = [&](uint32_t c) {
+      if ((Load64(w + c + offset) & mask) == want) {
+        uint32_t len = MatchLength(w + c, here, cap);
+        if (len > best && take(len, c)) return true;
+      }
+      return false;
+    };
     while (cur > floor) {
-      const uint32_t slot = SlotOf(cur);
-      const uint32_t c1 = links[slot];
-      const uint32_t c2 = hops[slot];
-      if ((Load64(w + c1 + offset) & mask) == want) {
-        uint32_t len = MatchLength(w + c1, here, cap);
-        if (len > best && take(len, c1)) break;
-      }
-      if (c1 <= floor) break;
-      if ((Load64(w + c2 + offset) & mask) == want) {
-        uint32_t len = MatchLength(w + c2, here, cap);
-        if (len > best && take(len, c2)) break;
-      }
-      cur = c2;
+      const uint64_t steps = StepsOf(m, SlotOf(cur));
+      const uint32_t c1 = uint32_t(steps & 0xFFFF);
+      const uint32_t c2 = uint32_t(steps >> 16) & 0xFFFF;
+      const uint32_t c3 = uint32_t(steps >> 32) & 0xFFFF;
+      const uint32_t c4 = uint32_t(steps >> 48);
+      if (examine(c1) || c1 <= floor) break;
+      if (examine(c2) || c2 <= floor) break;
+      if (examine(c3) || c3 <= floor) break;
+      if (examine(c4)) break;
+      cur = c4;
     }
     return best;
   }
@@ -281,12 +294,11 @@ __attribute__((always_inline)) inline uint32_t Search(MatchModel& m, const uint8
   };
   // As the plain walk, two links per turn, with stretches taken whole, up
   // to the first candidate as long as the run.
-  const uint16_t* hops = m.nextLinks;
   bool walkedAll = true;
   while (cur > floor) {
-    const uint32_t slot = SlotOf(cur);
-    const uint32_t c1 = links[slot];
-    const uint32_t c2 = hops[slot];
+    const uint64_t steps = StepsOf(m, SlotOf(cur));
+    const uint32_t c1 = uint32_t(steps & 0xFFFF);
+    const uint32_t c2 = uint32_t(steps >> 16) & 0xFFFF;
     if (isStretch(c1)) {
       if (takeStretch(c1)) return best;
       if (best >= run) {
@@ -411,7 +423,7 @@ void FindMatchesBinary(const uint8_t* work, uint16_t n, MatchModel& model) {
 void SlideModel(MatchModel& model) {
   for (uint16_t& q : model.hashHeads) q = q >= BlockSize ? uint16_t(q - BlockSize) : 0;
   for (uint16_t& q : model.prevLinks) q = q >= BlockSize ? uint16_t(q - BlockSize) : 0;
-  for (uint16_t& q : model.nextLinks) q = q >= BlockSize ? uint16_t(q - BlockSize) : 0;
+  for (uint16_t& q : model.chainSteps) q = q >= BlockSize ? uint16_t(q - BlockSize) : 0;
   std::memcpy(model.historyHashes, model.blockHashes, sizeof model.historyHashes);
   std::fill(std::begin(model.blockHashes), std::end(model.blockHashes), NoPosition);
   auto slide = [](uint16_t& q) {

@@ -176,6 +176,8 @@ inline uint32_t RunLength(const uint8_t* q, uint8_t z, uint32_t limit) {
 // walk's own.
 __attribute__((always_inline)) inline uint32_t Search(MatchModel& m, const uint8_t* work, uint32_t p, uint32_t end,
                        uint32_t& bestPos) {
+  // The first steps of the next position's walk, while this one runs.
+  __builtin_prefetch(m.chainSteps + 4 * size_t(SlotOf(m.hashHeads[MatchHash(work + p + 1)])));
   Insert(m, work, p);
   const uint32_t cap = end - p;
   uint32_t best = 2;

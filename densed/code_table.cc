@@ -61,58 +61,74 @@ void CodeTable::BuildLengths() {
   }
   for (int i = 0; i < count; ++i) slots[i].length = 0;
 
-  // Working list of the weighted symbols in symbol order; slot `count` is
-  // the anchor in front of its head. Each element heads a group of leaves
-  // chained through `symbol`.
-  const uint16_t anchor = count;
-  uint16_t tail = anchor;
-  int elements = 0;
-  for (uint16_t i = 0; i < count; ++i) {
-    if (slots[i].weightOrCode == 0) continue;
-    slots[tail].next = i;
-    slots[i].symbol = -1;
-    tail = i;
-    ++elements;
-  }
-  slots[tail].next = 0xFFFF;
-  const uint16_t none = 0xFFFF;
-  if (elements == 1) {
-    slots[slots[anchor].next].length = 1;
-  }
-  // Sums stay below 65534 (at most 32753 tokens), but add in 32 bits.
-  while (elements > 1) {
-    uint16_t m1 = none, m2 = none, m1Prev = none;
-    uint32_t w1 = 0x10000, w2 = 0x10000;  // empty: heavier than any element
-    uint16_t prev = anchor;
-    for (uint16_t e = slots[anchor].next; e != none; prev = e, e = slots[e].next) {
-      uint32_t w = slots[e].weightOrCode;
-      if (w < w2) {
-        if (w < w1) {
-          m2 = m1;
-          w2 = w1;
-          m1 = e;
-          w1 = w;
-          m1Prev = prev;
-        } else {
-          m2 = e;
-          w2 = w;
-        }
-      }
+  // The merging order: the working list holds the weighted symbols in
+  // symbol order; each step takes the lightest element and the lightest of
+  // the rest (of equal weights the one nearer the head), puts their summed
+  // weight in the second one's place and drops the first. An element keeps
+  // the place (and so the symbol) of the leaf it started from, so the two a
+  // step takes are the two smallest (weight, symbol) pairs: a heap of them
+  // gives the same steps without a scan of the list per step. Each step
+  // also makes a tree node over the two; a symbol's length is its depth.
+  uint32_t heap[CodeSlotCount];  // (weight << 16) | symbol, smallest on top
+  int size = 0;
+  auto push = [&](uint32_t key) {
+    int k = size++;
+    while (k > 0 && heap[(k - 1) / 2] > key) {
+      heap[k] = heap[(k - 1) / 2];
+      k = (k - 1) / 2;
     }
-    slots[m2].weightOrCode = uint16_t(w1 + w2);
-    slots[m1Prev].next = slots[m1].next;  // m1 leaves the list
-    // Every leaf of both groups goes one level deeper; m1's leaves join
-    // m2's group.
-    uint16_t leaf = m2;
+    heap[k] = key;
+  };
+  auto pop = [&]() {
+    const uint32_t top = heap[0];
+    const uint32_t key = heap[--size];
+    int k = 0;
     for (;;) {
-      ++slots[leaf].length;
-      if (slots[leaf].symbol < 0) break;
-      leaf = uint16_t(slots[leaf].symbol);
+      int child = 2 * k + 1;
+      if (child >= size) break;
+      if (child + 1 < size && heap[child + 1] < heap[child]) ++child;
+      if (heap[child] >= key) break;
+      heap[k] = heap[child];
+      k = child;
     }
-    slots[leaf].symbol = int16_t(m1);
-    for (int16_t l = int16_t(m1); l >= 0; l = slots[l].symbol) ++slots[l].length;
-    --elements;
+    heap[k] = key;
+    return top;
+  };
+  // Nodes: the leaves 0..count-1, then one per step; a parent is always
+  // made after its children.
+  uint16_t parent[2 * CodeSlotCount];
+  uint16_t nodeOf[CodeSlotCount];
+  bool weighted[CodeSlotCount];
+  for (uint16_t i = 0; i < count; ++i) {
+    weighted[i] = slots[i].weightOrCode != 0;
+    if (!weighted[i]) continue;
+    nodeOf[i] = i;
+    push((uint32_t(slots[i].weightOrCode) << 16) | i);
   }
+  if (size == 1) {
+    slots[heap[0] & 0xFFFF].length = 1;
+    return;
+  }
+  unsigned nodes = count;
+  while (size > 1) {
+    const uint32_t first = pop();
+    const uint32_t second = pop();
+    const unsigned m1 = first & 0xFFFF, m2 = second & 0xFFFF;
+    // The sum is kept in 16 bits, as the list's weights are.
+    const uint16_t sum = uint16_t((first >> 16) + (second >> 16));
+    slots[m2].weightOrCode = sum;
+    parent[nodeOf[m1]] = uint16_t(nodes);
+    parent[nodeOf[m2]] = uint16_t(nodes);
+    nodeOf[m2] = uint16_t(nodes);
+    ++nodes;
+    push((uint32_t(sum) << 16) | m2);
+  }
+  // Depths from the root (the last node) down.
+  uint16_t depth[2 * CodeSlotCount];
+  depth[nodes - 1] = 0;
+  for (unsigned node = nodes - 1; node-- > unsigned(count);) depth[node] = uint16_t(depth[parent[node]] + 1);
+  for (uint16_t i = 0; i < count; ++i)
+    if (weighted[i]) slots[i].length = uint16_t(depth[parent[i]] + 1);
 }
 
 bool CodeTable::BuildCodes() {

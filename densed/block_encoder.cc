@@ -139,8 +139,7 @@ unsigned CountSymbols(const uint8_t* block, uint16_t* tokens, uint16_t n, RangeT
     ++matches;
     unsigned c = t > 450 ? 30 : LengthCodeCache[t];
     unsigned distance = tokens[i + 1];
-    unsigned d = distance < 1024 ? DistanceCodeCache[distance]
-                                 : distances.FindCode(uint16_t(distance));
+    unsigned d = distance <= 1024 ? DistanceCodeCache[distance] : LongDistanceCode(distance);
     ++ls[FirstLengthSymbol + c].weightOrCode;
     ++ds[d].weightOrCode;
     tokens[i + 2] = uint16_t(c | (d << 8));

@@ -207,6 +207,27 @@ inline constexpr std::array<uint8_t, 1025> DistanceCodeCache = [] {
   return cache;
 }();
 
+// Above 1024 every distance range starts one past a multiple of 512, so the
+// code of a longer distance is looked up by its 512-wide stretch. The check
+// below compares it with FindRangeCode at both ends of every stretch at
+// compile time: both only grow with the distance, so they agree on all of it.
+inline constexpr std::array<uint8_t, 128> LongDistanceCodes = [] {
+  std::array<uint8_t, 128> codes{};
+  for (unsigned k = 2; k < 128; ++k)
+    codes[k] = uint8_t(FindRangeCode(DistanceRanges.data(), uint16_t(k * 512 + 1)));
+  return codes;
+}();
+constexpr unsigned LongDistanceCode(unsigned distance) { return LongDistanceCodes[(distance - 1) >> 9]; }
+static_assert([] {
+  for (unsigned k = 2; k < 128; ++k) {
+    const unsigned first = k * 512 + 1, last = k == 127 ? 0xFFFF : (k + 1) * 512;
+    if (LongDistanceCode(first) != FindRangeCode(DistanceRanges.data(), uint16_t(first)) ||
+        LongDistanceCode(last) != FindRangeCode(DistanceRanges.data(), uint16_t(last)))
+      return false;
+  }
+  return true;
+}());
+
 class RangeTable final : public CodeTable {
  public:
   RangeTable() { firstLevelBits_ = DecodeFirstLevelBits; }

@@ -28,13 +28,18 @@ __attribute__((always_inline)) inline uint64_t Load64(const uint8_t* p) { return
 // The slot that holds the link of position q.
 inline uint32_t SlotOf(uint32_t q) { return q >= BlockSize ? q - BlockSize : q; }
 
-// The chain steps of a slot: the next four positions of the chain from the
-// slot's position, the first in the low 16 bits. The word is stored and
-// loaded as it lies in memory, so each 16-bit element is one step on every
-// host (the slide treats the elements one by one).
-inline uint64_t StepsOf(const MatchModel& m, uint32_t slot) {
-  uint64_t steps;
-  std::memcpy(&steps, m.chainSteps + 4 * size_t(slot), 8);
+// The chain steps of a slot: the next eight positions of the chain from the
+// slot's position, the first four in near (the first in its low 16 bits),
+// the others in far. The words are stored and loaded as they lie in memory,
+// so each 16-bit element is one step on every host (the slide treats the
+// elements one by one).
+struct ChainSteps {
+  uint64_t near, far;
+};
+inline ChainSteps StepsOf(const MatchModel& m, uint32_t slot) {
+  ChainSteps steps;
+  std::memcpy(&steps.near, m.chainSteps + 8 * size_t(slot), 8);
+  std::memcpy(&steps.far, m.chainSteps + 8 * size_t(slot) + 4, 8);
   return steps;
 }
 
@@ -47,8 +52,11 @@ inline void Insert(MatchModel& m, const uint8_t* work, uint32_t p) {
   uint32_t h = MatchHash(work + p);
   uint32_t c = m.hashHeads[h];
   m.prevLinks[p - BlockSize] = uint16_t(c);
-  const uint64_t steps = (StepsOf(m, SlotOf(c)) << 16) | c;
-  std::memcpy(m.chainSteps + 4 * size_t(p - BlockSize), &steps, 8);
+  const ChainSteps from = StepsOf(m, SlotOf(c));
+  const uint64_t near = (from.near << 16) | c;
+  const uint64_t far = (from.far << 16) | (from.near >> 48);
+  std::memcpy(m.chainSteps + 8 * size_t(p - BlockSize), &near, 8);
+  std::memcpy(m.chainSteps + 8 * size_t(p - BlockSize) + 4, &far, 8);
   // How many steps down from p the chain runs through consecutive positions
   // of p's byte value, each linked to the one before.
   uint32_t stretch = 0;
@@ -177,7 +185,7 @@ inline uint32_t RunLength(const uint8_t* q, uint8_t z, uint32_t limit) {
 __attribute__((always_inline)) inline uint32_t Search(MatchModel& m, const uint8_t* work, uint32_t p, uint32_t end,
                        uint32_t& bestPos) {
   // The first steps of the next position's walk, while this one runs.
-  __builtin_prefetch(m.chainSteps + 4 * size_t(SlotOf(m.hashHeads[MatchHash(work + p + 1)])));
+  __builtin_prefetch(m.chainSteps + 8 * size_t(SlotOf(m.hashHeads[MatchHash(work + p + 1)])));
   Insert(m, work, p);
   const uint32_t cap = end - p;
   uint32_t best = 2;
@@ -214,7 +222,7 @@ __attribute__((always_inline)) inline uint32_t Search(MatchModel& m, const uint8
 
   uint32_t cur = p;
   if (!inRun) {
-    // The plain walk, four steps per turn: the four are read at once, and
+    // The plain walk, eight steps per turn: the eight are read at once, and
     // each is used only when the walk would go on past the one before.
     const uint8_t* const w = work;
     auto examine = [&](uint32_t c) {
@@ -225,16 +233,24 @@ __attribute__((always_inline)) inline uint32_t Search(MatchModel& m, const uint8
       return false;
     };
     while (cur > floor) {
-      const uint64_t steps = StepsOf(m, SlotOf(cur));
-      const uint32_t c1 = uint32_t(steps & 0xFFFF);
-      const uint32_t c2 = uint32_t(steps >> 16) & 0xFFFF;
-      const uint32_t c3 = uint32_t(steps >> 32) & 0xFFFF;
-      const uint32_t c4 = uint32_t(steps >> 48);
-      if (examine(c1) || c1 <= floor) break;
-      if (examine(c2) || c2 <= floor) break;
-      if (examine(c3) || c3 <= floor) break;
-      if (examine(c4)) break;
-      cur = c4;
+      const ChainSteps steps = StepsOf(m, SlotOf(cur));
+      uint32_t c = uint32_t(steps.near & 0xFFFF);
+      if (examine(c) || c <= floor) break;
+      c = uint32_t(steps.near >> 16) & 0xFFFF;
+      if (examine(c) || c <= floor) break;
+      c = uint32_t(steps.near >> 32) & 0xFFFF;
+      if (examine(c) || c <= floor) break;
+      c = uint32_t(steps.near >> 48);
+      if (examine(c) || c <= floor) break;
+      c = uint32_t(steps.far & 0xFFFF);
+      if (examine(c) || c <= floor) break;
+      c = uint32_t(steps.far >> 16) & 0xFFFF;
+      if (examine(c) || c <= floor) break;
+      c = uint32_t(steps.far >> 32) & 0xFFFF;
+      if (examine(c) || c <= floor) break;
+      c = uint32_t(steps.far >> 48);
+      if (examine(c)) break;
+      cur = c;
     }
     return best;
   }
@@ -298,7 +314,7 @@ __attribute__((always_inline)) inline uint32_t Search(MatchModel& m, const uint8
   // to the first candidate as long as the run.
   bool walkedAll = true;
   while (cur > floor) {
-    const uint64_t steps = StepsOf(m, SlotOf(cur));
+    const uint64_t steps = StepsOf(m, SlotOf(cur)).near;
     const uint32_t c1 = uint32_t(steps & 0xFFFF);
     const uint32_t c2 = uint32_t(steps >> 16) & 0xFFFF;
     if (isStretch(c1)) {

@@ -18,12 +18,12 @@ struct MatchModel {
   // Link of block position q in slot q - BlockSize, of history position q in
   // slot q: the two share the slots.
   uint16_t prevLinks[BlockSize];
-  // Beside each link, the next ChainSteps positions of the chain from it as
-  // they stood when the link was made (same slots; the four 16-bit lanes of
-  // one 64-bit word, the link itself in the lowest): a walk takes four steps
-  // of the chain per load. The walk reads a lane only where the position
-  // before it is one whose own link is still in place.
-  uint16_t chainSteps[BlockSize * 4];
+  // Beside each link, the next positions of the chain from it as they stood
+  // when the link was made (same slots; the eight 16-bit lanes of two 64-bit
+  // words, the link itself in the lowest): a walk takes eight steps of the
+  // chain per turn. The walk reads a lane only where the position before it
+  // is one whose own link is still in place.
+  uint16_t chainSteps[BlockSize * 8];
   // Per slot: how many steps the chain runs down from the position through
   // consecutive positions of its byte value, each linked to the one before
   // (0 when its link is not the position just before or that byte differs).

@@ -51,7 +51,6 @@ inline ChainSteps StepsOf(const MatchModel& m, uint32_t slot) {
 inline void Insert(MatchModel& m, const uint8_t* work, uint32_t p) {
   uint32_t h = MatchHash(work + p);
   uint32_t c = m.hashHeads[h];
-  m.prevLinks[p - BlockSize] = uint16_t(c);
   const ChainSteps from = StepsOf(m, SlotOf(c));
   const uint64_t near = (from.near << 16) | c;
   const uint64_t far = (from.far << 16) | (from.near >> 48);
@@ -440,7 +439,6 @@ void FindMatchesBinary(const uint8_t* work, uint16_t n, MatchModel& model) {
 
 void SlideModel(MatchModel& model) {
   for (uint16_t& q : model.hashHeads) q = q >= BlockSize ? uint16_t(q - BlockSize) : 0;
-  for (uint16_t& q : model.prevLinks) q = q >= BlockSize ? uint16_t(q - BlockSize) : 0;
   for (uint16_t& q : model.chainSteps) q = q >= BlockSize ? uint16_t(q - BlockSize) : 0;
   std::memcpy(model.historyHashes, model.blockHashes, sizeof model.historyHashes);
   std::fill(std::begin(model.blockHashes), std::end(model.blockHashes), NoPosition);

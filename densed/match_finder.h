@@ -15,14 +15,13 @@ constexpr uint32_t BinarySkipLength = 4096;
 
 struct MatchModel {
   uint16_t hashHeads[HashHeadCount];
-  // Link of block position q in slot q - BlockSize, of history position q in
-  // slot q: the two share the slots.
-  uint16_t prevLinks[BlockSize];
-  // Beside each link, the next positions of the chain from it as they stood
-  // when the link was made (same slots; the eight 16-bit lanes of two 64-bit
-  // words, the link itself in the lowest): a walk takes eight steps of the
-  // chain per turn. The walk reads a lane only where the position before it
-  // is one whose own link is still in place.
+  // The chains: per slot, the link of its position and the next positions
+  // of the chain from there as they stood when the link was made (the eight
+  // 16-bit lanes of two 64-bit words, the link itself in the lowest): a walk
+  // takes eight steps of the chain per turn. The link of block position q is
+  // in slot q - BlockSize, of history position q in slot q: the two share
+  // the slots. The walk reads a lane only where the position before it is
+  // one whose own link is still in place.
   uint16_t chainSteps[BlockSize * 8];
   // Per slot: how many steps the chain runs down from the position through
   // consecutive positions of its byte value, each linked to the one before

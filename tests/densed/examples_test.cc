@@ -243,14 +243,15 @@ TEST(MatchFinder, SlideLowersOrClearsPositions) {
   model->hashHeads[5] = 40000;
   model->hashHeads[6] = 100;
   model->hashHeads[17599] = 32752;
-  model->prevLinks[0] = 65503;
-  model->prevLinks[32751] = 32751;
+  // The link of slot 0 and the last step kept for slot 32751.
+  model->chainSteps[0] = 65503;
+  model->chainSteps[8 * 32751 + 7] = 32751;
   SlideModel(*model);
   EXPECT_EQ(model->hashHeads[5], 40000 - 32752);
   EXPECT_EQ(model->hashHeads[6], 0);
   EXPECT_EQ(model->hashHeads[17599], 0);
-  EXPECT_EQ(model->prevLinks[0], 32751);
-  EXPECT_EQ(model->prevLinks[32751], 0);
+  EXPECT_EQ(model->chainSteps[0], 32751);
+  EXPECT_EQ(model->chainSteps[8 * 32751 + 7], 0);
 }
 
 // Sets lengths, assigns codes; returns (symbol, stream-order code) sorted.

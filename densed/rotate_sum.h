@@ -76,7 +76,11 @@ inline __m128i Unsure(__m128i s) {
 
 inline bool RotateSumUnsure(uint16_t s) { return uint16_t(s - 1) >= 0xFEFF; }
 
-// The sum carried on from s over the sixteen bytes at p.
+// The sum carried on from s over the sixteen bytes at p. Sixteen rotations
+// by one are none at all, so the sum after the chunk is s plus the chunk's
+// own part (modulo 65535, with the end-around carry): that short step is all
+// the next chunk waits for. The sums inside the chunk, which need s too, only
+// confirm it, beside the next chunks.
 inline uint16_t RotateSum16(uint16_t s, const uint8_t* p) {
   using namespace rotate_sum_lanes;
   if (RotateSumUnsure(s)) return RotateSumBytes(s, p, p + 16);
@@ -85,12 +89,15 @@ inline uint16_t RotateSum16(uint16_t s, const uint8_t* p) {
   __m128i low = Rotl<1>(WeightedPrefix(_mm_unpacklo_epi8(bytes, zero)));
   __m128i high = AddMod(Rotl<1>(WeightedPrefix(_mm_unpackhi_epi8(bytes, zero))),
                         RotlByLane(BroadcastLast(low)));
+  const uint32_t part = uint32_t(_mm_extract_epi16(high, 7));
+  uint32_t next = uint32_t(s) + part;
+  next = (next & 0xFFFF) + (next >> 16);
   __m128i fromS = RotlByLane(_mm_set1_epi16(int16_t(s)));
   __m128i sLow = AddMod(low, fromS);
   __m128i sHigh = AddMod(high, Rotl<8>(fromS));
   if (__builtin_expect(_mm_movemask_epi8(_mm_or_si128(Unsure(sLow), Unsure(sHigh))) != 0, 0))
     return RotateSumBytes(s, p, p + 16);
-  return uint16_t(_mm_extract_epi16(sHigh, 7));
+  return uint16_t(next);
 }
 #else
 inline uint16_t RotateSum16(uint16_t s, const uint8_t* p) { return RotateSumBytes(s, p, p + 16); }

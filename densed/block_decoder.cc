@@ -260,31 +260,41 @@ BlockStatus DecodeSymbols(size_t codeLength, BitReader& in, size_t& outPos, cons
     if (!(e & NotLiteral)) {
       if (outEnd - out >= 3) {
         // Room for all three: no bound checks needed between them.
+        // A symbol that is no literal is taken on from here as it was
+        // looked up (its bits are still the next ones), with fresh bits
+        // where the literals left fewer than a length takes.
         consume(e & 0xFF);
         *out++ = uint8_t(e >> 16);
         e = lookup(lt);
-        if (e & NotLiteral) continue;
+        if (!(e & NotLiteral)) {
+          consume(e & 0xFF);
+          *out++ = uint8_t(e >> 16);
+          e = lookup(lt);
+          if (!(e & NotLiteral)) {
+            consume(e & 0xFF);
+            *out++ = uint8_t(e >> 16);
+            continue;
+          }
+        }
+        if (count < 30) {
+          if (next > nextLimit) break;
+          refill();
+        }
+      } else {
+        if (out >= outEnd) break;
         consume(e & 0xFF);
         *out++ = uint8_t(e >> 16);
         e = lookup(lt);
-        if (e & NotLiteral) continue;
+        if ((e & NotLiteral) || out >= outEnd) continue;
+        consume(e & 0xFF);
+        *out++ = uint8_t(e >> 16);
+        // A third literal still fits: the refill left 56 bits or more.
+        e = lookup(lt);
+        if ((e & NotLiteral) || out >= outEnd) continue;
         consume(e & 0xFF);
         *out++ = uint8_t(e >> 16);
         continue;
       }
-      if (out >= outEnd) break;
-      consume(e & 0xFF);
-      *out++ = uint8_t(e >> 16);
-      e = lookup(lt);
-      if ((e & NotLiteral) || out >= outEnd) continue;
-      consume(e & 0xFF);
-      *out++ = uint8_t(e >> 16);
-      // A third literal still fits: the refill left 56 bits or more.
-      e = lookup(lt);
-      if ((e & NotLiteral) || out >= outEnd) continue;
-      consume(e & 0xFF);
-      *out++ = uint8_t(e >> 16);
-      continue;
     }
     if (e & CodeTable::EntryNone) break;
     if (e & CodeTable::EntryEnd) {

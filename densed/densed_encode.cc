@@ -12,6 +12,12 @@
 
 namespace kelvo {
 
+// What one encoder holds, kept well below 4 MiB (two encoders run at once).
+static_assert(sizeof(MatchModel) + sizeof(BlockTables) + DensedEncoder::WorkBufferRoom +
+                      CodeBufferRoom <
+                  (size_t(4) << 20),
+              "an encoder's model, tables and buffers must stay below 4 MiB");
+
 DensedEncoder::DensedEncoder()
     : work_(WorkBufferRoom),
       code_(CodeBufferRoom),

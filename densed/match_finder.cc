@@ -44,7 +44,7 @@ inline ChainSteps StepsOf(const MatchModel& m, uint32_t slot) {
 }
 
 // Also records the next steps of the chain beyond p's link: the link and
-// the first three steps of p's link. Those are still in place whenever a
+// the first seven steps of p's link. Those are still in place whenever a
 // walk reads them: a walk follows a position c's link only while c lies
 // within BlockSize of the search position, so the block position that would
 // reuse c's slot (c + BlockSize) has not been inserted yet.

@@ -420,7 +420,12 @@ void FindMatches(const uint8_t* work, uint16_t n, MatchModel& m) {
 }  // namespace
 
 void InitModel(MatchModel& model) {
-  std::memset(&model, 0, sizeof model);
+  // Only what says which positions are in a chain starts afresh: every
+  // chain empty, no position inserted, no run end chained. The steps, run
+  // counts and run-end links of a slot are read only for a position that is
+  // in a chain, and inserting it writes them first; so what a previous entry
+  // left there is never read, and a small entry costs no clearing of them.
+  std::memset(model.hashHeads, 0, sizeof model.hashHeads);
   std::fill(std::begin(model.blockHashes), std::end(model.blockHashes), NoPosition);
   std::fill(std::begin(model.historyHashes), std::end(model.historyHashes), NoPosition);
   std::fill(std::begin(model.runEndHeads), std::end(model.runEndHeads), NoPosition);

@@ -79,6 +79,12 @@ std::vector<Bytes> Inputs() {
   inputs.push_back(test::TextBytes(61, 5, true));
   inputs.push_back(Bytes(40000, 7));
   inputs.push_back(HashedPastTheEnd());
+  // Runs of zeros of many lengths between small numbers, over two blocks:
+  // searches in runs, which take the model's index of run ends.
+  Bytes table(BlockSize + 9000, 0);
+  std::mt19937 rng(8);
+  for (size_t k = 0; k < table.size(); k += 1 + rng() % 60) table[k] = uint8_t(1 + rng() % 3);
+  inputs.push_back(table);
   return inputs;
 }
 
@@ -125,6 +131,51 @@ TEST(CodecObjects, WhatTheBuffersHeldBeforeNeverChangesTheCode) {
       ASSERT_TRUE(back.data == input);
     }
   }
+}
+
+// An entry whose run of zeros ends at the same place as a much longer run
+// of the entry before, and a later run as long as about half of that one
+// with the same bytes after it: what the encoder knew of the runs of the
+// entry before must not count.
+TEST(CodecObjects, RunsOfTheEntryBeforeNeverCount) {
+  const size_t end = 6000;
+  Bytes before = test::RandomBytes(12000, 9, 200);
+  for (auto& b : before) b = uint8_t(b + 1);
+  std::fill(before.begin() + end - 100, before.begin() + end, 0);
+  Bytes after = test::RandomBytes(12000, 10, 200);
+  for (auto& b : after) b = uint8_t(b + 1);
+  std::fill(after.begin() + end - 10, after.begin() + end, 0);
+  std::copy(before.begin() + end, before.begin() + end + 40, after.begin() + end);
+  std::fill(after.begin() + 9000, after.begin() + 9050, 0);
+  std::copy(before.begin() + end, before.begin() + end + 40, after.begin() + 9050);
+  const EncodedEntry fresh = EncodeDensedEntry(after.data(), after.size());
+  DensedEncoder encoder;
+  EncodeDensedEntry(encoder, before.data(), before.size());
+  const EncodedEntry again = EncodeDensedEntry(encoder, after.data(), after.size());
+  EXPECT_TRUE(again.data == fresh.data);
+}
+
+// An entry that begins with a few bytes of the history's value 7 and then
+// "ABCDEFGH...", and later has a longer run of 7 followed by the same: the
+// run through the history's end has no candidate in the history, whatever
+// an entry before left there (here, runs of 7 chained at those places).
+TEST(CodecObjects, TheHistoryOfTheEntryBeforeNeverCounts) {
+  Bytes before = test::RandomBytes(BlockSize + 3000, 11, 200);
+  for (auto& b : before) b = uint8_t(b + 8);
+  std::fill(before.begin() + BlockSize - 40, before.begin() + BlockSize, 7);
+  const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  Bytes after = test::RandomBytes(6000, 12, 200);
+  for (auto& b : after) b = uint8_t(b + 8);
+  std::fill(after.begin(), after.begin() + 5, 7);
+  std::copy(letters.begin(), letters.end(), after.begin() + 5);
+  std::fill(after.begin() + 2000, after.begin() + 2012, 7);
+  std::fill(after.begin() + 4000, after.begin() + 4010, 7);
+  std::copy(letters.begin(), letters.end(), after.begin() + 4010);
+  const EncodedEntry fresh = EncodeDensedEntry(after.data(), after.size());
+  DensedEncoder encoder;
+  EncodeDensedEntry(encoder, before.data(), before.size());
+  const EncodedEntry again = EncodeDensedEntry(encoder, after.data(), after.size());
+  EXPECT_TRUE(again.data == fresh.data);
 }
 
 TEST(CodecObjects, TwoThreadsCodeAtOnceAsOneDoesAlone) {

@@ -182,12 +182,16 @@ inline uint32_t RunLength(const uint8_t* q, uint8_t z, uint32_t limit) {
 // (the newest of the longest, the stop once the cap is reached) is the
 // walk's own.
 __attribute__((always_inline)) inline uint32_t Search(MatchModel& m, const uint8_t* work, uint32_t p, uint32_t end,
-                       uint32_t& bestPos) {
+                       uint32_t& bestPos, uint32_t shortest = 2) {
   // The first steps of the next position's walk, while this one runs.
   __builtin_prefetch(m.chainSteps + 8 * size_t(SlotOf(m.hashHeads[MatchHash(work + p + 1)])));
   Insert(m, work, p);
   const uint32_t cap = end - p;
-  uint32_t best = 2;
+  // Only a candidate longer than best counts: 2 for a full search; a
+  // search whose result only matters when it is at least a given length
+  // starts just below that (what it then returns below it stands for
+  // anything shorter, without a position).
+  uint32_t best = shortest;
   if (cap <= best) return best;  // nothing can be longer: the walk finds nothing
   const uint8_t* here = work + p;
   const uint32_t floor = p - BlockSize;
@@ -195,13 +199,9 @@ __attribute__((always_inline)) inline uint32_t Search(MatchModel& m, const uint8
   // Filter: the bytes from offset `offset` up to offset best must all agree
   // for a candidate to be longer than best.
   uint32_t offset = 0;
-  uint64_t mask = 0xFFFFFF;  // best 2: bytes 0..2
-  uint64_t want = Load64(here) & mask;
-  // Takes a strictly longer candidate; true when the cap is reached.
-  auto take = [&](uint32_t len, uint32_t pos) {
-    best = len;
-    bestPos = pos;
-    if (best >= cap) return true;
+  uint64_t mask = 0;
+  uint64_t want = 0;
+  auto filterAtBest = [&]() {
     if (best >= 7) {
       offset = best - 7;
       mask = ~uint64_t(0);
@@ -210,6 +210,14 @@ __attribute__((always_inline)) inline uint32_t Search(MatchModel& m, const uint8
       mask = (uint64_t(1) << (8 * (best + 1))) - 1;
     }
     want = Load64(here + offset) & mask;
+  };
+  filterAtBest();
+  // Takes a strictly longer candidate; true when the cap is reached.
+  auto take = [&](uint32_t len, uint32_t pos) {
+    best = len;
+    bestPos = pos;
+    if (best >= cap) return true;
+    filterAtBest();
     return false;
   };
 
@@ -311,8 +319,10 @@ __attribute__((always_inline)) inline uint32_t Search(MatchModel& m, const uint8
   };
   // As the plain walk, two links per turn, with stretches taken whole, up
   // to the first candidate as long as the run.
-  bool walkedAll = true;
-  while (cur > floor) {
+  // (A search that only needs candidates longer than the run has all of
+  // them below, without the walk.)
+  bool walkedAll = best < run;
+  while (walkedAll && cur > floor) {
     const uint64_t steps = StepsOf(m, SlotOf(cur)).near;
     const uint32_t c1 = uint32_t(steps & 0xFFFF);
     const uint32_t c2 = uint32_t(steps >> 16) & 0xFFFF;
@@ -396,7 +406,9 @@ void FindMatches(const uint8_t* work, uint16_t n, MatchModel& m) {
     // Lazy step: a longer match at the next position wins (for binary
     // blocks also an equally long one whose source lies later).
     uint32_t c2 = 0;
-    uint32_t l2 = Search(m, work, p, end, c2);
+    // Only a match that could be taken matters here: one at least as long
+    // as the first (binary) or longer (text).
+    uint32_t l2 = Search(m, work, p, end, c2, Binary ? l1 - 1 : l1);
     uint32_t remaining;
     if (l2 > l1 || (Binary && l2 == l1 && c1 < c2)) {
       tokens[p - BlockSize - 1] = 0;

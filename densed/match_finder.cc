@@ -369,8 +369,11 @@ __attribute__((always_inline)) inline uint32_t Search(MatchModel& m, const uint8
   for (uint32_t e = m.runEndHeads[RunEndKey(z, y)]; e != NoPosition && e > floor + run;) {
     const uint32_t slot = SlotOf(e);
     const uint32_t next = m.runEndLinks[slot];
-    if (m.runEndLengths[slot] >= run && work[e] == y && work[e - 1] == z) {
-      const uint32_t q = e - run;
+    const uint32_t q = e - run;
+    // (The test at the best length first, as in the walk; it holds the
+    // bytes of the run and the byte after it once the best is past them.)
+    if (m.runEndLengths[slot] >= run && (Load64(work + q + offset) & mask) == want &&
+        work[e] == y && work[e - 1] == z) {
       if (ChainOf(m, q) == h) {
         const uint32_t len = run + MatchLength(work + e, here + run, cap - run);
         // (One as long as the best cannot be newer: the walk met it first.)

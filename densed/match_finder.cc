@@ -241,6 +241,8 @@ __attribute__((always_inline)) inline uint32_t Search(MatchModel& m, const uint8
     };
     while (cur > floor) {
       const ChainSteps steps = StepsOf(m, SlotOf(cur));
+      // The next turn's steps, before this turn's tests decide anything.
+      __builtin_prefetch(m.chainSteps + 8 * size_t(SlotOf(uint32_t(steps.far >> 48))));
       uint32_t c = uint32_t(steps.near & 0xFFFF);
       if (examine(c) || c <= floor) break;
       c = uint32_t(steps.near >> 16) & 0xFFFF;

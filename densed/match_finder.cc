@@ -17,6 +17,7 @@
 #include <iterator>
 
 #include "densed/little_endian.h"
+#include "densed/simd.h"
 
 namespace kelvo {
 namespace {
@@ -49,7 +50,7 @@ inline ChainSteps StepsOf(const MatchModel& m, uint32_t slot) {
 // within BlockSize of the search position, so the block position that would
 // reuse c's slot (c + BlockSize) has not been inserted yet.
 inline void Insert(MatchModel& m, const uint8_t* work, uint32_t p) {
-  uint32_t h = MatchHash(work + p);
+  uint32_t h = m.positionHashes[p - BlockSize];
   uint32_t c = m.hashHeads[h];
   const ChainSteps from = StepsOf(m, SlotOf(c));
   const uint64_t near = (from.near << 16) | c;
@@ -114,6 +115,31 @@ void ScanRunEnds(MatchModel& m, const uint8_t* work, uint32_t end) {
       ++m.pendingCount;
     }
   }
+}
+
+// The hashes of the n positions of the block and of the one after it.
+void HashPositions(MatchModel& m, const uint8_t* work, uint32_t n) {
+  const uint8_t* q = work + BlockSize;
+  uint16_t* out = m.positionHashes;
+  uint32_t k = 0;
+#if KELVO_SSE2
+  // Eight at a time in 16-bit lanes: the same steps (an add into the low
+  // eight bits, dropping their carry, is the low byte of a plain add).
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i high = _mm_set1_epi16(int16_t(0xFF00));
+  const __m128i low = _mm_set1_epi16(0x00FF);
+  for (; k + 8 <= n + 1; k += 8) {
+    const __m128i b0 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + k)), zero);
+    const __m128i b1 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + k + 1)), zero);
+    const __m128i b2 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + k + 2)), zero);
+    __m128i t = _mm_slli_epi16(b0, 4);
+    t = _mm_or_si128(_mm_and_si128(t, high), _mm_and_si128(_mm_add_epi16(t, b1), low));
+    t = _mm_slli_epi16(t, 2);
+    t = _mm_or_si128(_mm_and_si128(t, high), _mm_and_si128(_mm_add_epi16(t, b2), low));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), t);
+  }
+#endif
+  for (; k <= n; ++k) out[k] = uint16_t(MatchHash(q + k));
 }
 
 // Chains the listed run ends up to upTo.
@@ -184,7 +210,7 @@ inline uint32_t RunLength(const uint8_t* q, uint8_t z, uint32_t limit) {
 __attribute__((always_inline)) inline uint32_t Search(MatchModel& m, const uint8_t* work, uint32_t p, uint32_t end,
                        uint32_t& bestPos, uint32_t shortest = 2) {
   // The first steps of the next position's walk, while this one runs.
-  __builtin_prefetch(m.chainSteps + 8 * size_t(SlotOf(m.hashHeads[MatchHash(work + p + 1)])));
+  __builtin_prefetch(m.chainSteps + 8 * size_t(SlotOf(m.hashHeads[m.positionHashes[p + 1 - BlockSize]])));
   Insert(m, work, p);
   const uint32_t cap = end - p;
   // Only a candidate longer than best counts: 2 for a full search; a
@@ -367,7 +393,7 @@ __attribute__((always_inline)) inline uint32_t Search(MatchModel& m, const uint8
   // candidate the walk examines (in p's chain, above the floor).
   AddRunEnds(m, work, p);
   const uint8_t y = here[run];
-  const uint32_t h = MatchHash(here);
+  const uint32_t h = m.positionHashes[p - BlockSize];
   for (uint32_t e = m.runEndHeads[RunEndKey(z, y)]; e != NoPosition && e > floor + run;) {
     const uint32_t slot = SlotOf(e);
     const uint32_t next = m.runEndLinks[slot];
@@ -397,6 +423,7 @@ void FindMatches(const uint8_t* work, uint16_t n, MatchModel& m) {
   std::memset(m.floorHeads, 0, sizeof m.floorHeads);
   m.floorDone = 0;
   ScanRunEnds(m, work, end);
+  HashPositions(m, work, n);
   uint32_t p = BlockSize;
   while (p + 3 <= end) {
     uint32_t c1 = 0;

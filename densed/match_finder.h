@@ -28,6 +28,9 @@ struct MatchModel {
   // (0 when its link is not the position just before or that byte differs).
   // Like the links, counted once when the position is inserted.
   uint16_t runLinks[BlockSize];
+  // Per block position (and the one after the last): the hash of its three
+  // bytes, made for the whole block before it is parsed.
+  uint16_t positionHashes[BlockSize + 1];
   // Per block position: a match length (3 or more) followed by its distance,
   // or 0 for a literal; the word after the distance is left to the encoder.
   uint16_t tokens[BlockSize];

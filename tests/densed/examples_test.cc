@@ -177,6 +177,23 @@ TEST(MatchFinder, HashOfAbc) {
   EXPECT_EQ(MatchHash((const uint8_t*)"abc"), 0x192Bu);
 }
 
+// The hashes the parse makes for a whole block at once (eight at a time
+// where the host allows) are those of MatchHash at every position, up to the
+// one after the last, for blocks of every length about a multiple of eight
+// and bytes whose adds carry out of the low eight bits.
+TEST(MatchFinder, BlockHashesAreThoseOfEveryPosition) {
+  for (unsigned n : {1u, 2u, 7u, 8u, 9u, 15u, 16u, 17u, 100u, 32751u, 32752u}) {
+    SCOPED_TRACE(n);
+    Work w;
+    std::vector<uint8_t> bytes = test::RandomBytes(n, n);
+    for (size_t k = 0; k < bytes.size(); k += 3) bytes[k] = uint8_t(0xF0 | bytes[k]);
+    w.Put(bytes);
+    FindMatchesBinary(w.bytes.data(), uint16_t(n), *w.model);
+    for (unsigned k = 0; k <= n; ++k)
+      ASSERT_EQ(w.model->positionHashes[k], MatchHash(w.block() + k)) << k;
+  }
+}
+
 TEST(MatchFinder, ShortBlocksAndTheHistoryOfSevens) {
   {
     Work w;

@@ -89,11 +89,42 @@ inline uint64_t ZeroBytes(uint64_t x) {
 // lengths of their runs, for the parse to chain as it reaches them. A run
 // end e is a byte that differs from the three equal bytes before it. Reads
 // up to eight bytes past end.
+// Lists the run end x with the length of its run.
+inline void ListRunEnd(MatchModel& m, const uint8_t* work, uint32_t x) {
+  const uint8_t z = work[x - 1];
+  const uint64_t pattern = 0x0101010101010101ull * z;
+  uint32_t from = x - 3;
+  while (from >= 8 && Load64(work + from - 8) == pattern) from -= 8;
+  while (from > 0 && work[from - 1] == z) --from;
+  const uint32_t length = x - from;
+  m.pendingRunEnds[m.pendingCount] = uint16_t(x);
+  m.pendingRunLengths[m.pendingCount] = uint16_t(length > 0xFFFF ? 0xFFFF : length);
+  ++m.pendingCount;
+}
+
 void ScanRunEnds(MatchModel& m, const uint8_t* work, uint32_t end) {
   m.pendingCount = 0;
   m.pendingNext = 0;
+  uint32_t e = m.runEndsFrom < 3 ? 3 : m.runEndsFrom;
+#if KELVO_SSE2
+  // Sixteen at a time: bit j + 2 of all says whether byte e + j equals the
+  // one before it, bits 0 and 1 the same for the two bytes before e.
+  uint32_t before = uint32_t(work[e - 2] == work[e - 3]) | (uint32_t(work[e - 1] == work[e - 2]) << 1);
+  for (; e + 16 <= end; e += 16) {
+    const __m128i at = _mm_loadu_si128(reinterpret_cast<const __m128i*>(work + e));
+    const __m128i back = _mm_loadu_si128(reinterpret_cast<const __m128i*>(work + e - 1));
+    const uint32_t same = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(at, back)));
+    const uint32_t all = (same << 2) | before;
+    uint32_t ends = ~(all >> 2) & (all >> 1) & all & 0xFFFF;
+    before = same >> 14;
+    while (ends != 0) {
+      ListRunEnd(m, work, e + uint32_t(__builtin_ctz(ends)));
+      ends &= ends - 1;
+    }
+  }
+#endif
   constexpr uint64_t High = 0x8080808080808080ull;
-  for (uint32_t e = m.runEndsFrom < 3 ? 3 : m.runEndsFrom; e < end; e += 8) {
+  for (; e < end; e += 8) {
     // Byte k of each: whether byte e + k equals the one before it, and the
     // same one and two bytes back.
     uint64_t same0 = ZeroBytes(Load64(work + e) ^ Load64(work + e - 1));
@@ -102,17 +133,8 @@ void ScanRunEnds(MatchModel& m, const uint8_t* work, uint32_t end) {
     uint64_t ends = ~same0 & same1 & same2 & High;
     if (end - e < 8) ends &= (uint64_t(1) << (8 * (end - e))) - 1;
     while (ends != 0) {
-      const uint32_t x = e + (uint32_t(__builtin_ctzll(ends)) >> 3);
+      ListRunEnd(m, work, e + (uint32_t(__builtin_ctzll(ends)) >> 3));
       ends &= ends - 1;
-      const uint8_t z = work[x - 1];
-      const uint64_t pattern = 0x0101010101010101ull * z;
-      uint32_t from = x - 3;
-      while (from >= 8 && Load64(work + from - 8) == pattern) from -= 8;
-      while (from > 0 && work[from - 1] == z) --from;
-      const uint32_t length = x - from;
-      m.pendingRunEnds[m.pendingCount] = uint16_t(x);
-      m.pendingRunLengths[m.pendingCount] = uint16_t(length > 0xFFFF ? 0xFFFF : length);
-      ++m.pendingCount;
     }
   }
 }

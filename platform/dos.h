@@ -68,6 +68,15 @@ bool LinkOnPath(std::string_view name);
 // so or the file cannot be made.
 Handle CreateBeside(std::string_view target, std::string_view stem, std::string_view ext,
                     std::string& name);
+// LinkOnPath, MakeDir and CreateBeside for a name below the directory
+// `base` (a program name, reached as any name is, links and all; not empty):
+// only the directory parts of `name`, which must be relative, are reached
+// without following a link. CreateBesideBelow's `name` is `base`, a
+// backslash, the directory part of `target` and the new file's name.
+bool LinkOnPathBelow(std::string_view base, std::string_view name);
+bool MakeDirBelow(std::string_view base, std::string_view name);
+Handle CreateBesideBelow(std::string_view base, std::string_view target, std::string_view stem,
+                         std::string_view ext, std::string& name);
 // Closes h and deletes the file `name` when that is still the file h was
 // open on: a file that has taken the name since is left alone.
 bool CloseAndDelete(Handle h, std::string_view name);
@@ -138,6 +147,10 @@ bool HoldsFile(std::string_view name);
 bool DeleteOwnNew(std::string_view name);
 // Gives up every lock and claim of the run (at its end).
 void ReleaseLocks();
+// Gives up the lock or claim the run holds on the one file `id` (see
+// IdentifyFile) before the end of the run, for a program that writes one
+// archive after another; every other file it holds stays held.
+void ReleaseLock(const FileId& id);
 // For tests: while on, every file system is taken to have no locks.
 void PretendNoLocks(bool on);
 

@@ -3,6 +3,12 @@
 // platform/no_links.cc). Handles are host file descriptors; the devices CON
 // and NUL get handles too.
 //
+// A stream handle (platform/stream_file.h) has a descriptor of its own only
+// for its number: every service it has goes to its StreamFile.
+//
+// The table of handles is shared by every thread: it is looked up, filled
+// and emptied under a mutex. A handle itself is used by one thread at a time.
+//
 // Reads of regular files go through a read-ahead buffer per handle, so that
 // the many small reads and seeks of an archive walk (entry headers, block
 // length words, skips over entry data) cost few system calls. A seek inside
@@ -17,6 +23,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/console_device.h"
@@ -25,6 +32,7 @@
 #include "platform/dos.h"
 #include "platform/host_files.h"
 #include "platform/host_names.h"
+#include "platform/stream_file.h"
 
 namespace kelvo::dos {
 namespace {
@@ -50,8 +58,9 @@ struct HandleInfo {
   size_t aheadLength = 0;
   size_t aheadUsed = 0;
   size_t nextFill = SmallFill;
+  StreamFile* stream = nullptr;  // a stream handle's file
 
-  bool Regular() const { return device == host::Device::None; }
+  bool Regular() const { return device == host::Device::None && stream == nullptr; }
   int64_t LogicalPosition() const { return offset - int64_t(aheadLength) + int64_t(aheadUsed); }
 };
 
@@ -60,20 +69,29 @@ std::map<int, HandleInfo>& Handles() {
   return *handles;
 }
 
+std::mutex& HandlesLock() {
+  static auto* lock = new std::mutex;
+  return *lock;
+}
+
+// The entry of a handle; it stays where it is until that handle is closed.
 HandleInfo* Find(Handle h) {
+  std::lock_guard<std::mutex> hold(HandlesLock());
   auto it = Handles().find(h);
   return it == Handles().end() ? nullptr : &it->second;
 }
 
-Handle Register(int fd, host::Device device) {
+Handle Register(int fd, host::Device device, StreamFile* stream = nullptr) {
   if (fd < 0) return NoHandle;
   HandleInfo info;
   info.device = device;
+  info.stream = stream;
   struct stat st;
-  if (device == host::Device::None && fstat(fd, &st) == 0) {
+  if (device == host::Device::None && stream == nullptr && fstat(fd, &st) == 0) {
     info.fileDevice = st.st_dev;
     info.fileInode = st.st_ino;
   }
+  std::lock_guard<std::mutex> hold(HandlesLock());
   Handles()[fd] = std::move(info);
   return fd;
 }
@@ -102,6 +120,7 @@ bool DropAhead(Handle h, HandleInfo& info) {
 // False when h itself cannot be put back at its position.
 bool DropAheadOfFile(Handle h, HandleInfo& info) {
   bool placed = DropAhead(h, info);
+  std::lock_guard<std::mutex> hold(HandlesLock());
   for (auto& [other, otherInfo] : Handles()) {
     if (other != h && otherInfo.aheadLength != 0 && otherInfo.fileDevice == info.fileDevice &&
         otherInfo.fileInode == info.fileInode)
@@ -215,6 +234,10 @@ bool MoveAcross(const std::string& from, const std::string& to) {
 
 Handle host::AdoptFile(int fd) { return Register(fd, host::Device::None); }
 
+Handle OpenStream(StreamFile& stream) {
+  return Register(open("/dev/null", O_RDONLY | O_CLOEXEC), host::Device::None, &stream);
+}
+
 Handle OpenRead(std::string_view name) { return OpenExisting(name, false); }
 
 Handle OpenReadWrite(std::string_view name) { return OpenExisting(name, true); }
@@ -237,6 +260,7 @@ long Read(Handle h, void* buffer, size_t n) {
   CheckBreak();
   HandleInfo* info = Find(h);
   if (!info) return -1;
+  if (info->stream) return info->stream->Read(buffer, n);
   if (info->device == host::Device::Console) return 0;
   char* p = static_cast<char*>(buffer);
   if (!info->Regular()) return ReadFully(h, p, n);
@@ -273,6 +297,7 @@ long Write(Handle h, const void* buffer, size_t n) {
   CheckBreak();
   HandleInfo* info = Find(h);
   if (!info) return -1;
+  if (info->stream) return info->stream->Write(buffer, n);
   const char* p = static_cast<const char*>(buffer);
   if (info->device == host::Device::Console) {
     WriteConsole(std::string_view(p, n));
@@ -299,6 +324,7 @@ long Write(Handle h, const void* buffer, size_t n) {
 bool Seek(Handle h, int64_t position) {
   HandleInfo* info = Find(h);
   if (!info || position < 0) return false;
+  if (info->stream) return info->stream->Seek(position);
   if (info->device != host::Device::None) return true;
   int64_t bufferStart = info->offset - int64_t(info->aheadLength);
   if (info->aheadLength != 0 && position >= bufferStart && position <= info->offset) {
@@ -311,6 +337,7 @@ bool Seek(Handle h, int64_t position) {
 int64_t Position(Handle h) {
   HandleInfo* info = Find(h);
   if (!info) return -1;
+  if (info->stream) return info->stream->Position();
   if (info->device != host::Device::None) return 0;
   return info->LogicalPosition();
 }
@@ -318,6 +345,7 @@ int64_t Position(Handle h) {
 int64_t Size(Handle h) {
   HandleInfo* info = Find(h);
   if (!info) return -1;
+  if (info->stream) return info->stream->Size();
   if (info->device != host::Device::None) return 0;
   struct stat st;
   if (fstat(h, &st) != 0) return -1;
@@ -330,14 +358,17 @@ bool Close(Handle h) {
   bool ok = true;
   // Writes after SetFileTime moved the modification time; stamp it again.
   if (info->timePending) ok = ApplyTime(h, info->packedTime);
-  Handles().erase(h);
+  {
+    std::lock_guard<std::mutex> hold(HandlesLock());
+    Handles().erase(h);
+  }
   if (close(h) != 0) ok = false;
   return ok;
 }
 
 bool GetFileTime(Handle h, uint32_t& packed) {
   HandleInfo* info = Find(h);
-  if (!info) return false;
+  if (!info || info->stream) return false;
   if (info->timePending) {
     packed = info->packedTime;
     return true;
@@ -351,7 +382,7 @@ bool GetFileTime(Handle h, uint32_t& packed) {
 bool SetFileTime(Handle h, uint32_t packed) {
   HandleInfo* info = Find(h);
   if (!info) return false;
-  if (info->device != host::Device::None) return true;
+  if (info->device != host::Device::None || info->stream) return true;
   if (!ApplyTime(h, packed)) return false;
   info->timePending = true;
   info->packedTime = packed;

@@ -330,6 +330,19 @@ void ReleaseLocks() {
   r.held.clear();
 }
 
+void ReleaseLock(const FileId& id) {
+  Registry& r = TheRegistry();
+  std::lock_guard<std::mutex> hold(r.lock);
+  for (auto it = r.held.begin(); it != r.held.end();) {
+    if (uint64_t(it->device) == id.device && uint64_t(it->inode) == id.inode) {
+      close(it->fd);
+      it = r.held.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
 void PretendNoLocks(bool on) { noLocks = on; }
 
 }  // namespace kelvo::dos

@@ -73,8 +73,12 @@ class Directory {
 
   // Goes from the current directory (or the root) through every directory
   // part of `parts`, never through a link.
-  Way Walk(const NameParts& parts) {
-    path_ = parts.absolute ? "/" : ".";
+  Way Walk(const NameParts& parts) { return WalkFrom(parts.absolute ? "/" : ".", parts); }
+
+  // The same from the host directory `start`, which is reached as any path
+  // is (links and all).
+  Way WalkFrom(const std::string& start, const NameParts& parts) {
+    path_ = start;
     fd_ = open(path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0) return Way::Failed;
     for (std::string_view part : parts.dirs) {
@@ -108,21 +112,29 @@ class Directory {
   std::string path_;
 };
 
-}  // namespace
+// Reaches the directory of `name`: from the current directory (or the root),
+// or, when `base` is given, from that directory, below which `name` must
+// stay (no absolute name).
+Way Reach(std::string_view base, const NameParts& parts, Directory& dir) {
+  if (base.empty()) return dir.Walk(parts);
+  std::string start;
+  if (parts.absolute || !host::HostPath(base, start)) return Way::Failed;
+  return dir.WalkFrom(start, parts);
+}
 
-bool LinkOnPath(std::string_view name) {
+bool LinkOnPathFrom(std::string_view base, std::string_view name) {
   NameParts parts = Split(name);
   if (!parts.valid) return false;
   Directory dir;
-  return dir.Walk(parts) == Way::Linked;
+  return Reach(base, parts, dir) == Way::Linked;
 }
 
-bool MakeDir(std::string_view name) {
+bool MakeDirFrom(std::string_view base, std::string_view name) {
   if (host::DeviceOf(name) != host::Device::None) return false;
   NameParts parts = Split(name);
   if (!parts.valid || parts.leaf == "." || parts.leaf == "..") return false;
   Directory dir;
-  if (dir.Walk(parts) != Way::Reached) return false;
+  if (Reach(base, parts, dir) != Way::Reached) return false;
   std::string existing;
   if (host::FindInDir(dir.path(), parts.leaf, existing)) return false;
   std::string leaf = Cp866ToUtf8(parts.leaf);
@@ -132,13 +144,18 @@ bool MakeDir(std::string_view name) {
   return true;
 }
 
-Handle CreateBeside(std::string_view target, std::string_view stem, std::string_view ext,
-                    std::string& name) {
+Handle CreateBesideFrom(std::string_view base, std::string_view target, std::string_view stem,
+                        std::string_view ext, std::string& name) {
   NameParts parts = Split(target);
   if (!parts.valid) return NoHandle;
   Directory dir;
-  if (dir.Walk(parts) != Way::Reached) return NoHandle;
+  if (Reach(base, parts, dir) != Way::Reached) return NoHandle;
   std::string_view dirPart = target.substr(0, size_t(parts.leaf.data() - target.data()));
+  std::string prefix;
+  if (!base.empty()) {
+    prefix = std::string(base);
+    if (!host::IsSeparator(prefix.back())) prefix += '\\';
+  }
   for (int i = 0; i < kNameTries; ++i) {
     std::string leaf = std::string(stem) + "-" + host::UniquePart() + std::string(ext);
     std::string hostLeaf = Cp866ToUtf8(leaf);
@@ -147,12 +164,37 @@ Handle CreateBeside(std::string_view target, std::string_view stem, std::string_
                     O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd >= 0) {
       change.Done();
-      name = std::string(dirPart) + leaf;
+      name = prefix + std::string(dirPart) + leaf;
       return host::AdoptFile(fd);
     }
     if (errno != EEXIST && errno != EINTR) return NoHandle;
   }
   return NoHandle;
+}
+
+}  // namespace
+
+bool LinkOnPath(std::string_view name) { return LinkOnPathFrom({}, name); }
+
+bool MakeDir(std::string_view name) { return MakeDirFrom({}, name); }
+
+Handle CreateBeside(std::string_view target, std::string_view stem, std::string_view ext,
+                    std::string& name) {
+  return CreateBesideFrom({}, target, stem, ext, name);
+}
+
+bool LinkOnPathBelow(std::string_view base, std::string_view name) {
+  return !base.empty() && LinkOnPathFrom(base, name);
+}
+
+bool MakeDirBelow(std::string_view base, std::string_view name) {
+  return !base.empty() && MakeDirFrom(base, name);
+}
+
+Handle CreateBesideBelow(std::string_view base, std::string_view target, std::string_view stem,
+                         std::string_view ext, std::string& name) {
+  if (base.empty()) return NoHandle;
+  return CreateBesideFrom(base, target, stem, ext, name);
 }
 
 }  // namespace kelvo::dos

@@ -3,11 +3,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dos.h"
 #include "platform/run_error.h"
+#include "platform/stream_file.h"
 #include "scratch.h"
 
 namespace kelvo::dos {
@@ -233,6 +237,105 @@ TEST_F(Files, BreakEndsReadsAndWritesOnce) {
       },
       "");
   EXPECT_EQ(child.status, 0) << child.output;
+}
+
+// Bytes in memory, as a stream handle sees them: a file of fixed size that
+// takes writes over its bytes (and no more than it holds).
+class Bytes : public StreamFile {
+ public:
+  explicit Bytes(std::string bytes) : bytes_(std::move(bytes)) {}
+  long Read(void* buffer, size_t n) override {
+    size_t take = std::min(n, bytes_.size() - at_);
+    std::memcpy(buffer, bytes_.data() + at_, take);
+    at_ += take;
+    return long(take);
+  }
+  long Write(const void* buffer, size_t n) override {
+    size_t put = std::min(n, bytes_.size() - at_);
+    std::memcpy(bytes_.data() + at_, buffer, put);
+    at_ += put;
+    return long(put);
+  }
+  bool Seek(int64_t position) override {
+    if (position > int64_t(bytes_.size())) return false;
+    at_ = size_t(position);
+    return true;
+  }
+  int64_t Position() override { return int64_t(at_); }
+  int64_t Size() override { return int64_t(bytes_.size()); }
+  std::string bytes_;
+  size_t at_ = 0;
+};
+
+// Every file service a stream handle has goes to its stream, and none to
+// the descriptor behind its number; it has no date and time.
+TEST_F(Files, AStreamHandleWorksOnItsStream) {
+  Bytes stream("hello world");
+  Handle h = OpenStream(stream);
+  ASSERT_NE(h, NoHandle);
+  char buffer[32];
+  EXPECT_EQ(Read(h, buffer, 5), 5);
+  EXPECT_EQ(std::string(buffer, 5), "hello");
+  EXPECT_EQ(Position(h), 5);
+  EXPECT_EQ(Size(h), 11);
+  EXPECT_TRUE(Seek(h, 6));
+  EXPECT_EQ(Write(h, "W", 1), 1);
+  EXPECT_FALSE(Seek(h, 12));
+  EXPECT_TRUE(Seek(h, 10));
+  EXPECT_EQ(Write(h, "D!", 2), 1) << "no room past its end";
+  uint32_t packed = 1;
+  EXPECT_FALSE(GetFileTime(h, packed));
+  EXPECT_TRUE(SetFileTime(h, 0x12345678));
+  EXPECT_FALSE(MakeRunnable(h));
+  EXPECT_TRUE(Close(h));
+  EXPECT_EQ(stream.bytes_, "hello WorlD");
+  EXPECT_EQ(Read(h, buffer, 1), -1) << "closed";
+}
+
+// The table of handles is shared by every thread: many open, read and close
+// files at once, each through handles of its own.
+TEST_F(Files, HandlesOfSeveralThreadsAtOnce) {
+  test::WriteFile("SHARED.BIN", std::string(10000, 'x'));
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&wrong, t] {
+      for (int i = 0; i < 200; ++i) {
+        Bytes stream(std::string(100, char('a' + t)));
+        Handle file = OpenRead("SHARED.BIN");
+        Handle memory = OpenStream(stream);
+        char buffer[100];
+        if (file == NoHandle || memory == NoHandle || Read(file, buffer, 100) != 100 ||
+            buffer[99] != 'x' || Read(memory, buffer, 100) != 100 || buffer[0] != char('a' + t))
+          ++wrong;
+        Close(memory);
+        Close(file);
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+// A self-extracting archive may be run by whoever may read it, as far as the
+// umask allows: no more, and without the umask changing meanwhile.
+TEST_F(Files, RunnableAsTheUmaskAllows) {
+  struct Case {
+    mode_t umask;
+    mode_t mode;
+  } cases[] = {{022, 0755}, {077, 0700}, {033, 0744}, {007, 0770}};
+  for (const Case& c : cases) {
+    mode_t previous = umask(c.umask);
+    Handle h = Create("RUN.EXE");
+    ASSERT_NE(h, NoHandle);
+    EXPECT_TRUE(MakeRunnable(h));
+    Close(h);
+    EXPECT_EQ(umask(previous), c.umask) << "the umask is left as it was";
+    struct stat st;
+    ASSERT_EQ(stat("RUN.EXE", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode) << std::oct << c.umask;
+    ASSERT_EQ(unlink("RUN.EXE"), 0);
+  }
 }
 
 }  // namespace

@@ -61,6 +61,25 @@ TEST_F(Locks, ANewFileIsHeldUntilTheLocksAreReleased) {
   EXPECT_TRUE(OtherRunLocks(NewHost, LOCK_EX));
 }
 
+// One file given up before the end of the run (a program that writes one
+// archive after another): the others stay held.
+TEST_F(Locks, OneFileIsGivenUpAlone) {
+  test::WriteFile("ARC.KLV", "old");
+  ASSERT_EQ(LockForRun("ARC.KLV"), LockResult::Locked);
+  std::string name = NewName;
+  LockResult result;
+  Handle h = CreateOwnNew(name, result);
+  ASSERT_NE(h, NoHandle);
+  Close(h);
+  FileId archive;
+  ASSERT_TRUE(IdentifyFile("ARC.KLV", archive));
+  ReleaseLock(archive);
+  EXPECT_FALSE(HoldsFile("ARC.KLV"));
+  EXPECT_TRUE(OtherRunLocks("ARC.KLV", LOCK_EX));
+  EXPECT_TRUE(HoldsFile(NewName));
+  EXPECT_FALSE(OtherRunLocks(NewHost, LOCK_SH));
+}
+
 // What may be at the new archive's name already: a leftover no run holds is
 // replaced; another run's file, a link, a directory or the archive this run
 // holds are never opened for writing, and stay as they are.

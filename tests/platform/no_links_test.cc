@@ -85,6 +85,43 @@ TEST_F(NoLinks, AFileMadeBesideItsTarget) {
   EXPECT_TRUE(OutsideEmpty());
 }
 
+// Below a directory given by its own name, that name is reached as any name
+// is (a link in it is followed: it is the caller's choice), and only the
+// parts below it are reached without following one.
+TEST_F(NoLinks, BelowADirectoryOnlyThePartsBelowItAvoidLinks) {
+  fs::create_directories("OUT/KEEP");
+  struct Case {
+    const char* base;
+    const char* name;
+    bool linked;
+  } cases[] = {
+      {"LINK", "KEEP\\A.TXT", false},  // the base may be a link
+      {"REAL", "INNER\\A.TXT", true},
+      {"real", "DEEP\\A.TXT", false},
+      {"REAL\\DEEP", "A.TXT", false},
+      {".", "LINK\\A.TXT", true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(LinkOnPathBelow(c.base, c.name), c.linked) << c.base << " " << c.name;
+
+  EXPECT_TRUE(MakeDirBelow("LINK", "KEEP\\NEW"));
+  EXPECT_TRUE(fs::is_directory("OUT/KEEP/NEW"));
+  EXPECT_FALSE(MakeDirBelow("REAL", "INNER\\NEW"));
+  EXPECT_FALSE(MakeDirBelow("REAL", "\\ABS")) << "a name below a base is relative";
+  EXPECT_FALSE(fs::exists("OUT/NEW"));
+
+  std::string name;
+  Handle h = CreateBesideBelow("REAL", "DEEP\\T.TXT", "VERDAN", ".TMP", name);
+  ASSERT_NE(h, NoHandle);
+  Close(h);
+  EXPECT_EQ(name.rfind("REAL\\DEEP\\VERDAN-", 0), 0u) << name;
+  EXPECT_TRUE(fs::exists(fs::path("REAL/DEEP") / name.substr(name.rfind('\\') + 1)));
+  EXPECT_EQ(CreateBesideBelow("REAL", "INNER\\T.TXT", "VERDAN", ".TMP", name), NoHandle);
+  EXPECT_EQ(CreateBesideBelow("", "A.TXT", "VERDAN", ".TMP", name), NoHandle);
+  fs::remove_all("OUT/KEEP");
+  EXPECT_TRUE(OutsideEmpty());
+}
+
 TEST_F(NoLinks, CloseAndDeleteRemovesOnlyTheFileItHadOpen) {
   std::string name;
   Handle h = CreateBeside("A.TXT", "VERDAN", ".TMP", name);

@@ -151,6 +151,13 @@ void ReleaseLocks();
 // IdentifyFile) before the end of the run, for a program that writes one
 // archive after another; every other file it holds stays held.
 void ReleaseLock(const FileId& id);
+// Several writers in one process: the locks above keep runs apart, but not
+// two writers of one run, which hold the same locks. A writer claims the
+// names it writes (the archive and its new copy) first: ClaimName is false
+// while another writer of the process has claimed the same name (the same
+// full path, in any case). UnclaimName gives the name up again.
+bool ClaimName(std::string_view name);
+void UnclaimName(std::string_view name);
 // For tests: while on, every file system is taken to have no locks.
 void PretendNoLocks(bool on);
 

@@ -12,9 +12,11 @@
 #include <atomic>
 #include <cerrno>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "platform/cp866.h"
 #include "platform/dir_listing.h"
 #include "platform/dos.h"
 #include "platform/host_files.h"
@@ -341,6 +343,38 @@ void ReleaseLock(const FileId& id) {
       ++it;
     }
   }
+}
+
+namespace {
+
+// The names claimed by the writers of the process, as full DOS paths in
+// upper case.
+struct Claims {
+  std::mutex lock;
+  std::set<std::string> names;
+};
+
+Claims& TheClaims() {
+  static auto* claims = new Claims;
+  return *claims;
+}
+
+std::string ClaimKey(std::string_view name) { return Cp866UpperString(FullPath(name)); }
+
+}  // namespace
+
+bool ClaimName(std::string_view name) {
+  Claims& c = TheClaims();
+  std::string key = ClaimKey(name);
+  std::lock_guard<std::mutex> hold(c.lock);
+  return c.names.insert(key).second;
+}
+
+void UnclaimName(std::string_view name) {
+  Claims& c = TheClaims();
+  std::string key = ClaimKey(name);
+  std::lock_guard<std::mutex> hold(c.lock);
+  c.names.erase(key);
 }
 
 void PretendNoLocks(bool on) { noLocks = on; }

@@ -80,6 +80,20 @@ TEST_F(Locks, OneFileIsGivenUpAlone) {
   EXPECT_FALSE(OtherRunLocks(NewHost, LOCK_SH));
 }
 
+// Two writers of one process hold the same locks; the names they claim keep
+// them apart, whatever the spelling of the name.
+TEST_F(Locks, AClaimedNameIsRefusedToASecondWriter) {
+  fs::create_directory("SUB");
+  ASSERT_TRUE(ClaimName("SUB\\ARC.KLV"));
+  for (const char* other : {"SUB\\ARC.KLV", "sub/arc.klv", "SUB\\..\\SUB\\Arc.Klv"})
+    EXPECT_FALSE(ClaimName(other)) << other;
+  EXPECT_TRUE(ClaimName("SUB\\OTHER.KLV"));
+  UnclaimName("sub\\ARC.KLV");
+  EXPECT_TRUE(ClaimName("SUB\\ARC.KLV"));
+  UnclaimName("SUB\\ARC.KLV");
+  UnclaimName("SUB\\OTHER.KLV");
+}
+
 // What may be at the new archive's name already: a leftover no run holds is
 // replaced; another run's file, a link, a directory or the archive this run
 // holds are never opened for writing, and stay as they are.

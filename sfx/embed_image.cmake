@@ -3,6 +3,9 @@
 #
 #   cmake -DIMAGE=<image file> -DOUTPUT=<source file> -P embed_image.cmake
 #
+# -DFUNCTION=<name> and -DHEADER=<header> name another function of
+# namespace kelvo, declared in that header, that gives the image instead.
+#
 # The image's word at offset 18 must equal its length: the archiver writes
 # exactly that many bytes, and every reader finds the archive header there.
 if(NOT IMAGE OR NOT OUTPUT)
@@ -23,13 +26,20 @@ if(NOT stored EQUAL length)
   message(FATAL_ERROR "${IMAGE}: the word at offset 18 is ${stored}, the image ${length} bytes")
 endif()
 
+if(NOT FUNCTION)
+  set(FUNCTION SfxImage)
+endif()
+if(NOT HEADER)
+  set(HEADER sfx/sfx_image.h)
+endif()
+
 # 16 bytes a line.
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
 string(REGEX REPLACE "((0x..,){16})" "\\1\n    " bytes "${bytes}")
 
 file(WRITE "${OUTPUT}.new" "// Generated from ${IMAGE}: the self-extractor image the archiver writes in
 // front of every self-extracting archive. Do not edit.
-#include \"sfx/sfx_image.h\"
+#include \"${HEADER}\"
 
 namespace kelvo {
 
@@ -41,7 +51,7 @@ alignas(16) const uint8_t Image[${length}] = {
 
 }  // namespace
 
-std::span<const uint8_t> SfxImage() { return std::span<const uint8_t>(Image, ${length}); }
+std::span<const uint8_t> ${FUNCTION}() { return std::span<const uint8_t>(Image, ${length}); }
 
 }  // namespace kelvo
 ")

@@ -1,0 +1,133 @@
+// Reading an archive: opening it (a file, or bytes in memory), walking its
+// entries, following a volume set, and testing or restoring each entry to
+// memory, to a sink of the program's, or to a file.
+//
+// Thread safety: a Reader is used by one thread at a time; any number of
+// Readers (and Writers) may work at once on as many threads, on the same
+// archive or on others. No call prints, reads the terminal or ends the
+// process; none throws.
+//
+// Names and paths: paths given to the library are UTF-8 and name files
+// through the kelvo programs' own view of the disk: "/" or "\" between
+// directories, every existing part found in any letter case (the exact
+// spelling first), and no character that code page 866 cannot write
+// (InvalidArgument).
+#ifndef KELVO_READER_HPP
+#define KELVO_READER_HPP
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kelvo/export.h"
+#include "kelvo/observer.hpp"
+#include "kelvo/types.hpp"
+
+namespace kelvo::api {
+
+struct ReadOptions {
+  // The password scrambled entries are read under, as given to the
+  // programs' /g (letter case does not matter). Without one, scrambled
+  // entries are Garbled. The entries of a self-extracting archive are never
+  // unscrambled.
+  std::optional<std::string> password = std::nullopt;
+  // At the end of the archive, go on with the further volumes of its set
+  // (FOO.KLV, FOO.01A, FOO.02A ... FOO.99A, FOO.100 ...), each asked for
+  // first (Observer::NextVolume), up to the first one missing. Only for an
+  // archive opened from a file.
+  bool followVolumes = false;
+};
+
+// Where restored bytes go when a program takes them piece by piece.
+class KELVO_API Sink {
+ public:
+  virtual ~Sink();
+  // Takes the next `size` bytes; false makes the restore end with
+  // WriteFailed.
+  virtual bool Write(const uint8_t* data, size_t size) = 0;
+};
+
+// How restoring or testing one entry ended: status Ok with the entry's
+// outcome, or a failure of the call (the outcome is then not meaningful).
+struct EntryResult {
+  Status status = Status::Ok;
+  Outcome outcome = Outcome::Good;
+  // Ok and Good: the entry is whole.
+  bool good() const { return status == Status::Ok && outcome == Outcome::Good; }
+};
+
+struct ExtractOptions {
+  // A file that exists under the target's name is replaced (read-only ones
+  // too); without it the call ends with Exists and changes nothing.
+  bool replaceExisting = false;
+  // The missing directories of the target are made (below the directory
+  // given to ExtractUnder never through a symbolic link); without it a
+  // missing directory ends the call with WriteFailed.
+  bool makeDirectories = true;
+};
+
+class KELVO_API Reader {
+ public:
+  Reader();
+  ~Reader();
+  Reader(Reader&&) noexcept;
+  Reader& operator=(Reader&&) noexcept;
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+
+  // Opens the archive file `path` (closing what was open) and reads its
+  // header, behind a self-extractor stub when there is one. While it is open
+  // no run of kelvo can replace it (it is held with a shared lock). NotFound,
+  // NotAnArchive, NewerVersion, ReadFailed, InUse (a run that writes it
+  // holds it), InvalidArgument.
+  Status Open(std::string_view path, const ReadOptions& options = {});
+  // The same for an archive held in memory: the `size` bytes at `data`,
+  // which are not copied and must stay as they are while the reader is open.
+  Status OpenMemory(const void* data, size_t size, const ReadOptions& options = {});
+  void Close();
+  bool IsOpen() const;
+  // The archive (the volume) open now.
+  const ArchiveInfo& Archive() const;
+  // The observer that hears of the reader's work (nullptr: none); it must
+  // outlive the calls that use it.
+  void SetObserver(Observer* observer);
+
+  // The next entry: Ok, End after the last one (of the last volume, when
+  // following a set), or DamagedArchive, ReadFailed, Stopped, Canceled...
+  // after which the walk cannot go on. The entries come in archive order;
+  // any of them can be restored afterwards, in any order, while the reader
+  // is open.
+  Status Next(Entry& entry);
+
+  // Tests an entry this reader found: decodes it and compares its check
+  // value, writing nothing.
+  EntryResult Test(const Entry& entry);
+  // Restores an entry into `data` (replacing what it held). Whatever the
+  // outcome, `data` holds what could be restored.
+  EntryResult Extract(const Entry& entry, std::vector<uint8_t>& data);
+  // Restores an entry into `sink`, piece by piece.
+  EntryResult Extract(const Entry& entry, Sink& sink);
+  // Restores an entry into the file `path`, which gets the entry's date,
+  // time and attributes. The bytes go to a new file beside it first, which
+  // takes the name only once they are all there: a Good entry always, a
+  // CheckFailed one only where no file of that name exists (a whole file is
+  // never replaced by bytes that failed their check), any other never.
+  EntryResult ExtractToFile(const Entry& entry, std::string_view path,
+                            const ExtractOptions& options = {});
+  // The same under the entry's own name below `directory`. An entry whose
+  // name would lead out of it is not restored (UnsafeName).
+  EntryResult ExtractUnder(const Entry& entry, std::string_view directory,
+                           const ExtractOptions& options = {});
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kelvo::api
+
+#endif  // KELVO_READER_HPP

@@ -1,0 +1,140 @@
+// Writing an archive: a new one, or a new copy of an existing one that keeps
+// the entries the program chooses, with entries added from files or from
+// bytes in memory; plain or self-extracting, in volumes of a given size,
+// scrambled under a password, with comments. The bytes written are those
+// the kelvo programs write for the same files and choices.
+//
+// An archive is never changed in place: a writer writes a complete new copy
+// under the archive's name with the extension 0xFB "CA" (its new copy), and
+// Commit puts it in the old archive's place in one step; until then, and
+// whenever the writer is abandoned or fails, the old archive stays as it
+// was. While the writer works it holds the archive and its new copy (no run
+// of kelvo and no other writer of the process can write them).
+//
+// Thread safety, names and paths: as for Reader (kelvo/reader.hpp).
+#ifndef KELVO_WRITER_HPP
+#define KELVO_WRITER_HPP
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "kelvo/export.h"
+#include "kelvo/observer.hpp"
+#include "kelvo/types.hpp"
+
+namespace kelvo::api {
+
+// The self-extractor written in front of a self-extracting archive: that of
+// the English or of the Russian edition of the programs.
+enum class StubEdition : int { English = 0, Russian = 1 };
+
+struct WriteOptions {
+  // Every entry added is scrambled under this password, as the programs'
+  // /g scrambles it (letter case does not matter). A password whose key
+  // comes out 0 scrambles nothing, as with the programs.
+  std::optional<std::string> password = std::nullopt;
+  // The archive begins with the self-extractor of `stub`. A self-extracting
+  // archive has no password and no volumes (InvalidArgument).
+  bool selfExtracting = false;
+  StubEdition stub = StubEdition::English;
+  // Cut the archive into volumes of about this many bytes, between entries:
+  // a file whose size plus 1000 does not fit the room left in the volume
+  // starts the next one (Observer::VolumeFull). Entries kept from the old
+  // archive always go into the first volume.
+  std::optional<int32_t> volumeSize = std::nullopt;
+};
+
+struct AddOptions {
+  // The name the entry is stored under (UTF-8, "/" or "\" between
+  // directories). AddFile without it stores the path as given, without a
+  // drive and without leading separators. Names are stored upper-cased, as
+  // the programs store them; a name that extraction would refuse to restore
+  // (empty, "..", a drive, a control character) is InvalidArgument.
+  std::optional<std::string> storedName = std::nullopt;
+  // The entry's comment (UTF-8, at most 255 characters of code page 866).
+  // Without it the observer is asked (Observer::AskComment).
+  std::optional<std::string> comment = std::nullopt;
+  // AddData only: the attributes and the date and time the entry gets
+  // (packed, PackDosTime; without it, now). AddFile takes the file's own.
+  uint16_t attributes = attribute::Archive;
+  std::optional<uint32_t> dosTime = std::nullopt;
+};
+
+// What Commit did with the new archive.
+enum class Fate : int {
+  Replaced = 0,        // it took the archive's place (or its name)
+  KeptApart = 1,       // it could not: both stay, the new one under keptAs
+  Removed = 2,         // it held no entry and was removed; the old stays
+  RemovedWithOld = 3,  // it held no entry because every entry of the old
+                       // archive was left out: both were removed
+};
+
+struct CommitInfo {
+  Fate fate = Fate::Replaced;
+  DosText keptAs = {};  // KeptApart: the name the new archive was kept under
+};
+
+class KELVO_API Writer {
+ public:
+  Writer();
+  // Abandons what was not committed.
+  ~Writer();
+  Writer(Writer&&) noexcept;
+  Writer& operator=(Writer&&) noexcept;
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  // The observer that hears of the writer's work and answers its questions
+  // (nullptr: none); it must outlive the calls that use it.
+  void SetObserver(Observer* observer);
+
+  // Begins a new archive that will replace whatever archive is at `path`
+  // (abandoning what this writer had begun). InUse, NamedAsNewCopy,
+  // WriteFailed, InvalidArgument.
+  Status Create(std::string_view path, const WriteOptions& options = {});
+  // Begins a new copy of the archive at `path`, whose entries the program
+  // then goes through with NextOld, keeping each or not; an archive that
+  // does not exist has no entries. A self-extracting archive stays one. The
+  // old archive must be one the user may change (NotFound otherwise), and
+  // the errors of Reader::Open and Create.
+  Status Update(std::string_view path, const WriteOptions& options = {});
+
+  // The next entry of the old archive (with volumes, then of the further
+  // volumes of its set): Ok or End. It is left out of the new archive unless
+  // KeepOld is called before the next NextOld; entries added meanwhile come
+  // after the entries already kept.
+  Status NextOld(Entry& entry);
+  // Copies the entry NextOld gave into the new archive, byte for byte.
+  Status KeepOld();
+
+  // Adds the disk file `path` (its contents, attributes, date and time).
+  Status AddFile(std::string_view path, const AddOptions& options = {});
+  // Adds `size` bytes from memory under options.storedName (required).
+  Status AddData(const void* data, size_t size, const AddOptions& options);
+
+  // Puts the new archive in place of the old one (with volumes, the last
+  // volume; and removes what remains of an older set under the next
+  // volume names), and gives the archive up. An archive that holds no entry
+  // is not kept (Fate). Afterwards the writer holds nothing.
+  Status Commit(CommitInfo* info = nullptr);
+  // Removes the new archive (the volume being written; volumes already
+  // finished keep their names) and gives the archive up.
+  void Abandon();
+
+  // The archive (the volume) being written, and the file it is written
+  // under until it is committed.
+  const ArchiveInfo& Archive() const;
+  DosText NewCopyName() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kelvo::api
+
+#endif  // KELVO_WRITER_HPP

@@ -1,0 +1,43 @@
+// The archive layer's EntryObserver over the program's Observer: what the
+// entry writer and reader report goes to the program in the interface's
+// terms, and the comment an entry gets is the one the add call was given,
+// or the program's answer.
+#pragma once
+#include <optional>
+#include <string_view>
+
+#include "archive/entry_observer.h"
+#include "kelvo/observer.hpp"
+
+namespace kelvo::api::impl {
+
+class ObserverBridge : public EntryObserver {
+ public:
+  explicit ObserverBridge(Observer* observer) : observer_(observer) {}
+
+  // For the entry about to be written: its comment, when the call gave one,
+  // and where its header goes.
+  void PrepareEntry(std::optional<ShortString> comment, int volume, int64_t headerOffset) {
+    comment_ = std::move(comment);
+    volume_ = volume;
+    headerOffset_ = headerOffset;
+  }
+
+  void AddingStarted(const ShortString& name, std::string_view sourceDirectory) override;
+  ShortString AskComment() override;
+  void EntryWritten(const EntryHeader& entry) override;
+  // The interface tells the program of reading itself, with the whole entry.
+  void ReadingStarted(const ShortString&) override {}
+  void EntryRead(EntryOutcome, bool) override {}
+  void ProgressStarted(int32_t size) override;
+  void ProgressShown(double fraction) override;
+
+ private:
+  Observer* observer_;
+  std::optional<ShortString> comment_;
+  ShortString name_;
+  int volume_ = 0;
+  int64_t headerOffset_ = 0;
+};
+
+}  // namespace kelvo::api::impl

@@ -1,0 +1,294 @@
+// The reader: an archive (a file, a volume set, or bytes in memory) walked
+// entry by entry, each entry found again by its place when it is tested or
+// restored.
+#include <memory>
+#include <vector>
+
+#include "archive/archive_header.h"
+#include "archive/entry_decode.h"
+#include "archive/entry_header.h"
+#include "kelvo/reader.hpp"
+#include "lib/entries.h"
+#include "lib/file_extraction.h"
+#include "lib/observer_bridge.h"
+#include "lib/results.h"
+#include "lib/streams.h"
+#include "lib/text.h"
+#include "lib/volume_names.h"
+#include "select/names.h"
+
+namespace kelvo::api {
+
+Sink::~Sink() = default;
+
+struct Reader::Impl {
+  Observer* observer = nullptr;
+  ReadOptions options;
+  uint16_t key = 0;
+  // An archive in memory and the handle it is read through.
+  std::unique_ptr<impl::MemorySource> memory;
+  // The volume open now (for an archive in memory, its stream handle).
+  BoundFile file{ShortString(), dos::NoHandle};
+  ArchiveInfo info;
+  std::vector<ShortString> volumes;  // the names of the volumes met, by number
+  int64_t next = 0;                  // where the next entry header is
+  bool ended = false;
+  std::unique_ptr<DensedDecoder> decoder;
+
+  ~Impl() { Close(); }
+  void Close() {
+    file.Close();
+    memory.reset();
+    volumes.clear();
+    info = ArchiveInfo{};
+    ended = false;
+  }
+  bool IsOpen() const { return file.IsOpen(); }
+
+  // The key of the archive just opened: none behind a self-extractor.
+  Status Begin(const ArchiveHeader& header, int volume) {
+    info = impl::InfoOf(header, volume);
+    next = dos::Position(file.handle);
+    if (next < 0) return Status::ReadFailed;
+    ended = false;
+    key = 0;
+    if (options.password && !header.selfExtracting) {
+      std::optional<uint16_t> k = impl::KeyOf(*options.password);
+      if (!k) return Status::InvalidArgument;
+      key = *k;
+    }
+    return Status::Ok;
+  }
+
+  Status OpenVolume(const ShortString& name, int volume) {
+    file.Close();
+    file.name = name;
+    ArchiveHeader header;
+    ArchiveResult r = OpenArchive(file, header, ArchiveAccess::Read);
+    if (r != ArchiveResult::Ok) {
+      file.Close();
+      return impl::StatusOf(r);
+    }
+    return Begin(header, volume);
+  }
+
+  // Goes on with the next volume of the set; End when there is none.
+  Status NextVolume() {
+    int n = info.volume + 1;
+    if (n > impl::LastVolumeNumber) return Status::End;
+    ShortString name = impl::FurtherVolume(volumes.front(), n);
+    if (name.empty()) return Status::End;
+    Answer answer = observer != nullptr ? observer->NextVolume(impl::TextOf(name.view()))
+                                        : Answer::Yes;
+    if (answer == Answer::Stop) return Status::Stopped;
+    if (answer == Answer::No) return Status::End;
+    uint8_t attributes = 0;
+    if (!dos::GetAttributes(name.view(), attributes) || (attributes & dos::AttrDirectory))
+      return Status::End;
+    if (Status s = OpenVolume(name, n); s != Status::Ok) return s;
+    volumes.push_back(name);
+    if (observer != nullptr) observer->VolumeOpened(info);
+    return Status::Ok;
+  }
+
+  Status Next(Entry& entry) {
+    if (!IsOpen()) return Status::InvalidArgument;
+    while (!ended) {
+      if (!dos::Seek(file.handle, next)) return Status::ReadFailed;
+      EntryHeader header;
+      ArchiveResult r = ReadEntryHeader(file.handle, header);
+      if (r == ArchiveResult::Ok) {
+        int64_t data = dos::Position(file.handle);
+        if (data < 0) return Status::ReadFailed;
+        entry = impl::EntryOf(header, info.volume, next);
+        next = data + header.packedSize;
+        return Status::Ok;
+      }
+      if (r != ArchiveResult::End) return impl::StatusOf(r);
+      if (!options.followVolumes || memory) {
+        ended = true;
+        break;
+      }
+      Status s = NextVolume();
+      if (s == Status::End) ended = true;
+      else if (s != Status::Ok) return s;
+    }
+    return Status::End;
+  }
+
+  DensedDecoder& Decoder() {
+    if (!decoder) decoder = std::make_unique<DensedDecoder>();
+    return *decoder;
+  }
+
+  // The handle of the entry's volume, positioned at its first data byte,
+  // with its header read again there. `other` holds a volume that is not
+  // the one open now.
+  Status Locate(const Entry& entry, BoundFile& other, dos::Handle& handle, EntryHeader& header,
+                uint16_t& entryKey) {
+    if (!IsOpen() || entry.volume < 0 || size_t(entry.volume) >= volumes.size())
+      return Status::InvalidArgument;
+    handle = file.handle;
+    entryKey = key;
+    if (entry.volume != info.volume) {
+      other.name = volumes[size_t(entry.volume)];
+      ArchiveHeader h;
+      ArchiveResult r = OpenArchive(other, h, ArchiveAccess::Read);
+      if (r != ArchiveResult::Ok) return impl::StatusOf(r);
+      handle = other.handle;
+      if (h.selfExtracting) entryKey = 0;
+    }
+    if (!dos::Seek(handle, int64_t(entry.headerOffset))) return Status::ReadFailed;
+    ArchiveResult r = ReadEntryHeader(handle, header);
+    if (r == ArchiveResult::End) return Status::InvalidArgument;
+    if (r != ArchiveResult::Ok) return impl::StatusOf(r);
+    // The entry must be the one this reader found there.
+    if (header.name.view() != entry.name.bytes || uint32_t(header.packedSize) != entry.packedSize)
+      return Status::InvalidArgument;
+    return Status::Ok;
+  }
+
+  template <typename Restore>
+  EntryResult Run(const Entry& entry, Restore restore) {
+    EntryResult result;
+    result.status = impl::Guarded([&]() -> Status {
+      BoundFile other{ShortString(), dos::NoHandle};
+      dos::Handle handle = dos::NoHandle;
+      EntryHeader header;
+      uint16_t entryKey = 0;
+      Status s = Locate(entry, other, handle, header, entryKey);
+      if (s == Status::Ok) {
+        if (observer != nullptr) observer->ReadingStarted(entry);
+        impl::ObserverBridge bridge(observer);
+        EntryOutcome outcome = EntryOutcome::Good;
+        s = restore(handle, header, entryKey, bridge, outcome);
+        if (s == Status::Ok) {
+          result.outcome = impl::OutcomeOf(outcome, entry.garbled);
+          if (observer != nullptr) observer->EntryRead(entry, result.outcome);
+        }
+      }
+      other.Close();
+      return s;
+    });
+    return result;
+  }
+
+  // Restores into `output` (NoHandle: only checks).
+  EntryResult Decode(const Entry& entry, dos::Handle output) {
+    return Run(entry, [&](dos::Handle handle, const EntryHeader& header, uint16_t entryKey,
+                          impl::ObserverBridge& bridge, EntryOutcome& outcome) {
+      DecodeResult r = DecodeEntryData(handle, header, Decoder(), entryKey, output, bridge);
+      outcome = r.outcome;
+      // A bad code-length code is damage like any other to the library.
+      if (r.result == ArchiveResult::BadCodeLengthCode) return Status::Ok;
+      return impl::StatusOf(r.result);
+    });
+  }
+
+  EntryResult IntoFile(const Entry& entry, const impl::FileTarget& target,
+                       const ExtractOptions& options) {
+    return Run(entry, [&](dos::Handle handle, const EntryHeader& header, uint16_t entryKey,
+                          impl::ObserverBridge& bridge, EntryOutcome& outcome) {
+      impl::FileExtraction r =
+          impl::ExtractIntoFile(handle, header, Decoder(), entryKey, bridge, target, options);
+      outcome = r.outcome;
+      return r.status;
+    });
+  }
+};
+
+Reader::Reader() : impl_(std::make_unique<Impl>()) {}
+Reader::~Reader() = default;
+Reader::Reader(Reader&&) noexcept = default;
+Reader& Reader::operator=(Reader&&) noexcept = default;
+
+Status Reader::Open(std::string_view path, const ReadOptions& options) {
+  return impl::Guarded([&]() -> Status {
+    impl_->Close();
+    std::optional<ShortString> name = impl::ToDosPath(path);
+    if (!name) return Status::InvalidArgument;
+    impl_->options = options;
+    if (Status s = impl_->OpenVolume(*name, 0); s != Status::Ok) {
+      impl_->Close();
+      return s;
+    }
+    impl_->volumes.push_back(*name);
+    return Status::Ok;
+  });
+}
+
+Status Reader::OpenMemory(const void* data, size_t size, const ReadOptions& options) {
+  return impl::Guarded([&]() -> Status {
+    impl_->Close();
+    if (data == nullptr && size != 0) return Status::InvalidArgument;
+    impl_->options = options;
+    impl_->memory = std::make_unique<impl::MemorySource>(data, size);
+    impl_->file.handle = dos::OpenStream(*impl_->memory);
+    if (impl_->file.handle == dos::NoHandle) {
+      impl_->Close();
+      return Status::ReadFailed;
+    }
+    ArchiveHeader header;
+    ArchiveResult r = ReadArchiveHeader(impl_->file.handle, header);
+    Status s = r == ArchiveResult::Ok ? impl_->Begin(header, 0) : impl::StatusOf(r);
+    if (s != Status::Ok) {
+      impl_->Close();
+      return s;
+    }
+    impl_->volumes.push_back(ShortString());
+    return Status::Ok;
+  });
+}
+
+void Reader::Close() { impl_->Close(); }
+bool Reader::IsOpen() const { return impl_->IsOpen(); }
+const ArchiveInfo& Reader::Archive() const { return impl_->info; }
+void Reader::SetObserver(Observer* observer) { impl_->observer = observer; }
+
+Status Reader::Next(Entry& entry) {
+  return impl::Guarded([&] { return impl_->Next(entry); });
+}
+
+EntryResult Reader::Test(const Entry& entry) { return impl_->Decode(entry, dos::NoHandle); }
+
+EntryResult Reader::Extract(const Entry& entry, std::vector<uint8_t>& data) {
+  data.clear();
+  impl::VectorSink sink(data);
+  return Extract(entry, sink);
+}
+
+EntryResult Reader::Extract(const Entry& entry, Sink& sink) {
+  impl::SinkOutput output(sink);
+  dos::Handle handle = dos::OpenStream(output);
+  if (handle == dos::NoHandle) return EntryResult{Status::ReadFailed, Outcome::Good};
+  impl::OwnedHandle owned(handle);
+  return impl_->Decode(entry, handle);
+}
+
+EntryResult Reader::ExtractToFile(const Entry& entry, std::string_view path,
+                                  const ExtractOptions& options) {
+  std::optional<ShortString> name = impl::ToDosPath(path);
+  if (!name) return EntryResult{Status::InvalidArgument, Outcome::Good};
+  // The directory the path names, as given (links and all), and the file in
+  // it.
+  impl::FileTarget target{ShortString("."), *name, false};
+  size_t cut = name->view().find_last_of("\\:");
+  if (cut != std::string_view::npos) {
+    target.base = name->Left(cut + 1);
+    target.name = name->Mid(cut + 1);
+  }
+  if (target.name.empty()) return EntryResult{Status::InvalidArgument, Outcome::Good};
+  return impl_->IntoFile(entry, target, options);
+}
+
+EntryResult Reader::ExtractUnder(const Entry& entry, std::string_view directory,
+                                 const ExtractOptions& options) {
+  std::optional<ShortString> base = impl::ToDosPath(directory);
+  if (!base) return EntryResult{Status::InvalidArgument, Outcome::Good};
+  // The entry's name is found again from its header: that is what is
+  // restored.
+  impl::FileTarget target{*base, ShortString(entry.name.bytes), true};
+  return impl_->IntoFile(entry, target, options);
+}
+
+}  // namespace kelvo::api

@@ -1,0 +1,15 @@
+// The self-extractor images of the two editions, which the library writes in
+// front of self-extracting archives: the same images the archivers of the
+// two editions hold. A build without them (the fuzzing build, whose
+// instrumented self-extractor cannot be made into an image) gives empty
+// ones, and a self-extracting archive cannot be written there.
+#pragma once
+#include <cstdint>
+#include <span>
+
+namespace kelvo {
+
+std::span<const uint8_t> EnglishStubImage();
+std::span<const uint8_t> RussianStubImage();
+
+}  // namespace kelvo

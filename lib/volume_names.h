@@ -1,0 +1,28 @@
+// The names of the files of a volume set and of an archive's new copy, as
+// the programs name them: FOO.KLV is followed by FOO.01A ... FOO.99A, then
+// FOO.100 ... FOO.999; the new copy of FOO.KLV is FOO.<0xFB>CA.
+#pragma once
+#include <cstdint>
+
+#include "archive/format.h"
+#include "select/short_string.h"
+
+namespace kelvo::api::impl {
+
+// The last further volume a set can have.
+constexpr int LastVolumeNumber = 999;
+
+// The name of the n-th further volume (1 to LastVolumeNumber) of the set
+// whose first archive is `first`; empty when it does not fit a string (the
+// set has no such volume).
+ShortString FurtherVolume(const ShortString& first, int n);
+// The name the new copy of the archive `name` is written under.
+ShortString NewCopyOf(const ShortString& name);
+// Whether two names are one DOS name (letter case aside).
+bool SameDosName(ShortString a, ShortString b);
+
+// The room left in a volume after the entry `written` went into it: its
+// name, its data and 24 bytes besides (at least INT32_MIN).
+int32_t RoomAfter(int32_t room, const EntryHeader& written);
+
+}  // namespace kelvo::api::impl

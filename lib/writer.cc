@@ -1,0 +1,536 @@
+// The writer: a new copy of an archive (or a new archive) written under its
+// new copy's name, with the old entries the program keeps and the entries it
+// adds, cut into volumes when asked, and put in place by Commit; the archive
+// and the new copy are held from the start to the end.
+#include <memory>
+#include <vector>
+
+#include "archive/archive_header.h"
+#include "archive/block_io.h"
+#include "archive/entry_from_handle.h"
+#include "archive/entry_header.h"
+#include "archive/entry_writer.h"
+#include "archive/safe_name.h"
+#include "kelvo/writer.hpp"
+#include "lib/entries.h"
+#include "lib/observer_bridge.h"
+#include "lib/results.h"
+#include "lib/streams.h"
+#include "lib/stub_images.h"
+#include "lib/text.h"
+#include "lib/volume_names.h"
+#include "select/case_tables.h"
+#include "select/names.h"
+
+namespace kelvo::api {
+
+namespace {
+
+// Room left in a volume beyond the file's own size.
+constexpr int64_t VolumeMargin = 1000;
+
+// The name an entry is stored under: "\" between directories, upper-cased
+// as the programs store names; nothing for one that extraction would refuse.
+std::optional<ShortString> StoredNameOf(std::string_view utf8, bool fromPath) {
+  std::optional<ShortString> name = impl::ToDosPath(utf8);
+  if (!name) return std::nullopt;
+  std::string_view view = name->view();
+  if (fromPath) {
+    // A path's drive and its leading separators are no part of the name.
+    view = StripDrive(view);
+    while (!view.empty() && view.front() == '\\') view.remove_prefix(1);
+  }
+  ShortString stored(view);
+  UpperString(stored);
+  if (!IsSafeEntryName(stored.view())) return std::nullopt;
+  return stored;
+}
+
+bool FileThere(const ShortString& name) {
+  uint8_t attributes = 0;
+  return dos::GetAttributes(name.view(), attributes) && !(attributes & dos::AttrDirectory);
+}
+
+}  // namespace
+
+struct Writer::Impl {
+  Observer* observer = nullptr;
+  WriteOptions options;
+  uint16_t key = 0;
+  std::span<const uint8_t> stub;
+  bool active = false;
+  // A failure after which the new archive cannot be finished (an entry was
+  // written only in part): every later call gives it.
+  Status broken = Status::Ok;
+  // An entry is being written: should the call end by what escapes it (a
+  // break, a failed allocation), that entry is left in part.
+  bool writing = false;
+
+  BoundFile archive;  // the archive (volume) the new copy replaces
+  BoundFile newCopy{ShortString(), dos::NoHandle};
+  bool newCopyMade = false;  // newCopy is a file this writer made
+  ArchiveHeader newHeader;
+  ArchiveInfo info;
+  std::unique_ptr<DensedEncoder> encoder;
+
+  // Volumes.
+  ShortString firstName;  // the set's first archive
+  int32_t volumeFree = 0;
+  int32_t volumeSize = 0;
+  int volumeNumber = 1;  // the number of the next further volume
+  ShortString keptApart;  // a finished volume that could not take its name
+
+  // The old archive's entries.
+  bool updating = false;
+  BoundFile old{ShortString(), dos::NoHandle};  // the old volume read now
+  std::vector<ShortString> oldVolumes;          // the further volumes of the old set
+  size_t oldVolumeIndex = 0;
+  int oldVolume = 0;
+  int64_t oldNext = 0;
+  bool oldEnded = true;
+  bool haveOld = false;
+  EntryHeader oldEntry;
+  int64_t oldData = 0;
+  int oldSeen = 0, oldKept = 0;
+
+  // What this writer holds, to give it all up at the end.
+  std::vector<dos::FileId> held;
+  std::vector<ShortString> claimed;
+
+  ~Impl() { Abandon(); }
+
+  // Runs a call that writes an entry: what ends it while the entry is half
+  // written leaves the new archive unfinished.
+  template <typename Call>
+  Status Writing(Call&& call) {
+    Status s = impl::Guarded(call);
+    if (writing) {
+      writing = false;
+      broken = s;
+    }
+    return s;
+  }
+
+  // Claims a name for this writer (one it has claimed already stays its own:
+  // every volume's new copy has the same name).
+  bool Claim(const ShortString& name) {
+    for (const ShortString& mine : claimed)
+      if (dos::FullPath(mine.view()) == dos::FullPath(name.view())) return true;
+    if (!dos::ClaimName(name.view())) return false;
+    claimed.push_back(name);
+    return true;
+  }
+  void Hold(const ShortString& name) {
+    dos::FileId id;
+    if (dos::IdentifyFile(name.view(), id)) held.push_back(id);
+  }
+  void GiveUp() {
+    archive.Close();
+    newCopy.Close();
+    old.Close();
+    for (const dos::FileId& id : held) dos::ReleaseLock(id);
+    held.clear();
+    for (const ShortString& name : claimed) dos::UnclaimName(name.view());
+    claimed.clear();
+    active = false;
+    haveOld = false;
+    oldEnded = true;
+  }
+  void Abandon() {
+    if (!active) return;
+    newCopy.Close();
+    // Only the new copy this writer made goes.
+    if (newCopyMade) dos::DeleteOwnNew(newCopy.name.view());
+    newCopyMade = false;
+    GiveUp();
+  }
+
+  // Creates the new copy of `archive` (claimed and held already).
+  Status CreateNewCopy() {
+    newCopyMade = false;
+    ShortString name = impl::NewCopyOf(archive.name);
+    if (!Claim(name)) return Status::InUse;
+    newCopy = BoundFile{name, dos::NoHandle};
+    ArchiveResult r = CreateNewArchive(newCopy, archive, newHeader, stub);
+    if (newCopy.IsOpen()) {
+      newCopyMade = true;
+      Hold(newCopy.name);
+    }
+    if (r != ArchiveResult::Ok) return impl::StatusOf(r);
+    info = impl::InfoOf(newHeader, volumeNumber - 1);
+    info.name = impl::TextOf(archive.name.view());
+    return Status::Ok;
+  }
+
+  Status Begin(std::string_view path, const WriteOptions& o, bool update) {
+    Abandon();
+    broken = Status::Ok;
+    std::optional<ShortString> name = impl::ToDosPath(path);
+    if (!name) return Status::InvalidArgument;
+    if (o.selfExtracting && (o.password || o.volumeSize)) return Status::InvalidArgument;
+    options = o;
+    key = 0;
+    if (o.password) {
+      std::optional<uint16_t> k = impl::KeyOf(*o.password);
+      if (!k) return Status::InvalidArgument;
+      key = *k;
+    }
+    std::span<const uint8_t> image =
+        o.stub == StubEdition::Russian ? RussianStubImage() : EnglishStubImage();
+    stub = o.selfExtracting ? image : std::span<const uint8_t>();
+    if (o.selfExtracting && stub.empty()) return Status::InvalidArgument;
+    if (impl::SameDosName(*name, impl::NewCopyOf(*name))) return Status::NamedAsNewCopy;
+
+    active = true;
+    updating = update;
+    archive = BoundFile{*name, dos::NoHandle};
+    newCopy = BoundFile{ShortString(), dos::NoHandle};
+    firstName = *name;
+    volumeNumber = 1;
+    volumeSize = o.volumeSize.value_or(0);
+    volumeFree = volumeSize;
+    keptApart = ShortString();
+    oldSeen = oldKept = 0;
+    oldEnded = true;
+    if (!Claim(archive.name)) return Status::InUse;
+    if (update && FileThere(archive.name)) {
+      // The new copy takes the old one's place, so the old one must be an
+      // archive the user may change.
+      ArchiveHeader oldHeader;
+      ArchiveResult r = OpenArchive(archive, oldHeader, ArchiveAccess::Write);
+      if (archive.IsOpen()) Hold(archive.name);
+      if (r != ArchiveResult::Ok) return impl::StatusOf(r);
+      if (oldHeader.selfExtracting) {
+        // A self-extracting archive stays one; its entries are never
+        // scrambled.
+        stub = image;
+        if (stub.empty()) return Status::InvalidArgument;
+        key = 0;
+      }
+      oldNext = dos::Position(archive.handle);
+      if (oldNext < 0) return Status::ReadFailed;
+      oldEnded = false;
+      oldVolume = 0;
+      // With volumes the new set replaces the old set: the entries of its
+      // further volumes are read after the old archive's.
+      oldVolumes.clear();
+      oldVolumeIndex = 0;
+      if (options.volumeSize) {
+        for (int n = 1; n <= impl::LastVolumeNumber; ++n) {
+          ShortString volume = impl::FurtherVolume(firstName, n);
+          if (volume.empty() || !IsKelvoArchive(volume.view())) break;
+          oldVolumes.push_back(volume);
+        }
+      }
+    } else {
+      // An archive of that name, should there be one, is replaced: it is held
+      // first.
+      ArchiveResult r = ClaimArchive(archive);
+      if (r != ArchiveResult::Ok) return impl::StatusOf(r);
+      if (FileThere(archive.name)) Hold(archive.name);
+    }
+    encoder = std::make_unique<DensedEncoder>();
+    return CreateNewCopy();
+  }
+
+  Status Usable() const {
+    if (!active) return Status::InvalidArgument;
+    return broken;
+  }
+  // A failure that leaves the new archive unfinished.
+  Status Broken(Status status) {
+    if (status != Status::Ok) broken = status;
+    return status;
+  }
+
+  // The handle the old entries are read through now.
+  dos::Handle OldHandle() const { return old.IsOpen() ? old.handle : archive.handle; }
+
+  Status NextOld(Entry& entry) {
+    if (Status s = Usable(); s != Status::Ok) return s;
+    haveOld = false;
+    while (!oldEnded) {
+      dos::Handle handle = OldHandle();
+      if (!dos::Seek(handle, oldNext)) return Status::ReadFailed;
+      ArchiveResult r = ReadEntryHeader(handle, oldEntry);
+      if (r == ArchiveResult::Ok) {
+        oldData = dos::Position(handle);
+        if (oldData < 0) return Status::ReadFailed;
+        entry = impl::EntryOf(oldEntry, oldVolume, oldNext);
+        oldNext = oldData + oldEntry.packedSize;
+        haveOld = true;
+        ++oldSeen;
+        return Status::Ok;
+      }
+      if (r != ArchiveResult::End) return impl::StatusOf(r);
+      if (oldVolumeIndex >= oldVolumes.size()) {
+        oldEnded = true;
+        break;
+      }
+      old.Close();
+      old.name = oldVolumes[oldVolumeIndex++];
+      ArchiveHeader header;
+      r = OpenArchive(old, header, ArchiveAccess::Read);
+      if (r != ArchiveResult::Ok) return impl::StatusOf(r);
+      ++oldVolume;
+      oldNext = dos::Position(old.handle);
+      if (oldNext < 0) return Status::ReadFailed;
+      if (observer != nullptr) observer->VolumeOpened(impl::InfoOf(header, oldVolume));
+    }
+    return Status::End;
+  }
+
+  Status KeepOld() {
+    if (Status s = Usable(); s != Status::Ok) return s;
+    if (!haveOld) return Status::InvalidArgument;
+    haveOld = false;
+    dos::Handle handle = OldHandle();
+    if (!dos::Seek(handle, oldData)) return Status::ReadFailed;
+    EntryHeader copy = oldEntry;
+    const int64_t before = dos::Size(newCopy.handle);
+    writing = true;
+    ArchiveResult r = CopyEntry(handle, newCopy.handle, copy, *encoder);
+    writing = false;
+    // When the old archive lacks the data its header claims, or the copy
+    // would pass 2 GiB, nothing of it was written: the new copy is whole.
+    if (r != ArchiveResult::Ok && before >= 0 && dos::Size(newCopy.handle) == before)
+      return impl::StatusOf(r);
+    if (r != ArchiveResult::Ok) return Broken(impl::StatusOf(r));
+    ++oldKept;
+    return Status::Ok;
+  }
+
+  // Finishes the volume being written (it takes its name) and begins the
+  // next; false when the set has no further name, and the writing goes on in
+  // this volume.
+  Status StartNextVolume(bool& started) {
+    started = false;
+    if (volumeNumber > impl::LastVolumeNumber) return Status::Ok;
+    ShortString next = impl::FurtherVolume(firstName, volumeNumber);
+    if (next.empty()) return Status::Ok;
+    archive.Close();
+    newCopy.Close();
+    // The finished volume is no new copy any more, whether it took its name
+    // or was kept apart: nothing removes it.
+    newCopyMade = false;
+    if (!dos::Replace(newCopy.name.view(), archive.name.view()) && keptApart.empty())
+      keptApart = newCopy.name;
+    archive = BoundFile{next, dos::NoHandle};
+    ++volumeNumber;
+    started = true;
+    if (!Claim(archive.name)) return Broken(Status::InUse);
+    // A volume of an earlier set under this name is replaced: it is held
+    // first.
+    if (ArchiveResult r = ClaimArchive(archive); r != ArchiveResult::Ok)
+      return Broken(impl::StatusOf(r));
+    if (FileThere(archive.name)) Hold(archive.name);
+    if (Status s = CreateNewCopy(); s != Status::Ok) return Broken(s);
+    if (observer != nullptr) observer->VolumeStarted(info);
+    return Status::Ok;
+  }
+
+  // Before a source of `size` bytes is added: the room in the volume.
+  Status MakeRoom(int64_t size) {
+    if (!options.volumeSize || size + VolumeMargin <= volumeFree) return Status::Ok;
+    volumeFree = volumeSize;
+    Answer answer = observer != nullptr ? observer->VolumeFull(info) : Answer::Yes;
+    if (answer == Answer::Stop) return Status::Stopped;
+    bool started = false;
+    if (answer == Answer::Yes) {
+      if (Status s = StartNextVolume(started); s != Status::Ok) return s;
+    }
+    if (!started) {
+      // Staying in this volume: it grows beyond the volume size, and the next
+      // file is measured against the whole size again.
+      int64_t end = dos::Size(newCopy.handle);
+      if (end < 0 || !dos::Seek(newCopy.handle, end)) return Broken(Status::ReadFailed);
+    }
+    return Status::Ok;
+  }
+
+  // What the entry written took from the volume.
+  void Took(const EntryHeader& entry) {
+    if (options.volumeSize) volumeFree = impl::RoomAfter(volumeFree, entry);
+  }
+
+  Status Comment(const AddOptions& o, std::optional<ShortString>& comment) {
+    if (!o.comment) return Status::Ok;
+    comment = impl::ToShortString(*o.comment);
+    return comment ? Status::Ok : Status::InvalidArgument;
+  }
+
+  Status AddFile(std::string_view path, const AddOptions& o) {
+    if (Status s = Usable(); s != Status::Ok) return s;
+    std::optional<ShortString> source = impl::ToDosPath(path);
+    std::optional<ShortString> stored =
+        StoredNameOf(o.storedName ? std::string_view(*o.storedName) : path, !o.storedName);
+    std::optional<ShortString> comment;
+    if (!source || !stored || Comment(o, comment) != Status::Ok) return Status::InvalidArgument;
+    int64_t size = 0;
+    {
+      impl::OwnedHandle file(dos::OpenRead(source->view()));
+      if (file.get() == dos::NoHandle) return Status::NotFound;
+      size = dos::Size(file.get());
+    }
+    if (size < 0) return Status::ReadFailed;
+    if (size > 0x7FFFFFFF) return Status::TooLarge;
+    if (Status s = MakeRoom(size); s != Status::Ok) return s;
+    impl::ObserverBridge bridge(observer);
+    bridge.PrepareEntry(comment, info.volume, dos::Position(newCopy.handle));
+    EntryHeader entry;
+    const EntryWriting how{*encoder, key, bridge};
+    writing = true;
+    ArchiveResult r = kelvo::AddFile(newCopy.handle, source->view(), entry, how, stored->view());
+    writing = false;
+    if (r != ArchiveResult::Ok) return Broken(impl::StatusOf(r));
+    Took(entry);
+    return Status::Ok;
+  }
+
+  Status AddData(const void* data, size_t size, const AddOptions& o) {
+    if (Status s = Usable(); s != Status::Ok) return s;
+    if (!o.storedName || (data == nullptr && size != 0)) return Status::InvalidArgument;
+    std::optional<ShortString> stored = StoredNameOf(*o.storedName, false);
+    std::optional<ShortString> comment;
+    if (!stored || Comment(o, comment) != Status::Ok) return Status::InvalidArgument;
+    if (size > 0x7FFFFFFF) return Status::TooLarge;
+    if (Status s = MakeRoom(int64_t(size)); s != Status::Ok) return s;
+    impl::MemorySource bytes(data, size);
+    impl::OwnedHandle source(dos::OpenStream(bytes));
+    if (source.get() == dos::NoHandle) return Status::ReadFailed;
+    impl::ObserverBridge bridge(observer);
+    bridge.PrepareEntry(comment, info.volume, dos::Position(newCopy.handle));
+    EntryHeader entry;
+    entry.name = *stored;
+    entry.attributes = o.attributes;
+    entry.fileTime = o.dosTime ? *o.dosTime : impl::DosTimeNow();
+    const EntryWriting how{*encoder, key, bridge};
+    writing = true;
+    ArchiveResult r = AddEntryFromHandle(newCopy.handle, source.get(), "", entry, how);
+    writing = false;
+    if (r != ArchiveResult::Ok) return Broken(impl::StatusOf(r));
+    Took(entry);
+    return Status::Ok;
+  }
+
+  // Whether the old archive had an entry the new copy left out that was
+  // never seen: the old archive is then not empty.
+  bool OldHadEntries() {
+    if (!updating || !archive.IsOpen()) return false;
+    if (oldSeen > 0) return true;
+    if (oldEnded) return false;
+    Entry entry;
+    return NextOld(entry) == Status::Ok;
+  }
+
+  // With volumes, the further volumes of an older set under the next names,
+  // which a walk over the new set would take for its own.
+  void RemoveOldVolumes() {
+    for (int n = volumeNumber; n <= impl::LastVolumeNumber; ++n) {
+      ShortString volume = impl::FurtherVolume(firstName, n);
+      if (volume.empty() || !IsKelvoArchive(volume.view()) || !dos::Delete(volume.view())) return;
+    }
+  }
+
+  Status Commit(CommitInfo* result) {
+    if (Status s = Usable(); s != Status::Ok) {
+      if (s != Status::InvalidArgument) Abandon();
+      return s;
+    }
+    CommitInfo done;
+    int64_t size = dos::Size(newCopy.handle);
+    if (size < 0) {
+      Abandon();
+      return Status::ReadFailed;
+    }
+    if (size > int64_t(ArchiveHeaderSize)) {
+      archive.Close();
+      newCopy.Close();
+      old.Close();
+      if (dos::Replace(newCopy.name.view(), archive.name.view())) {
+        done.fate = Fate::Replaced;
+        if (options.volumeSize && keptApart.empty()) RemoveOldVolumes();
+      } else {
+        done.fate = Fate::KeptApart;
+        if (keptApart.empty()) keptApart = newCopy.name;
+      }
+    } else {
+      // No entry: the new copy goes, and with it the old archive when every
+      // entry of that was left out.
+      const bool oldGoes = oldKept == 0 && OldHadEntries();
+      archive.Close();
+      newCopy.Close();
+      old.Close();
+      dos::DeleteOwnNew(newCopy.name.view());
+      newCopyMade = false;
+      done.fate = Fate::Removed;
+      if (oldGoes && dos::Delete(archive.name.view())) done.fate = Fate::RemovedWithOld;
+    }
+    if (!keptApart.empty()) {
+      done.fate = Fate::KeptApart;
+      done.keptAs = impl::TextOf(keptApart.view());
+    }
+    GiveUp();
+    if (result != nullptr) *result = done;
+    return Status::Ok;
+  }
+};
+
+Writer::Writer() : impl_(std::make_unique<Impl>()) {}
+Writer::~Writer() = default;
+Writer::Writer(Writer&&) noexcept = default;
+Writer& Writer::operator=(Writer&& other) noexcept {
+  if (this != &other) impl_ = std::move(other.impl_);
+  return *this;
+}
+
+void Writer::SetObserver(Observer* observer) { impl_->observer = observer; }
+
+Status Writer::Create(std::string_view path, const WriteOptions& options) {
+  return impl::Guarded([&]() -> Status {
+    Status s = impl_->Begin(path, options, false);
+    if (s != Status::Ok) impl_->Abandon();
+    return s;
+  });
+}
+
+Status Writer::Update(std::string_view path, const WriteOptions& options) {
+  return impl::Guarded([&]() -> Status {
+    Status s = impl_->Begin(path, options, true);
+    if (s != Status::Ok) impl_->Abandon();
+    return s;
+  });
+}
+
+Status Writer::NextOld(Entry& entry) {
+  return impl::Guarded([&] { return impl_->NextOld(entry); });
+}
+
+Status Writer::KeepOld() {
+  return impl_->Writing([&] { return impl_->KeepOld(); });
+}
+
+Status Writer::AddFile(std::string_view path, const AddOptions& options) {
+  return impl_->Writing([&] { return impl_->AddFile(path, options); });
+}
+
+Status Writer::AddData(const void* data, size_t size, const AddOptions& options) {
+  return impl_->Writing([&] { return impl_->AddData(data, size, options); });
+}
+
+Status Writer::Commit(CommitInfo* info) {
+  return impl::Guarded([&] { return impl_->Commit(info); });
+}
+
+void Writer::Abandon() {
+  impl::Guarded([&] {
+    impl_->Abandon();
+    return Status::Ok;
+  });
+}
+
+const ArchiveInfo& Writer::Archive() const { return impl_->info; }
+
+DosText Writer::NewCopyName() const { return impl::TextOf(impl_->newCopy.name.view()); }
+
+}  // namespace kelvo::api

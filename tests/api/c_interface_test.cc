@@ -1,0 +1,75 @@
+// The C interface round-trips: what a C program writes through it reads back
+// through it, Good under the right password and Garbled under a wrong one,
+// and is byte for byte what the C++ interface writes for the same entries;
+// and its handles refuse what they cannot use.
+#include "kelvo/kelvo.h"
+#include "tests/api/api_fixture.h"
+#include "tests/api/c_program.h"
+
+namespace kelvo::api_test {
+namespace {
+
+using api::Status;
+
+class CInterface : public ApiTest {};
+
+TEST_F(CInterface, RoundTripsAndWritesAsTheCppInterface) {
+  const uint32_t when = api::PackDosTime({2001, 2, 3, 4, 5, 6});
+  char message[256] = "";
+  ASSERT_EQ(WriteWithC(Path("C.KLV").c_str(), Path("SHORT.TXT").c_str(), when, message,
+                       sizeof message), 0)
+      << message;
+  EXPECT_EQ(ReadWithC(Path("C.KLV").c_str(), "PASS", message, sizeof message), 0) << message;
+  EXPECT_EQ(ReadWithC(Path("C.KLV").c_str(), "wrong", message, sizeof message), 2);
+  EXPECT_STREQ(message, "DOCS\\HELLO.TXT: Garbled");
+
+  api::Writer writer;
+  ASSERT_EQ(writer.Create(Path("CPP.KLV"), {.password = "Pass"}), Status::Ok);
+  ASSERT_EQ(writer.AddData("hello, world\r\n", 14,
+                           {.storedName = "docs/hello.txt", .comment = "a greeting",
+                            .dosTime = when}),
+            Status::Ok);
+  // The C program's second entry takes the time of its call; the C++ one
+  // takes the C entry's.
+  api::Reader c;
+  ASSERT_EQ(c.Open(Path("C.KLV"), {.password = "pass"}), Status::Ok);
+  std::vector<api::Entry> entries = EntriesOf(c);
+  ASSERT_EQ(entries.size(), 3u);
+  const std::string seventy =
+      "0123456789012345678901234567890123456789012345678901234567890123456789";
+  ASSERT_EQ(writer.AddData(seventy.data(), seventy.size(),
+                           {.storedName = "SEVENTY.BIN", .attributes = 0x21,
+                            .dosTime = entries[1].dosTime}),
+            Status::Ok);
+  ASSERT_EQ(writer.AddFile(Path("SHORT.TXT"), {.storedName = "FILE.TXT"}), Status::Ok);
+  ASSERT_EQ(writer.Commit(), Status::Ok);
+  EXPECT_TRUE(WithoutDate(ReadBytes("C.KLV")) == WithoutDate(ReadBytes("CPP.KLV")));
+}
+
+TEST_F(CInterface, HandlesRefuseWhatTheyCannotUse) {
+  kelvo_reader* reader = reinterpret_cast<kelvo_reader*>(1);
+  EXPECT_EQ(kelvo_reader_open(Path("MISSING.KLV").c_str(), nullptr, &reader), KELVO_NOT_FOUND);
+  EXPECT_EQ(reader, nullptr);
+  EXPECT_EQ(kelvo_reader_open(nullptr, nullptr, &reader), KELVO_INVALID_ARGUMENT);
+  const char garbage[] = "no archive here";
+  EXPECT_EQ(kelvo_reader_open_memory(garbage, sizeof garbage, nullptr, &reader),
+            KELVO_NOT_AN_ARCHIVE);
+  kelvo_entry entry{};
+  EXPECT_EQ(kelvo_reader_next(nullptr, &entry), KELVO_INVALID_ARGUMENT);
+  kelvo_reader_close(nullptr);
+  kelvo_writer* writer = nullptr;
+  EXPECT_EQ(kelvo_writer_create(Path("ARC.\xE2\x88\x9A" "CA").c_str(), nullptr, &writer),
+            KELVO_NAMED_AS_NEW_COPY);
+  EXPECT_EQ(writer, nullptr);
+  EXPECT_EQ(kelvo_writer_commit(nullptr, nullptr), KELVO_INVALID_ARGUMENT);
+  kelvo_writer_close(nullptr);
+  EXPECT_STREQ(kelvo_status_name(KELVO_IN_USE), "InUse");
+  EXPECT_STREQ(kelvo_outcome_name(KELVO_UNSAFE_NAME), "UnsafeName");
+  EXPECT_STREQ(kelvo_version(), KELVO_VERSION_STRING);
+  // The C statuses are the C++ ones, number for number.
+  EXPECT_EQ(int(KELVO_STOPPED), int(Status::Stopped));
+  EXPECT_EQ(int(KELVO_UNSAFE_NAME), int(api::Outcome::UnsafeName));
+}
+
+}  // namespace
+}  // namespace kelvo::api_test

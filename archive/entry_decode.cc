@@ -66,7 +66,16 @@ DecodeResult DecodeEntryData(dos::Handle archive, const EntryHeader& entry,
       } else if (entry.method == Densed) {
         FileStreams streams = FileStreams::ForDecode(archive, output, entryKey, observer);
         CodecResult result = decoder.Decode(streams, uint32_t(entry.packedSize), computed, isText);
-        if (ArchiveResult r = FailureOf(result, streams); r != ArchiveResult::Ok) return Failed(r);
+        ArchiveResult r = FailureOf(result, streams);
+        if (r == ArchiveResult::BadCodeLengthCode) {
+          // Damaged data all the same, of a kind the programs end their run
+          // with: the archive is put after the entry, so that a caller that
+          // takes it for damage can go on.
+          if (!dos::Seek(archive, startPos + entry.packedSize))
+            return Failed(ArchiveResult::ReadFailed);
+          return DecodeResult{r, EntryOutcome::Damaged, false};
+        }
+        if (r != ArchiveResult::Ok) return Failed(r);
         damaged = result == CodecResult::Damaged;
       } else {
         if (!dos::Seek(archive, startPos + entry.packedSize))

@@ -16,7 +16,10 @@ namespace kelvo {
 
 struct DecodeResult {
   // Ok with the outcome, or a failure that ends the walk (a read, write or
-  // disk-full failure, a bad code-length code in a Densed block).
+  // disk-full failure). BadCodeLengthCode, a Densed block header whose
+  // code-length code matches no symbol, comes with the outcome Damaged and
+  // the archive after the entry: the programs end their run with it, a
+  // caller may take it for damaged data and go on.
   ArchiveResult result = ArchiveResult::Ok;
   // Good, CheckError, Damaged (the data could not be restored, or it is
   // scrambled and its check value differs) or UnknownMethod.

@@ -30,7 +30,8 @@ run a SMALL S.TXT E.TXT
 
 # Regression inputs (regress-*) are kept; everything else is made anew.
 find "$out" -type f ! -name 'regress-*' -delete 2>/dev/null || true
-mkdir -p "$out/archive_walk_fuzzer" "$out/densed_decode_fuzzer" "$out/command_line_fuzzer"
+mkdir -p "$out/archive_walk_fuzzer" "$out/densed_decode_fuzzer" "$out/command_line_fuzzer" \
+  "$out/api_reader_fuzzer"
 python3 - "$out" <<'PY'
 import os, struct, sys
 out = sys.argv[1]
@@ -53,6 +54,9 @@ for arc, modes in (("PLAIN", (0, 1, 4, 16)), ("GARB", (2, 34)), ("LONG", (0,)), 
     data = open(arc + ".KLV", "rb").read()
     for m in modes:
         put("archive_walk_fuzzer", "%s-%d" % (arc.lower(), m), bytes([m]) + data)
+        # The library's reader takes bits 0 and 1 alike.
+        if m < 4:
+            put("api_reader_fuzzer", "%s-%d" % (arc.lower(), m), bytes([m]) + data)
 # Densed seeds: byte 0 bit 0 is FlagText, bit 1 a key in bytes 1-2.
 def block_check(b):
     s = 0

@@ -12,7 +12,11 @@ DateTime UnpackDosTime(uint32_t packed) {
 }
 
 uint32_t PackDosTime(const DateTime& t) {
-  return kelvo::PackDosTime(t.year, t.month, t.day, t.hour, t.minute, t.second);
+  // The date in the high word (years from 1980, month, day), the time in the
+  // low word (hours, minutes, seconds halved), as the archive headers hold it.
+  uint32_t date = (uint32_t(t.year - 1980) << 9) | (uint32_t(t.month) << 5) | uint32_t(t.day);
+  uint32_t time = (uint32_t(t.hour) << 11) | (uint32_t(t.minute) << 5) | uint32_t(t.second / 2);
+  return (date << 16) | (time & 0xFFFF);
 }
 
 namespace impl {
@@ -45,12 +49,8 @@ ArchiveInfo InfoOf(const ArchiveHeader& header, int volume) {
   return info;
 }
 
-uint32_t DosTimeNow() {
-  dos::TimeOfDay time = dos::GetTime();
-  dos::Date date = dos::GetDate();
-  return kelvo::PackDosTime(date.year, date.month, date.day, time.hours, time.minutes,
-                            time.seconds);
-}
+// Both halves from one reading of the clock (see dos::PackedNow).
+uint32_t DosTimeNow() { return dos::PackedNow(); }
 
 }  // namespace impl
 }  // namespace kelvo::api

@@ -3,6 +3,9 @@
 #                     an installation in build/stage/
 #   make install      install under PREFIX (default /usr/local)
 #   make test         build, then run every test
+#   make check-installed
+#                     build, then build and run the examples against an
+#                     installation of the build in a temporary prefix
 #   make sanitize     build and test with AddressSanitizer and UBSan in build-asan/
 #   make tsan         build and test the engine with ThreadSanitizer in build-tsan/
 #   make clang        build and test with clang in build-clang/
@@ -27,7 +30,7 @@ PREFIX ?= /usr/local
 CONFIGURE = cmake -S . -G "$(GENERATOR)" $(CMAKE_OPTIONS)
 CTEST = ctest --output-on-failure -j $(JOBS) $(CTEST_OPTIONS) --test-dir
 
-.PHONY: all deps test sanitize tsan clang install clean $(addprefix cross-,$(CROSS_TARGETS))
+.PHONY: all deps test check-installed sanitize tsan clang install clean $(addprefix cross-,$(CROSS_TARGETS))
 
 all: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
@@ -46,6 +49,9 @@ $(BUILD)/CMakeCache.txt:
 
 test: all
 	$(CTEST) $(BUILD)
+
+check-installed: all
+	tools/check-installed $(BUILD)
 
 sanitize: deps
 	$(CONFIGURE) -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKELVO_SANITIZE=ON

@@ -6,6 +6,9 @@
 #   make check-installed
 #                     build, then build and run the examples against an
 #                     installation of the build in a temporary prefix
+#   make deb          build, then make the Debian package $(BUILD)/deb/kelvo_*.deb
+#   make check-deb    the same, then unpack it into a fresh root and run kelvo
+#                     from there (tools/check-deb)
 #   make sanitize     build and test with AddressSanitizer and UBSan in build-asan/
 #   make tsan         build and test the engine with ThreadSanitizer in build-tsan/
 #   make clang        build and test with clang in build-clang/
@@ -30,7 +33,7 @@ PREFIX ?= /usr/local
 CONFIGURE = cmake -S . -G "$(GENERATOR)" $(CMAKE_OPTIONS)
 CTEST = ctest --output-on-failure -j $(JOBS) $(CTEST_OPTIONS) --test-dir
 
-.PHONY: all deps test check-installed sanitize tsan clang install clean $(addprefix cross-,$(CROSS_TARGETS))
+.PHONY: all deps test check-installed deb check-deb sanitize tsan clang install clean $(addprefix cross-,$(CROSS_TARGETS))
 
 all: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
@@ -52,6 +55,13 @@ test: all
 
 check-installed: all
 	tools/check-installed $(BUILD)
+
+deb: all
+	rm -rf $(BUILD)/deb
+	cd $(BUILD) && cpack -G DEB -B deb
+
+check-deb: deb
+	tools/check-deb $(BUILD)
 
 sanitize: deps
 	$(CONFIGURE) -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKELVO_SANITIZE=ON

@@ -34,7 +34,9 @@ int main(int argc, char** argv) {
                 entry.originalSize, entry.packedSize, when.year, when.month, when.day,
                 when.hour, when.minute, entry.garbled ? " garbled" : "");
     if (argc >= 3) {
-      api::EntryResult result = reader.ExtractUnder(entry, argv[2], {.replaceExisting = true});
+      api::ExtractOptions replace;
+      replace.replaceExisting = true;
+      api::EntryResult result = reader.ExtractUnder(entry, argv[2], replace);
       if (!result.good()) {
         ++bad;
         std::fprintf(stderr, "%s: %s\n", entry.name.utf8.c_str(),

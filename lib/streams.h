@@ -14,7 +14,7 @@ namespace kelvo::api::impl {
 
 // Bytes in memory, read as a file is read: a seek may go past the end, where
 // reads give nothing. Nothing is written.
-class MemorySource : public dos::StreamFile {
+class MemorySource final : public dos::StreamFile {
  public:
   MemorySource(const void* data, size_t size)
       : data_(static_cast<const uint8_t*>(data)), size_(size) {}
@@ -31,7 +31,7 @@ class MemorySource : public dos::StreamFile {
 };
 
 // Writes to a Sink; it cannot be read or moved about.
-class SinkOutput : public dos::StreamFile {
+class SinkOutput final : public dos::StreamFile {
  public:
   explicit SinkOutput(Sink& sink) : sink_(sink) {}
   long Read(void*, size_t) override { return -1; }

@@ -19,6 +19,34 @@ _kelvo_entry_names() {
     sed -n -E '/^-+$/{n; :entry /^-+$/b; s/^.//; s/([[:space:]]+[^[:space:]]+){9}[[:space:]]*$//; p; n; b entry}'
 }
 
+# The word $1 as the shell hands it to the program: without its quotes and
+# the backslashes that escape, and with nothing expanded (no eval: what is
+# typed on the line is never run).
+_kelvo_dequote() {
+  local word=$1 out='' quote='' c i
+  for ((i = 0; i < ${#word}; i++)); do
+    c=${word:i:1}
+    if [[ $quote == "'" ]]; then
+      if [[ $c == "'" ]]; then quote=''; else out+=$c; fi
+    elif [[ $c == '\' ]]; then
+      # Inside double quotes a backslash escapes only $ ` " \ .
+      if [[ -z $quote || ${word:i+1:1} == [\$\`\"\\] ]]; then
+        ((i++))
+        out+=${word:i:1}
+      else
+        out+=$c
+      fi
+    elif [[ $c == '"' ]]; then
+      if [[ -n $quote ]]; then quote=''; else quote='"'; fi
+    elif [[ $c == "'" ]]; then
+      quote="'"
+    else
+      out+=$c
+    fi
+  done
+  printf '%s' "$out"
+}
+
 _kelvo() {
   local cur prev words cword
   if declare -F _init_completion >/dev/null; then
@@ -77,9 +105,9 @@ _kelvo() {
     *)
       local command=${plain[0]:0:1}
       local archive=${plain[1]}
-      # Quotes around the archive word are the shell's, not the name's.
-      archive=${archive#[\"\']}
-      archive=${archive%[\"\']}
+      # Quotes and escapes in the archive word are the shell's, not the
+      # name's.
+      archive=$(_kelvo_dequote "$archive")
       compopt -o filenames 2>/dev/null
       case ${command,,} in
         [ansm])

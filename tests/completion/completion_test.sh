@@ -38,6 +38,7 @@ head -c 20000 "$kelvo" >tree/LARGE.BIN
 (cd tree && kelvo a /r ../ARC.KLV '*.*' >/dev/null 2>&1) || { echo "kelvo did not write ARC.KLV"; exit 1; }
 cp ARC.KLV lower.klv
 cp ARC.KLV SELF.Exe
+cp ARC.KLV "MY ARC.KLV"
 printf 'not an archive\n' >NOTES.TXT
 printf 'plain\n' >plain.bin
 
@@ -66,7 +67,7 @@ expect() {
 lines() { printf '%s\n' "$@"; }
 
 every_entry=$(lines TOP.TXT README.TXT SMALL.TXT SMALL.DAT "A B.TXT" LARGE.BIN)
-files_here=$(lines ARC.KLV lower.klv SELF.Exe NOTES.TXT plain.bin SUBDIR tree bin)
+files_here=$(lines ARC.KLV lower.klv SELF.Exe "MY ARC.KLV" NOTES.TXT plain.bin SUBDIR tree bin)
 
 # The command word, before or after switches.
 expect "command letters" "$(lines a f n u m d e x l v t s)" kelvo ""
@@ -78,7 +79,7 @@ expect "switches with -" "$(lines -c -d -f -g -n -p -r -s -t -u -v -y)" kelvo a 
 expect "a switch letter in capitals" "/r" kelvo x ARC.KLV /R
 expect "no such switch" "" kelvo /q
 # The archive word: archives in any letter case, and directories.
-expect "archives and directories" "$(lines ARC.KLV lower.klv SELF.Exe SUBDIR tree bin)" kelvo l ""
+expect "archives and directories" "$(lines ARC.KLV lower.klv SELF.Exe "MY ARC.KLV" SUBDIR tree bin)" kelvo l ""
 expect "archives after switches" "$(lines ARC.KLV)" kelvo /y e /r A
 expect "only .EXE for the self-extracting command" "$(lines SELF.Exe SUBDIR tree bin)" kelvo s ""
 # After the archive: the file-name parts of its entries, matched in any
@@ -90,6 +91,13 @@ expect "entries of a self-extracting archive" "$every_entry" kelvo l SELF.Exe ""
 expect "entries to delete" "$(lines "A B.TXT")" kelvo d ARC.KLV "A"
 expect "entries of the Russian edition's listing" "$every_entry" kelvo-ru v ARC.KLV ""
 expect "no entries of what is not an archive" "" kelvo l NOTES.TXT ""
+# The archive word as typed, with the shell's quotes and escapes, which are
+# taken away, and never expanded: a command substitution in it is not run.
+expect "an archive word in quotes" "$(lines TOP.TXT)" kelvo x "'MY ARC.KLV'" T
+expect "an archive word with an escaped space" "$(lines TOP.TXT)" kelvo x 'MY\ ARC.KLV' T
+expect "an archive word partly in double quotes" "$(lines TOP.TXT)" kelvo x '"MY "ARC.KLV' T
+expect "an archive word with a command in it" "" kelvo x '$(touch RAN)ARC.KLV' T
+[ ! -e RAN ] || { echo "FAIL: the completion ran a command of the archive word"; failures=$((failures + 1)); }
 expect "no entries of a missing archive" "" kelvo l MISSING.KLV ""
 # The add commands take disk files.
 expect "files to add" "$files_here" kelvo a ARC.KLV ""

@@ -508,6 +508,24 @@ void FindMatchesBinary(const uint8_t* work, uint16_t n, MatchModel& model) {
   FindMatches<true>(work, n, model);
 }
 
+void InsertedPositions(const MatchModel& model, uint16_t n, uint64_t* inserted) {
+  std::fill(inserted, inserted + PositionSetWords, uint64_t(0));
+  for (uint32_t i = 0; i < n; ++i)
+    if (model.blockHashes[i] != NoPosition) inserted[i / 64] |= uint64_t(1) << (i % 64);
+}
+
+void InsertPositions(const uint8_t* work, uint16_t n, const uint64_t* inserted, MatchModel& model) {
+  const uint32_t end = BlockSize + uint32_t(n);
+  ScanRunEnds(model, work, end);
+  HashPositions(model, work, n);
+  for (uint32_t w = 0; w < (uint32_t(n) + 63) / 64; ++w) {
+    for (uint64_t bits = inserted[w]; bits != 0; bits &= bits - 1)
+      Insert(model, work, BlockSize + 64 * w + uint32_t(__builtin_ctzll(bits)));
+  }
+  AddRunEnds(model, work, end);
+  model.runEndsFrom = end;
+}
+
 void SlideModel(MatchModel& model) {
   for (uint16_t& q : model.hashHeads) q = q >= BlockSize ? uint16_t(q - BlockSize) : 0;
   for (uint16_t& q : model.chainSteps) q = q >= BlockSize ? uint16_t(q - BlockSize) : 0;

@@ -91,4 +91,19 @@ void FindMatchesBinary(const uint8_t* work, uint16_t n, MatchModel& model);
 // Every stored position q becomes q - BlockSize when q >= BlockSize, else 0.
 void SlideModel(MatchModel& model);
 
+// Words of a set of block positions, one bit per position (bit i of word
+// i / 64 for position BlockSize + 64 * (i / 64) + i % 64).
+constexpr size_t PositionSetWords = (BlockSize + 63) / 64;
+
+// The positions of the block just parsed (n bytes) that went into a chain:
+// what, with the block's bytes, the model after the slide rests on.
+void InsertedPositions(const MatchModel& model, uint16_t n, uint64_t* inserted);
+
+// Into a model InitModel has just cleared, with the block's n bytes at
+// work + BlockSize and its history before them: inserts exactly the block
+// positions of the set, in order, and chains the block's run ends, as a
+// parse that inserted those positions leaves the model for the slide. Bits
+// at or past n must be clear.
+void InsertPositions(const uint8_t* work, uint16_t n, const uint64_t* inserted, MatchModel& model);
+
 }  // namespace kelvo

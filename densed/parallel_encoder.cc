@@ -1,0 +1,319 @@
+// The block-parallel encoder: the caller's thread cuts the source into
+// blocks as the one-thread loop does (text test, the CR moved to the next
+// block, the reduction) and keeps a window of them; workers code each block
+// on a model rebuilt from the block before it; the caller's thread checks
+// each guess once the block before is coded for certain, has a block coded
+// again where the guess was wrong, and writes the blocks in order.
+#include "densed/parallel_encoder.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "densed/block_encoder.h"
+#include "densed/code_table.h"
+#include "densed/match_finder.h"
+#include "densed/text_reduction.h"
+
+namespace kelvo {
+
+// What a worker codes a block with: the WorkBuffer (history half, block
+// half, and the room past them), the model and the code tables.
+struct DensedParallelEncoder::Worker {
+  CodecBuffer work{DensedEncoder::WorkBufferRoom};
+  MatchModel model;
+  BlockTables tables;
+};
+
+// One block of the window: its block half as the parse sees it, its code,
+// and the sets of positions the coding rested on and left.
+struct DensedParallelEncoder::Slot {
+  CodecBuffer image{BlockSize};
+  CodecBuffer code{CodeBufferRoom};
+  // The set of the previous block's positions the model was rebuilt with.
+  uint64_t rebuiltWith[PositionSetWords];
+  // The positions this block's parse put into a chain.
+  uint64_t inserted[PositionSetWords];
+  uint32_t done = 0;      // bytes of the source up to the end of this block
+  uint16_t taken = 0;     // bytes of the source the block holds
+  uint16_t length = 0;    // the parsed length: taken, less the CRs of a text block
+  uint16_t codeLength = 0;
+  bool text = false;
+  // Guarded by the encoder's mutex: the coding has finished; and whether it
+  // rested on the true model.
+  bool coded = false;
+  bool exact = false;
+};
+
+// A worker's memory and its share of the window stay well below 4 MiB.
+static_assert(sizeof(DensedParallelEncoder::Worker) + DensedEncoder::WorkBufferRoom +
+                      2 * (sizeof(DensedParallelEncoder::Slot) + BlockSize + CodeBufferRoom) <
+                  (size_t(4) << 20),
+              "a worker's model, tables, buffers and blocks must stay below 4 MiB");
+
+namespace {
+
+// The guess at the set of a block's positions that its parse chained: all
+// of them. Only a match that leaves 4096 positions or more in a binary
+// block, and the last two positions (chained only when a match covers
+// them), can be left out.
+void GuessInserted(uint16_t n, uint64_t* set) {
+  std::fill(set, set + PositionSetWords, uint64_t(0));
+  for (uint32_t i = 0; i < n / 64u; ++i) set[i] = ~uint64_t(0);
+  if (n % 64 != 0) set[n / 64] = (uint64_t(1) << (n % 64)) - 1;
+}
+
+}  // namespace
+
+DensedParallelEncoder::DensedParallelEncoder(unsigned workers)
+    : workers_(workers == 0 ? 1 : workers) {
+  if (workers_ == 1) return;
+  for (unsigned k = 0; k < workers_; ++k) {
+    workerStates_.push_back(std::make_unique<Worker>());
+    idle_.push_back(workerStates_.back().get());
+  }
+  // Two blocks per worker: one being coded, one coded and waiting for its
+  // turn to be written (the two before the oldest unwritten one are kept
+  // for coding it again).
+  for (unsigned k = 0; k < 2 * workers_ + 2; ++k) slots_.push_back(std::make_unique<Slot>());
+}
+
+DensedParallelEncoder::~DensedParallelEncoder() = default;
+
+void DensedParallelEncoder::CodeBlock(Worker& worker, uint32_t index, bool exact) {
+  uint8_t* work = worker.work.data();
+  uint8_t* block = work + BlockSize;
+  MatchModel& model = worker.model;
+  Slot& slot = SlotOf(index);
+  InitModel(model);
+  if (index == 0) {
+    std::memset(work, HistoryFill, BlockSize);
+  } else {
+    // The model the previous block left: its history, its bytes and the set
+    // of its positions in the chains, then the slide.
+    Slot& previous = SlotOf(index - 1);
+    if (index == 1)
+      std::memset(work, HistoryFill, BlockSize);
+    else
+      std::memcpy(work, SlotOf(index - 2).image.data(), BlockSize);
+    std::memcpy(block, previous.image.data(), BlockSize);
+    work[WorkBufferSize] = 0;
+    work[WorkBufferSize + 1] = 0;
+    if (exact)
+      std::memcpy(slot.rebuiltWith, previous.inserted, sizeof slot.rebuiltWith);
+    else
+      GuessInserted(previous.length, slot.rebuiltWith);
+    InsertPositions(work, previous.length, slot.rebuiltWith, model);
+    std::memcpy(work, block, BlockSize);
+    SlideModel(model);
+  }
+  std::memcpy(block, slot.image.data(), BlockSize);
+  work[WorkBufferSize] = 0;
+  work[WorkBufferSize + 1] = 0;
+  if (slot.text)
+    FindMatchesText(work, slot.length, model);
+  else
+    FindMatchesBinary(work, slot.length, model);
+  slot.codeLength = EncodeBlock(block, model.tokens, slot.length, slot.code.data(), worker.tables);
+  InsertedPositions(model, slot.length, slot.inserted);
+}
+
+void DensedParallelEncoder::Dispatch(DensedTaskRunner& runner, uint32_t index, bool exact) {
+  runner.Run([this, index, exact] {
+    Worker* worker;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      worker = idle_.back();
+      idle_.pop_back();
+    }
+    CodeBlock(*worker, index, exact);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      idle_.push_back(worker);
+      Slot& slot = SlotOf(index);
+      slot.coded = true;
+      slot.exact = exact || index == 0;
+      --inFlight_;
+      ++finished_;
+    }
+    changed_.notify_all();
+  });
+}
+
+CodecResult DensedParallelEncoder::Encode(DensedStreams& streams, DensedTaskRunner& runner,
+                                          uint32_t size, uint16_t firstBlockLength,
+                                          uint16_t& check, bool fileIsText, uint32_t& packedSize,
+                                          ParallelEncodeStats* stats) {
+  ParallelEncodeStats counts;
+  if (workers_ == 1 || size <= firstBlockLength) {
+    counts.plainPath = true;
+    CodecResult result = plain_.Encode(streams, size, firstBlockLength, check, fileIsText, packedSize);
+    if (stats) *stats = counts;
+    return result;
+  }
+
+  // The block half the one-thread loop reads into: each block is read over
+  // what the one before left there, and a block shorter than the half
+  // leaves those bytes after it, as the history they become.
+  uint8_t* half = plain_.BlockHalf();
+  streams.ProgressStart(int32_t(size));
+  packedSize = 0;
+  uint32_t packed = 0;
+  uint32_t done = 0;        // source bytes cut into blocks so far
+  uint32_t read = 0;        // blocks cut
+  uint32_t written = 0;     // blocks written
+  uint32_t dispatched = 0;  // blocks handed to a worker for the first time
+  bool sourceDone = false;  // no block left to cut
+  CodecResult result = CodecResult::Done;
+  bool failed = false;
+  int64_t recode = -1;  // the block to code again from its true model
+  const uint32_t window = uint32_t(slots_.size());
+  uint64_t seen = 0;
+
+  // Cuts the next block from the source into the window: as the
+  // one-thread loop's steps before its parse.
+  auto cutBlock = [&]() -> bool {
+    size_t n = firstBlockLength;
+    if (read != 0) {
+      size_t want = std::min<size_t>(firstBlockLength, size - done);
+      if (streams.ReadSource(half, want, n, check) != StreamStatus::Ok) {
+        result = CodecResult::StreamFailed;
+        failed = true;
+        return false;
+      }
+    }
+    if (n == 0 || n > BlockSize) {
+      result = CodecResult::SourceEnded;
+      sourceDone = true;
+      return false;
+    }
+    bool text = fileIsText && IsTextBlock(half, n);
+    if (text && done + n >= size) text = half[n - 1] != 13;
+    if (text && n == BlockSize && half[n - 1] == 13) {
+      check = uint16_t(check - streams.Check(half, n));
+      if (streams.UnreadSourceByte() != StreamStatus::Ok) {
+        result = CodecResult::StreamFailed;
+        failed = true;
+        return false;
+      }
+      --n;
+      check = uint16_t(check + streams.Check(half, n));
+      half[n] = ' ';
+    }
+    done += uint32_t(n);
+    Slot& slot = SlotOf(read);
+    slot.taken = uint16_t(n);
+    slot.done = done;
+    slot.text = text;
+    slot.length = uint16_t(text ? n - CompactText(half, n) : n);
+    std::memcpy(slot.image.data(), half, BlockSize);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      slot.coded = false;
+      slot.exact = false;
+    }
+    ++read;
+    if (done >= size) sourceDone = true;
+    return true;
+  };
+
+  // Writes the block as the one-thread loop does from its progress after
+  // the cut on; false when a stream routine failed.
+  auto writeBlock = [&](Slot& slot) -> bool {
+    streams.ProgressShow((double(slot.done) - 2.0 * double(slot.taken) / 3.0) / double(size));
+    streams.ProgressShow((double(slot.done) - double(slot.length) / 3.0) / double(size));
+    uint16_t word = uint16_t(slot.codeLength | (slot.text ? TextBlockFlag : 0));
+    uint8_t lengthWord[2] = {uint8_t(word), uint8_t(word >> 8)};
+    if (streams.WriteLengthWord(lengthWord) != StreamStatus::Ok) return false;
+    if (streams.WriteCode(slot.code.data(), slot.codeLength) != StreamStatus::Ok) return false;
+    packed += uint32_t(slot.codeLength) + 2;
+    packedSize = packed;
+    streams.ProgressShow(double(slot.done) / double(size));
+    return true;
+  };
+
+  // The first block is in the half already.
+  cutBlock();
+  while (!failed) {
+    bool moved = false;
+    {
+      // What has finished up to here is looked at below; a task that
+      // finishes later ends the wait at the bottom.
+      std::lock_guard<std::mutex> lock(mutex_);
+      seen = finished_;
+    }
+    // Read ahead while the window has room: a block's slot is free once it
+    // and the two after it are written (coding either again needs it).
+    while (!sourceDone && !failed && read + 3 <= written + window) {
+      if (cutBlock()) moved = true;
+    }
+    if (failed) break;
+
+    // Hand out work: a block to code again first (everything after it
+    // waits for it), then new blocks in order.
+    std::vector<std::pair<uint32_t, bool>> tasks;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (recode >= 0 && inFlight_ < workers_) {
+        tasks.emplace_back(uint32_t(recode), true);
+        ++inFlight_;
+        recode = -1;
+      }
+      while (dispatched < read && inFlight_ < workers_) {
+        tasks.emplace_back(dispatched, dispatched == 0);
+        ++dispatched;
+        ++inFlight_;
+      }
+    }
+    for (auto [index, exact] : tasks) Dispatch(runner, index, exact);
+    if (!tasks.empty()) moved = true;
+
+    // Check and write the blocks that are ready, in order.
+    while (written < read) {
+      Slot& slot = SlotOf(written);
+      bool exact;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!slot.coded) break;
+        exact = slot.exact;
+      }
+      if (!exact) {
+        const Slot& previous = SlotOf(written - 1);
+        if (std::memcmp(slot.rebuiltWith, previous.inserted, sizeof slot.rebuiltWith) == 0) {
+          ++counts.guessesRight;
+        } else {
+          ++counts.recoded;
+          std::lock_guard<std::mutex> lock(mutex_);
+          slot.coded = false;
+          recode = written;
+          moved = true;
+          break;
+        }
+      }
+      if (!writeBlock(slot)) {
+        result = CodecResult::StreamFailed;
+        failed = true;
+        break;
+      }
+      ++written;
+      ++counts.blocks;
+      moved = true;
+    }
+    if (failed) break;
+    if (written == read && sourceDone) break;
+    if (moved) continue;
+
+    // Nothing to do until a worker finishes.
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return finished_ != seen; });
+  }
+
+  // No task may outlive the call: they work on this object's window.
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return inFlight_ == 0; });
+  }
+  if (stats) *stats = counts;
+  return result;
+}
+
+}  // namespace kelvo

@@ -437,8 +437,10 @@ __attribute__((always_inline)) inline uint32_t Search(MatchModel& m, const uint8
   return best;
 }
 
+// Parses the block from block position start on; the positions before it
+// are inserted first, in order, as a parse that inserted all of them would.
 template <bool Binary>
-void FindMatches(const uint8_t* work, uint16_t n, MatchModel& m) {
+void FindMatches(const uint8_t* work, uint16_t n, MatchModel& m, uint32_t start = 0) {
   uint16_t* tokens = m.tokens;
   std::memset(tokens, 0, sizeof(uint16_t) * n);
   const uint32_t end = BlockSize + uint32_t(n);
@@ -447,6 +449,7 @@ void FindMatches(const uint8_t* work, uint16_t n, MatchModel& m) {
   ScanRunEnds(m, work, end);
   HashPositions(m, work, n);
   uint32_t p = BlockSize;
+  for (; p < BlockSize + start; ++p) Insert(m, work, p);
   while (p + 3 <= end) {
     uint32_t c1 = 0;
     uint32_t l1 = Search(m, work, p, end, c1);
@@ -506,6 +509,13 @@ void FindMatchesText(const uint8_t* work, uint16_t n, MatchModel& model) {
 
 void FindMatchesBinary(const uint8_t* work, uint16_t n, MatchModel& model) {
   FindMatches<true>(work, n, model);
+}
+
+void ParseFrom(const uint8_t* work, uint16_t n, bool text, uint16_t from, MatchModel& model) {
+  if (text)
+    FindMatches<false>(work, n, model, from);
+  else
+    FindMatches<true>(work, n, model, from);
 }
 
 void InsertedPositions(const MatchModel& model, uint16_t n, uint64_t* inserted) {

@@ -100,6 +100,14 @@ constexpr size_t PositionSetWords = (BlockSize + 63) / 64;
 void InsertedPositions(const MatchModel& model, uint16_t n, uint64_t* inserted);
 
 // Into a model InitModel has just cleared, with the block's n bytes at
+// work + BlockSize and its history before them: inserts every block
+// position before from (less than n), in order, then parses the rest of
+// the block as FindMatchesText (text) or FindMatchesBinary would from
+// there. From a position where the true parse also starts a token on, the
+// positions it inserts are those the true parse inserts in that stretch.
+void ParseFrom(const uint8_t* work, uint16_t n, bool text, uint16_t from, MatchModel& model);
+
+// Into a model InitModel has just cleared, with the block's n bytes at
 // work + BlockSize and its history before them: inserts exactly the block
 // positions of the set, in order, and chains the block's run ends, as a
 // parse that inserted those positions leaves the model for the slide. Bits

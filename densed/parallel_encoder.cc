@@ -52,15 +52,14 @@ static_assert(sizeof(DensedParallelEncoder::Worker) + DensedEncoder::WorkBufferR
 
 namespace {
 
-// The guess at the set of a block's positions that its parse chained: all
-// of them. Only a match that leaves 4096 positions or more in a binary
-// block, and the last two positions (chained only when a match covers
-// them), can be left out.
-void GuessInserted(uint16_t n, uint64_t* set) {
-  std::fill(set, set + PositionSetWords, uint64_t(0));
-  for (uint32_t i = 0; i < n / 64u; ++i) set[i] = ~uint64_t(0);
-  if (n % 64 != 0) set[n / 64] = (uint64_t(1) << (n % 64)) - 1;
-}
+// The guess at the set of the previous block's positions its parse put
+// into a chain: every position but those of the block's last stretch, then
+// the positions a parse of that stretch inserts. What a parse leaves out is
+// the end of a match in a binary block that leaves 4096 positions or more,
+// and the last two positions unless a match covers them; the stretch is
+// long enough for a parse started in it to fall in step with the true one
+// before the end.
+constexpr uint16_t TailGuessLength = 256;
 
 }  // namespace
 
@@ -98,11 +97,17 @@ void DensedParallelEncoder::CodeBlock(Worker& worker, uint32_t index, bool exact
     std::memcpy(block, previous.image.data(), BlockSize);
     work[WorkBufferSize] = 0;
     work[WorkBufferSize + 1] = 0;
-    if (exact)
+    if (exact) {
       std::memcpy(slot.rebuiltWith, previous.inserted, sizeof slot.rebuiltWith);
-    else
-      GuessInserted(previous.length, slot.rebuiltWith);
-    InsertPositions(work, previous.length, slot.rebuiltWith, model);
+      InsertPositions(work, previous.length, slot.rebuiltWith, model);
+    } else {
+      // The guess: every position up to the last stretch, whose parse
+      // decides which of the last positions a match covers.
+      const uint16_t from =
+          previous.length > TailGuessLength ? uint16_t(previous.length - TailGuessLength) : 0;
+      ParseFrom(work, previous.length, previous.text, from, model);
+      InsertedPositions(model, previous.length, slot.rebuiltWith);
+    }
     std::memcpy(work, block, BlockSize);
     SlideModel(model);
   }

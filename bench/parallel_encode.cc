@@ -152,15 +152,15 @@ int Main(int argc, char** argv) {
   for (int r = 0; r < rounds; ++r) plain = std::min(plain, CodeOnce(input, 1, reference, stats));
   std::printf("input %.1f MB, coded %.1f MB; one thread %.1f MB/s; peak %ld KB\n", megabytes,
               double(reference.size()) / 1e6, megabytes / plain, PeakKilobytes());
-  std::printf("| workers | MB/s | speed-up | guesses right | coded again | same output | peak KB growth |\n");
-  std::printf("|---:|---:|---:|---:|---:|---|---:|\n");
+  std::printf("| workers | MB/s | speed-up | guesses right | carried | coded again | same output | peak KB growth |\n");
+  std::printf("|---:|---:|---:|---:|---:|---:|---|---:|\n");
   for (unsigned workers : counts) {
     double best = 1e30;
     std::vector<uint8_t> out;
     before = PeakKilobytes();
     for (int r = 0; r < rounds; ++r) best = std::min(best, CodeOnce(input, workers, out, stats));
-    std::printf("| %u | %.1f | %.2fx | %u | %u | %s | %ld |\n", workers, megabytes / best,
-                plain / best, stats.guessesRight, stats.recoded, out == reference ? "yes" : "NO",
+    std::printf("| %u | %.1f | %.2fx | %u | %u | %u | %s | %ld |\n", workers, megabytes / best,
+                plain / best, stats.guessesRight, stats.carried, stats.recoded, out == reference ? "yes" : "NO",
                 PeakKilobytes() - before);
     std::fflush(stdout);
   }

@@ -38,17 +38,24 @@ struct DensedParallelEncoder::Slot {
   uint16_t length = 0;    // the parsed length: taken, less the CRs of a text block
   uint16_t codeLength = 0;
   bool text = false;
-  // Guarded by the encoder's mutex: the coding has finished; and whether it
-  // rested on the true model.
+  // Guarded by the encoder's mutex: the coding has finished; whether it
+  // rested on the true model; whether on a rebuilt one.
   bool coded = false;
   bool exact = false;
+  bool rebuilt = false;
 };
 
-// A worker's memory and its share of the window stay well below 4 MiB.
+// Blocks a worker codes one after the other, carrying its model from one to
+// the next as the one-thread loop does: only the first is coded on a
+// rebuilt model.
+constexpr uint32_t MaxRun = 4;
+
+// A worker's memory and its share of the window (a run and one more, and
+// the recoder's and three blocks shared among them all) stay below 2 MiB.
 static_assert(sizeof(DensedParallelEncoder::Worker) + DensedEncoder::WorkBufferRoom +
-                      2 * (sizeof(DensedParallelEncoder::Slot) + BlockSize + CodeBufferRoom) <
-                  (size_t(4) << 20),
-              "a worker's model, tables, buffers and blocks must stay below 4 MiB");
+                      2 * MaxRun * (sizeof(DensedParallelEncoder::Slot) + BlockSize + CodeBufferRoom) <
+                  (size_t(2) << 20),
+              "a worker's model, tables, buffers and blocks must stay below 2 MiB");
 
 namespace {
 
@@ -70,15 +77,17 @@ DensedParallelEncoder::DensedParallelEncoder(unsigned workers)
     workerStates_.push_back(std::make_unique<Worker>());
     idle_.push_back(workerStates_.back().get());
   }
-  // Two blocks per worker: one being coded, one coded and waiting for its
-  // turn to be written (the two before the oldest unwritten one are kept
-  // for coding it again).
-  for (unsigned k = 0; k < 2 * workers_ + 2; ++k) slots_.push_back(std::make_unique<Slot>());
+  recoder_ = std::make_unique<Worker>();
+  // A run for every worker and one more ready for the first to finish, and
+  // the two blocks before the oldest unwritten one (coding it again needs
+  // them).
+  for (unsigned k = 0; k < (workers_ + 1) * MaxRun + 3; ++k)
+    slots_.push_back(std::make_unique<Slot>());
 }
 
 DensedParallelEncoder::~DensedParallelEncoder() = default;
 
-void DensedParallelEncoder::CodeBlock(Worker& worker, uint32_t index, bool exact) {
+void DensedParallelEncoder::StartModel(Worker& worker, uint32_t index, bool exact) {
   uint8_t* work = worker.work.data();
   uint8_t* block = work + BlockSize;
   MatchModel& model = worker.model;
@@ -86,31 +95,36 @@ void DensedParallelEncoder::CodeBlock(Worker& worker, uint32_t index, bool exact
   InitModel(model);
   if (index == 0) {
     std::memset(work, HistoryFill, BlockSize);
-  } else {
-    // The model the previous block left: its history, its bytes and the set
-    // of its positions in the chains, then the slide.
-    Slot& previous = SlotOf(index - 1);
-    if (index == 1)
-      std::memset(work, HistoryFill, BlockSize);
-    else
-      std::memcpy(work, SlotOf(index - 2).image.data(), BlockSize);
-    std::memcpy(block, previous.image.data(), BlockSize);
-    work[WorkBufferSize] = 0;
-    work[WorkBufferSize + 1] = 0;
-    if (exact) {
-      std::memcpy(slot.rebuiltWith, previous.inserted, sizeof slot.rebuiltWith);
-      InsertPositions(work, previous.length, slot.rebuiltWith, model);
-    } else {
-      // The guess: every position up to the last stretch, whose parse
-      // decides which of the last positions a match covers.
-      const uint16_t from =
-          previous.length > TailGuessLength ? uint16_t(previous.length - TailGuessLength) : 0;
-      ParseFrom(work, previous.length, previous.text, from, model);
-      InsertedPositions(model, previous.length, slot.rebuiltWith);
-    }
-    std::memcpy(work, block, BlockSize);
-    SlideModel(model);
+    return;
   }
+  // The model the previous block left: its history, its bytes and the set
+  // of its positions in the chains, then the slide.
+  Slot& previous = SlotOf(index - 1);
+  if (index == 1)
+    std::memset(work, HistoryFill, BlockSize);
+  else
+    std::memcpy(work, SlotOf(index - 2).image.data(), BlockSize);
+  std::memcpy(block, previous.image.data(), BlockSize);
+  work[WorkBufferSize] = 0;
+  work[WorkBufferSize + 1] = 0;
+  if (exact) {
+    std::memcpy(slot.rebuiltWith, previous.inserted, sizeof slot.rebuiltWith);
+    InsertPositions(work, previous.length, slot.rebuiltWith, model);
+  } else {
+    const uint16_t from =
+        previous.length > TailGuessLength ? uint16_t(previous.length - TailGuessLength) : 0;
+    ParseFrom(work, previous.length, previous.text, from, model);
+    InsertedPositions(model, previous.length, slot.rebuiltWith);
+  }
+  std::memcpy(work, block, BlockSize);
+  SlideModel(model);
+}
+
+void DensedParallelEncoder::CodeBlock(Worker& worker, uint32_t index) {
+  uint8_t* work = worker.work.data();
+  uint8_t* block = work + BlockSize;
+  MatchModel& model = worker.model;
+  Slot& slot = SlotOf(index);
   std::memcpy(block, slot.image.data(), BlockSize);
   work[WorkBufferSize] = 0;
   work[WorkBufferSize + 1] = 0;
@@ -122,21 +136,41 @@ void DensedParallelEncoder::CodeBlock(Worker& worker, uint32_t index, bool exact
   InsertedPositions(model, slot.length, slot.inserted);
 }
 
-void DensedParallelEncoder::Dispatch(DensedTaskRunner& runner, uint32_t index, bool exact) {
-  runner.Run([this, index, exact] {
+void DensedParallelEncoder::Dispatch(DensedTaskRunner& runner, uint32_t first, uint32_t count) {
+  runner.Run([this, first, count] {
     Worker* worker;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       worker = idle_.back();
       idle_.pop_back();
     }
-    CodeBlock(*worker, index, exact);
+    // The first block's model is rebuilt; each later one is the model the
+    // block before left, slid, as in the one-thread loop.
+    const bool exact = first == 0;
+    StartModel(*worker, first, exact);
+    for (uint32_t index = first; index < first + count; ++index) {
+      if (index != first) {
+        std::memcpy(worker->work.data(), worker->work.data() + BlockSize, BlockSize);
+        SlideModel(worker->model);
+      }
+      CodeBlock(*worker, index);
+      Slot& slot = SlotOf(index);
+      // What the next block's model rests on, kept before the block is
+      // handed over (coding it again would change its set).
+      if (index + 1 < first + count)
+        std::memcpy(SlotOf(index + 1).rebuiltWith, slot.inserted, sizeof slot.inserted);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        slot.coded = true;
+        slot.exact = exact;
+        slot.rebuilt = index == first;
+        ++finished_;
+      }
+      changed_.notify_all();
+    }
     {
       std::lock_guard<std::mutex> lock(mutex_);
       idle_.push_back(worker);
-      Slot& slot = SlotOf(index);
-      slot.coded = true;
-      slot.exact = exact || index == 0;
       --inFlight_;
       ++finished_;
     }
@@ -170,8 +204,11 @@ CodecResult DensedParallelEncoder::Encode(DensedStreams& streams, DensedTaskRunn
   bool sourceDone = false;  // no block left to cut
   CodecResult result = CodecResult::Done;
   bool failed = false;
-  int64_t recode = -1;  // the block to code again from its true model
   const uint32_t window = uint32_t(slots_.size());
+  // Blocks per run: up to MaxRun, fewer when the entry is too short to
+  // give every worker two runs.
+  const uint32_t blocks = uint32_t((uint64_t(size) + BlockSize - 1) / BlockSize);
+  const uint32_t run = std::clamp<uint32_t>(blocks / (2 * workers_), 1, MaxRun);
   uint64_t seen = 0;
 
   // Cuts the next block from the source into the window: as the
@@ -215,6 +252,7 @@ CodecResult DensedParallelEncoder::Encode(DensedStreams& streams, DensedTaskRunn
       std::lock_guard<std::mutex> lock(mutex_);
       slot.coded = false;
       slot.exact = false;
+      slot.rebuilt = false;
     }
     ++read;
     if (done >= size) sourceDone = true;
@@ -253,45 +291,40 @@ CodecResult DensedParallelEncoder::Encode(DensedStreams& streams, DensedTaskRunn
     }
     if (failed) break;
 
-    // Hand out work: a block to code again first (everything after it
-    // waits for it), then new blocks in order.
-    std::vector<std::pair<uint32_t, bool>> tasks;
+    // Hand out runs of blocks in order, each once it is read whole.
+    std::vector<std::pair<uint32_t, uint32_t>> runs;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (recode >= 0 && inFlight_ < workers_) {
-        tasks.emplace_back(uint32_t(recode), true);
-        ++inFlight_;
-        recode = -1;
-      }
-      while (dispatched < read && inFlight_ < workers_) {
-        tasks.emplace_back(dispatched, dispatched == 0);
-        ++dispatched;
+      while (inFlight_ < workers_ && (dispatched + run <= read || (sourceDone && dispatched < read))) {
+        const uint32_t count = std::min(run, read - dispatched);
+        runs.emplace_back(dispatched, count);
+        dispatched += count;
         ++inFlight_;
       }
     }
-    for (auto [index, exact] : tasks) Dispatch(runner, index, exact);
-    if (!tasks.empty()) moved = true;
+    for (auto [first, count] : runs) Dispatch(runner, first, count);
+    if (!runs.empty()) moved = true;
 
     // Check and write the blocks that are ready, in order.
     while (written < read) {
       Slot& slot = SlotOf(written);
-      bool exact;
+      bool exact, rebuilt;
       {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!slot.coded) break;
         exact = slot.exact;
+        rebuilt = slot.rebuilt;
       }
       if (!exact) {
         const Slot& previous = SlotOf(written - 1);
         if (std::memcmp(slot.rebuiltWith, previous.inserted, sizeof slot.rebuiltWith) == 0) {
-          ++counts.guessesRight;
+          ++(rebuilt ? counts.guessesRight : counts.carried);
         } else {
+          // Everything after this block waits for it: it is coded again
+          // here, from the true model.
           ++counts.recoded;
-          std::lock_guard<std::mutex> lock(mutex_);
-          slot.coded = false;
-          recode = written;
-          moved = true;
-          break;
+          StartModel(*recoder_, written, true);
+          CodeBlock(*recoder_, written);
         }
       }
       if (!writeBlock(slot)) {

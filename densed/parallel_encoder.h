@@ -11,14 +11,22 @@
 // from the true set. Blocks are written in order through the streams, with
 // the calls and progress the one-thread encoder makes.
 //
+// A worker codes a run of up to four blocks one after the other, carrying
+// its model from each to the next as the one-thread loop does; only the
+// first block of a run is coded on a rebuilt model. A block is checked
+// whatever its model: the set its model rests on against the true set of
+// the block before.
+//
 // Use (one entry at a time, from one thread):
 //   DensedParallelEncoder encoder(workers);
 //   read the entry's first block into encoder.BlockHalf(), as for
 //   DensedEncoder, then
 //   encoder.Encode(streams, runner, size, firstBlockLength, check, isText, packed);
-// The encoder makes no thread of its own: it hands its work to the runner
-// and waits on it, and every stream routine is called on the caller's
-// thread. With one worker, or an entry of one block, it is exactly
+// The encoder makes no thread of its own: it hands its runs to the runner
+// and waits on them; the caller's thread cuts the blocks, checks them,
+// codes again a block whose model was wrong (everything after it waits for
+// that) and writes them, so every stream routine is called on it. The
+// runner should have `workers` threads free for the encoder's tasks. With one worker, or an entry of one block, it is exactly
 // DensedEncoder::Encode.
 #pragma once
 #include <condition_variable>
@@ -45,18 +53,22 @@ class DensedTaskRunner {
 
 // What one Encode did with its guesses, for tests and measurement.
 struct ParallelEncodeStats {
-  uint32_t blocks = 0;       // blocks written
-  uint32_t guessesRight = 0; // boundaries where the rebuilt model was the true one
-  uint32_t recoded = 0;      // boundaries where it was not: the block was coded again
-  bool plainPath = false;    // the one-thread encoder coded the entry
+  uint32_t blocks = 0;        // blocks written
+  uint32_t guessesRight = 0;  // blocks coded on a rebuilt model that was the true one
+  uint32_t carried = 0;       // blocks coded on the model the block before left on the
+                              // same worker, where that model was the true one
+  uint32_t recoded = 0;       // blocks coded again from the true model: the rebuilt or
+                              // carried model was not the true one
+  bool plainPath = false;     // the one-thread encoder coded the entry
 };
 
 class DensedParallelEncoder {
  public:
   // workers: how many blocks may be coded at the same time (at least 1).
-  // Each worker holds a match model, code tables and a WorkBuffer, and the
-  // window of blocks read ahead holds two blocks per worker: the memory is
-  // fixed per worker, whatever the size of the entry.
+  // Each worker holds a match model, code tables and a WorkBuffer (and one
+  // more such set codes blocks again), and the window of blocks read ahead
+  // holds five blocks per worker: the memory is fixed per worker, whatever
+  // the size of the entry (below 2 MiB a worker).
   explicit DensedParallelEncoder(unsigned workers);
   ~DensedParallelEncoder();
   DensedParallelEncoder(const DensedParallelEncoder&) = delete;
@@ -86,13 +98,20 @@ class DensedParallelEncoder {
   struct Slot;
 
  private:
-  void CodeBlock(Worker& worker, uint32_t index, bool exact);
-  void Dispatch(DensedTaskRunner& runner, uint32_t index, bool exact);
+  // Puts into the worker the model block index is coded with: the fresh
+  // one for the first block, else the one rebuilt from the block before on
+  // its true set (exact) or on a guess.
+  void StartModel(Worker& worker, uint32_t index, bool exact);
+  // Codes block index on the worker's model.
+  void CodeBlock(Worker& worker, uint32_t index);
+  // Codes count blocks from first on a worker, through the runner.
+  void Dispatch(DensedTaskRunner& runner, uint32_t first, uint32_t count);
   Slot& SlotOf(uint32_t index) { return *slots_[index % slots_.size()]; }
 
   unsigned workers_;
   DensedEncoder plain_;
   std::vector<std::unique_ptr<Worker>> workerStates_;
+  std::unique_ptr<Worker> recoder_;  // codes blocks again, on the caller's thread
   std::vector<std::unique_ptr<Slot>> slots_;
 
   std::mutex mutex_;

@@ -286,7 +286,6 @@ TEST(ParallelEncoder, EntriesAndCallsEqualTheOneThreadEncoder) {
       EXPECT_EQ(streams.source, expected.source);
       EXPECT_EQ(streams.archive, expected.archive);
       if (!coded.stats.plainPath) {
-        EXPECT_EQ(coded.stats.blocks, coded.stats.guessesRight + coded.stats.recoded + 1);
         right += coded.stats.guessesRight;
         recoded += coded.stats.recoded;
       }

@@ -168,12 +168,12 @@ void DensedParallelEncoder::Dispatch(DensedTaskRunner& runner, uint32_t first, u
       }
       changed_.notify_all();
     }
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      idle_.push_back(worker);
-      --inFlight_;
-      ++finished_;
-    }
+    // Told under the lock: once the caller sees no task in flight it may
+    // return and the encoder go, so nothing of it is touched after this.
+    std::lock_guard<std::mutex> lock(mutex_);
+    idle_.push_back(worker);
+    --inFlight_;
+    ++finished_;
     changed_.notify_all();
   });
 }

@@ -1,7 +1,8 @@
 // MB/s of one large Densed entry coded in memory by the block-parallel
 // encoder with 1, 2, 4, 8 and 15 workers (or the counts given), beside the
 // one-thread encoder, with the guesses that stood and the blocks coded
-// again, and whether every output is the one-thread encoder's.
+// again, whether every output is the one-thread encoder's, and the memory
+// each encoder holds.
 //   build-release/bench/bench_parallel FILE [ROUNDS [WORKERS...]]
 #include <sys/resource.h>
 
@@ -75,7 +76,7 @@ class MemoryStreams final : public DensedStreams {
   explicit MemoryStreams(const std::vector<uint8_t>& input) : input_(input) {}
   StreamStatus ReadSource(uint8_t* buffer, size_t n, size_t& got, uint16_t& check) override {
     got = std::min(n, input_.size() - position_);
-    std::memcpy(buffer, input_.data() + position_, got);
+    if (got != 0) std::memcpy(buffer, input_.data() + position_, got);
     position_ += got;
     check = uint16_t(check + BlockCheck(buffer, got));
     return StreamStatus::Ok;
@@ -148,22 +149,22 @@ int Main(int argc, char** argv) {
   std::vector<uint8_t> reference;
   ParallelEncodeStats stats;
   double plain = 1e30;
-  long before = PeakKilobytes();
   for (int r = 0; r < rounds; ++r) plain = std::min(plain, CodeOnce(input, 1, reference, stats));
-  std::printf("input %.1f MB, coded %.1f MB; one thread %.1f MB/s; peak %ld KB\n", megabytes,
-              double(reference.size()) / 1e6, megabytes / plain, PeakKilobytes());
-  std::printf("| workers | MB/s | speed-up | guesses right | carried | coded again | same output | peak KB growth |\n");
+  std::printf("input %.1f MB, coded %.1f MB; one thread %.1f MB/s\n", megabytes,
+              double(reference.size()) / 1e6, megabytes / plain);
+  std::printf("| workers | MB/s | speed-up | guesses right | carried | coded again | same output | encoder KB |\n");
   std::printf("|---:|---:|---:|---:|---:|---:|---|---:|\n");
   for (unsigned workers : counts) {
     double best = 1e30;
     std::vector<uint8_t> out;
-    before = PeakKilobytes();
     for (int r = 0; r < rounds; ++r) best = std::min(best, CodeOnce(input, workers, out, stats));
-    std::printf("| %u | %.1f | %.2fx | %u | %u | %u | %s | %ld |\n", workers, megabytes / best,
-                plain / best, stats.guessesRight, stats.carried, stats.recoded, out == reference ? "yes" : "NO",
-                PeakKilobytes() - before);
+    std::printf("| %u | %.1f | %.2fx | %u | %u | %u | %s | %zu |\n", workers,
+                megabytes / best, plain / best, stats.guessesRight, stats.carried, stats.recoded,
+                out == reference ? "yes" : "NO", DensedParallelEncoder(workers).MemoryBytes() / 1024);
     std::fflush(stdout);
   }
+  std::printf("peak resident memory of the whole run (input and output included): %ld KB\n",
+              PeakKilobytes());
   return 0;
 }
 

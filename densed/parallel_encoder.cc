@@ -87,6 +87,15 @@ DensedParallelEncoder::DensedParallelEncoder(unsigned workers)
 
 DensedParallelEncoder::~DensedParallelEncoder() = default;
 
+size_t DensedParallelEncoder::MemoryBytes() const {
+  const size_t encoder = sizeof(MatchModel) + sizeof(BlockTables) + DensedEncoder::WorkBufferRoom +
+                         CodeBufferRoom;
+  const size_t worker = sizeof(Worker) + DensedEncoder::WorkBufferRoom;
+  const size_t slot = sizeof(Slot) + BlockSize + CodeBufferRoom;
+  return sizeof *this + encoder + (workerStates_.size() + (recoder_ ? 1 : 0)) * worker +
+         slots_.size() * slot;
+}
+
 void DensedParallelEncoder::StartModel(Worker& worker, uint32_t index, bool exact) {
   uint8_t* work = worker.work.data();
   uint8_t* block = work + BlockSize;

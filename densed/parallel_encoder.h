@@ -75,6 +75,8 @@ class DensedParallelEncoder {
   DensedParallelEncoder& operator=(const DensedParallelEncoder&) = delete;
 
   unsigned Workers() const { return workers_; }
+  // Bytes the encoder holds, all of it allocated when it is made.
+  size_t MemoryBytes() const;
   // The one-thread encoder inside: its buffers are the ones the caller
   // works with between entries (and its block half takes the first block).
   DensedEncoder& Plain() { return plain_; }

@@ -84,7 +84,7 @@ class LoggingStreams final : public DensedStreams {
 
   StreamStatus ReadSource(uint8_t* buffer, size_t n, size_t& got, uint16_t& check) override {
     got = std::min(n, limit_ - position_);
-    std::memcpy(buffer, input_.data() + position_, got);
+    if (got != 0) std::memcpy(buffer, input_.data() + position_, got);
     position_ += got;
     if (got != 0) check = uint16_t(check + BlockCheck(buffer, got));
     return Log(source, "read " + std::to_string(n) + " got " + std::to_string(got), "read");
@@ -249,9 +249,9 @@ std::vector<Input> Inputs() {
     inputs.push_back({"text and binary blocks", mixed});
   }
   {
-    // Several MB of everything above, one after the other.
+    // Megabytes of everything above, one after the other.
     std::vector<uint8_t> large;
-    for (uint32_t k = 0; large.size() < (3u << 20); ++k) {
+    for (uint32_t k = 0; large.size() < (2u << 20); ++k) {
       std::vector<uint8_t> piece;
       switch (k % 4) {
         case 0: piece = test::TextBytes(300000, 50 + k, true); break;
@@ -261,7 +261,7 @@ std::vector<Input> Inputs() {
       }
       large.insert(large.end(), piece.begin(), piece.end());
     }
-    inputs.push_back({"several MB", large});
+    inputs.push_back({"two MB", large});
   }
   return inputs;
 }

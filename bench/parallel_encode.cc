@@ -95,7 +95,9 @@ class MemoryStreams final : public DensedStreams {
   }
   StreamStatus ReadLengthWord(uint8_t*) override { return StreamStatus::Failed; }
   StreamStatus ReadCode(uint8_t*, size_t, size_t&) override { return StreamStatus::Failed; }
-  StreamStatus WriteOutput(const uint8_t*, size_t, uint16_t&) override { return StreamStatus::Failed; }
+  StreamStatus WriteOutput(const uint8_t*, size_t, uint16_t&) override {
+    return StreamStatus::Failed;
+  }
   uint16_t Check(const uint8_t* buffer, size_t n) override { return BlockCheck(buffer, n); }
   void ProgressStart(int32_t) override {}
   void ProgressShow(double) override {}
@@ -126,8 +128,7 @@ double CodeOnce(const std::vector<uint8_t>& input, unsigned workers, std::vector
   uint32_t packed = 0;
   encoder.Encode(streams, runner, uint32_t(input.size()), uint16_t(first), check, text, packed,
                  &stats);
-  double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   out = std::move(streams.output);
   return seconds;
 }
@@ -138,7 +139,8 @@ int Main(int argc, char** argv) {
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);
-  std::vector<uint8_t> input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> input((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
   if (input.size() > 0x7FFFFFFF) input.resize(0x7FFFFFFF);
   int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
   std::vector<unsigned> counts;
@@ -152,15 +154,18 @@ int Main(int argc, char** argv) {
   for (int r = 0; r < rounds; ++r) plain = std::min(plain, CodeOnce(input, 1, reference, stats));
   std::printf("input %.1f MB, coded %.1f MB; one thread %.1f MB/s\n", megabytes,
               double(reference.size()) / 1e6, megabytes / plain);
-  std::printf("| workers | MB/s | speed-up | guesses right | carried | coded again | same output | encoder KB |\n");
+  std::printf(
+      "| workers | MB/s | speed-up | guesses right | carried | coded again | same output | encoder "
+      "KB |\n");
   std::printf("|---:|---:|---:|---:|---:|---:|---|---:|\n");
   for (unsigned workers : counts) {
     double best = 1e30;
     std::vector<uint8_t> out;
     for (int r = 0; r < rounds; ++r) best = std::min(best, CodeOnce(input, workers, out, stats));
-    std::printf("| %u | %.1f | %.2fx | %u | %u | %u | %s | %zu |\n", workers,
-                megabytes / best, plain / best, stats.guessesRight, stats.carried, stats.recoded,
-                out == reference ? "yes" : "NO", DensedParallelEncoder(workers).MemoryBytes() / 1024);
+    std::printf("| %u | %.1f | %.2fx | %u | %u | %u | %s | %zu |\n", workers, megabytes / best,
+                plain / best, stats.guessesRight, stats.carried, stats.recoded,
+                out == reference ? "yes" : "NO",
+                DensedParallelEncoder(workers).MemoryBytes() / 1024);
     std::fflush(stdout);
   }
   std::printf("peak resident memory of the whole run (input and output included): %ld KB\n",

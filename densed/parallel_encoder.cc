@@ -33,9 +33,9 @@ struct DensedParallelEncoder::Slot {
   uint64_t rebuiltWith[PositionSetWords];
   // The positions this block's parse put into a chain.
   uint64_t inserted[PositionSetWords];
-  uint32_t done = 0;      // bytes of the source up to the end of this block
-  uint16_t taken = 0;     // bytes of the source the block holds
-  uint16_t length = 0;    // the parsed length: taken, less the CRs of a text block
+  uint32_t done = 0;    // bytes of the source up to the end of this block
+  uint16_t taken = 0;   // bytes of the source the block holds
+  uint16_t length = 0;  // the parsed length: taken, less the CRs of a text block
   uint16_t codeLength = 0;
   bool text = false;
   // Guarded by the encoder's mutex: the coding has finished; whether it
@@ -53,7 +53,8 @@ constexpr uint32_t MaxRun = 4;
 // A worker's memory and its share of the window (a run and one more, and
 // the recoder's and three blocks shared among them all) stay below 2 MiB.
 static_assert(sizeof(DensedParallelEncoder::Worker) + DensedEncoder::WorkBufferRoom +
-                      2 * MaxRun * (sizeof(DensedParallelEncoder::Slot) + BlockSize + CodeBufferRoom) <
+                      2 * MaxRun *
+                          (sizeof(DensedParallelEncoder::Slot) + BlockSize + CodeBufferRoom) <
                   (size_t(2) << 20),
               "a worker's model, tables, buffers and blocks must stay below 2 MiB");
 
@@ -88,8 +89,8 @@ DensedParallelEncoder::DensedParallelEncoder(unsigned workers)
 DensedParallelEncoder::~DensedParallelEncoder() = default;
 
 size_t DensedParallelEncoder::MemoryBytes() const {
-  const size_t encoder = sizeof(MatchModel) + sizeof(BlockTables) + DensedEncoder::WorkBufferRoom +
-                         CodeBufferRoom;
+  const size_t encoder =
+      sizeof(MatchModel) + sizeof(BlockTables) + DensedEncoder::WorkBufferRoom + CodeBufferRoom;
   const size_t worker = sizeof(Worker) + DensedEncoder::WorkBufferRoom;
   const size_t slot = sizeof(Slot) + BlockSize + CodeBufferRoom;
   return sizeof *this + encoder + (workerStates_.size() + (recoder_ ? 1 : 0)) * worker +
@@ -188,13 +189,14 @@ void DensedParallelEncoder::Dispatch(DensedTaskRunner& runner, uint32_t first, u
 }
 
 CodecResult DensedParallelEncoder::Encode(DensedStreams& streams, DensedTaskRunner& runner,
-                                          uint32_t size, uint16_t firstBlockLength,
-                                          uint16_t& check, bool fileIsText, uint32_t& packedSize,
+                                          uint32_t size, uint16_t firstBlockLength, uint16_t& check,
+                                          bool fileIsText, uint32_t& packedSize,
                                           ParallelEncodeStats* stats) {
   ParallelEncodeStats counts;
   if (workers_ == 1 || size <= firstBlockLength) {
     counts.plainPath = true;
-    CodecResult result = plain_.Encode(streams, size, firstBlockLength, check, fileIsText, packedSize);
+    CodecResult result =
+        plain_.Encode(streams, size, firstBlockLength, check, fileIsText, packedSize);
     if (stats) *stats = counts;
     return result;
   }
@@ -304,7 +306,8 @@ CodecResult DensedParallelEncoder::Encode(DensedStreams& streams, DensedTaskRunn
     std::vector<std::pair<uint32_t, uint32_t>> runs;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      while (inFlight_ < workers_ && (dispatched + run <= read || (sourceDone && dispatched < read))) {
+      while (inFlight_ < workers_ &&
+             (dispatched + run <= read || (sourceDone && dispatched < read))) {
         const uint32_t count = std::min(run, read - dispatched);
         runs.emplace_back(dispatched, count);
         dispatched += count;

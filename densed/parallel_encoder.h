@@ -5,7 +5,8 @@
 // block's bytes and on which of that block's positions its parse put into a
 // chain (the slide drops everything older). A worker can therefore rebuild
 // the model of block j from block j-1 alone, on a guess of that set (every
-// position), and code block j while block j-1 is still being coded. Once
+// position, the last ones as a parse of the block's end inserts them), and
+// code block j while block j-1 is still being coded. Once
 // block j-1 is coded from its true model, its true set is known: the guess
 // is checked against it, and a block coded on a wrong guess is coded again
 // from the true set. Blocks are written in order through the streams, with
@@ -26,7 +27,9 @@
 // and waits on them; the caller's thread cuts the blocks, checks them,
 // codes again a block whose model was wrong (everything after it waits for
 // that) and writes them, so every stream routine is called on it. The
-// runner should have `workers` threads free for the encoder's tasks. With one worker, or an entry of one block, it is exactly
+// runner should have `workers` threads free for the encoder's tasks, and
+// its tasks must be able to run while the caller's thread waits for them.
+// With one worker, or an entry of one block, it is exactly
 // DensedEncoder::Encode.
 #pragma once
 #include <condition_variable>

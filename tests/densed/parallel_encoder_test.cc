@@ -103,12 +103,16 @@ class LoggingStreams final : public DensedStreams {
   }
   StreamStatus ReadLengthWord(uint8_t*) override { return StreamStatus::Failed; }
   StreamStatus ReadCode(uint8_t*, size_t, size_t&) override { return StreamStatus::Failed; }
-  StreamStatus WriteOutput(const uint8_t*, size_t, uint16_t&) override { return StreamStatus::Failed; }
+  StreamStatus WriteOutput(const uint8_t*, size_t, uint16_t&) override {
+    return StreamStatus::Failed;
+  }
   uint16_t Check(const uint8_t* buffer, size_t n) override {
     Log(source, "check " + std::to_string(n), "check");
     return BlockCheck(buffer, n);
   }
-  void ProgressStart(int32_t size) override { Log(archive, "start " + std::to_string(size), "start"); }
+  void ProgressStart(int32_t size) override {
+    Log(archive, "start " + std::to_string(size), "start");
+  }
   void ProgressShow(double fraction) override {
     Log(archive, "show " + std::to_string(fraction), "show");
   }
@@ -160,8 +164,8 @@ Coded CodeEntry(LoggingStreams& streams, size_t size, unsigned workers, DensedTa
   streams.ReadSource(half, std::min<size_t>(size, BlockSize), first, coded.check);
   bool isText = IsTextFile(half, first);
   if (workers == 0)
-    coded.result = plain.Encode(streams, uint32_t(size), uint16_t(first), coded.check, isText,
-                                coded.packed);
+    coded.result =
+        plain.Encode(streams, uint32_t(size), uint16_t(first), coded.check, isText, coded.packed);
   else
     coded.result = parallel.Encode(streams, *runner, uint32_t(size), uint16_t(first), coded.check,
                                    isText, coded.packed, &coded.stats);
@@ -234,7 +238,8 @@ std::vector<Input> Inputs() {
       if (b % 2)
         std::fill(cross.begin() + end - 9 - b, cross.begin() + end + 6, uint8_t(0x5A + b));
       else
-        std::copy(cross.begin() + 1000, cross.begin() + 1400, cross.end() - 400 - (6 - b) * BlockSize);
+        std::copy(cross.begin() + 1000, cross.begin() + 1400,
+                  cross.end() - 400 - (6 - b) * BlockSize);
     }
     inputs.push_back({"runs and repeats across block ends", cross});
   }
@@ -296,18 +301,24 @@ TEST(ParallelEncoder, EntriesAndCallsEqualTheOneThreadEncoder) {
   EXPECT_GT(recoded, 0u);
 }
 
-// A runner that runs each task before it returns: the encoder must not
-// hold anything a task needs while it hands one over.
-TEST(ParallelEncoder, RunnerThatRunsTasksAtOnce) {
-  std::vector<uint8_t> input = test::CodeLike(7 * BlockSize + 99, 60);
+// Runners that run each task before Run returns, or that have fewer
+// threads than the encoder has workers: the encoder must hold nothing a
+// task needs while it hands one over, and never wait for two tasks to run
+// at once.
+TEST(ParallelEncoder, RunnersOfOtherShapes) {
+  std::vector<uint8_t> input = test::CodeLike(20 * BlockSize + 99, 60);
   LoggingStreams expected(input, input.size());
   CodeEntry(expected, input.size(), 0, nullptr);
-  InlineRunner runner;
-  LoggingStreams streams(input, input.size());
-  Coded coded = CodeEntry(streams, input.size(), 4, &runner);
-  EXPECT_EQ(coded.result, CodecResult::Done);
-  EXPECT_TRUE(streams.output == expected.output);
-  EXPECT_EQ(streams.archive, expected.archive);
+  InlineRunner inlineRunner;
+  PoolRunner oneThread(1), twoThreads(2);
+  for (DensedTaskRunner* runner :
+       std::initializer_list<DensedTaskRunner*>{&inlineRunner, &oneThread, &twoThreads}) {
+    LoggingStreams streams(input, input.size());
+    Coded coded = CodeEntry(streams, input.size(), 4, runner);
+    EXPECT_EQ(coded.result, CodecResult::Done);
+    EXPECT_TRUE(streams.output == expected.output);
+    EXPECT_EQ(streams.archive, expected.archive);
+  }
 }
 
 // A failing read, unread or write at several moments: StreamFailed, no
@@ -325,7 +336,8 @@ TEST(ParallelEncoder, StreamFailureStopsAtOnce) {
     for (int at : {1, 2, 3, 5, 8}) {
       SCOPED_TRACE(std::string(kind) + " " + std::to_string(at));
       LoggingStreams expected(text, text.size());
-      expected.FailAt(kind, at + (std::string(kind) == "read"));  // the first block's read is the caller's
+      expected.FailAt(
+          kind, at + (std::string(kind) == "read"));  // the first block's read is the caller's
       Coded plain = CodeEntry(expected, text.size(), 0, nullptr);
       PoolRunner runner(3);
       LoggingStreams streams(text, text.size());
@@ -335,7 +347,8 @@ TEST(ParallelEncoder, StreamFailureStopsAtOnce) {
       if (plain.result != CodecResult::StreamFailed) continue;  // fewer calls of that kind
       EXPECT_FALSE(streams.calledAfterFailure);
       ASSERT_LE(streams.archive.size(), expected.archive.size());
-      EXPECT_TRUE(std::equal(streams.archive.begin(), streams.archive.end(), expected.archive.begin()));
+      EXPECT_TRUE(
+          std::equal(streams.archive.begin(), streams.archive.end(), expected.archive.begin()));
       if (std::string(kind) == "word" || std::string(kind) == "code") {
         EXPECT_EQ(streams.archive, expected.archive);
         EXPECT_EQ(coded.packed, plain.packed);
@@ -384,12 +397,15 @@ TEST(ParallelEncoder, EntriesOneAfterAnother) {
     LoggingStreams expected(input, input.size()), streams(input, input.size());
     uint16_t checkA = CheckStart, checkB = CheckStart;
     size_t firstA = 0, firstB = 0;
-    expected.ReadSource(plain.BlockHalf(), std::min<size_t>(input.size(), BlockSize), firstA, checkA);
-    streams.ReadSource(parallel.BlockHalf(), std::min<size_t>(input.size(), BlockSize), firstB, checkB);
+    expected.ReadSource(plain.BlockHalf(), std::min<size_t>(input.size(), BlockSize), firstA,
+                        checkA);
+    streams.ReadSource(parallel.BlockHalf(), std::min<size_t>(input.size(), BlockSize), firstB,
+                       checkB);
     bool text = IsTextFile(plain.BlockHalf(), firstA);
     uint32_t packedA = 0, packedB = 0;
-    ASSERT_EQ(plain.Encode(expected, uint32_t(input.size()), uint16_t(firstA), checkA, text, packedA),
-              CodecResult::Done);
+    ASSERT_EQ(
+        plain.Encode(expected, uint32_t(input.size()), uint16_t(firstA), checkA, text, packedA),
+        CodecResult::Done);
     ASSERT_EQ(parallel.Encode(streams, runner, uint32_t(input.size()), uint16_t(firstB), checkB,
                               text, packedB),
               CodecResult::Done);

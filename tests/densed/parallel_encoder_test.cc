@@ -11,6 +11,7 @@
 #include <mutex>
 #include <random>
 #include <string>
+#include <cstdint>
 #include <thread>
 
 #include "densed/block_check.h"
@@ -84,6 +85,7 @@ class LoggingStreams final : public DensedStreams {
 
   StreamStatus ReadSource(uint8_t* buffer, size_t n, size_t& got, uint16_t& check) override {
     got = std::min(n, limit_ - position_);
+    if (!pieces.empty() && reads_++ != 0) got = std::min(got, pieces[(reads_ - 2) % pieces.size()]);
     if (got != 0) std::memcpy(buffer, input_.data() + position_, got);
     position_ += got;
     if (got != 0) check = uint16_t(check + BlockCheck(buffer, got));
@@ -123,6 +125,8 @@ class LoggingStreams final : public DensedStreams {
     failCount_ = failCount;
   }
 
+  // The most each read after the first gives, in turn (none when empty).
+  std::vector<size_t> pieces;
   std::vector<uint8_t> output;
   std::vector<std::string> source, archive;
   bool calledAfterFailure = false;
@@ -140,6 +144,7 @@ class LoggingStreams final : public DensedStreams {
   const std::vector<uint8_t>& input_;
   size_t limit_;
   size_t position_ = 0;
+  size_t reads_ = 0;
   std::string failKind_;
   int failCount_ = 0;
   bool failed_ = false;
@@ -318,6 +323,30 @@ TEST(ParallelEncoder, RunnersOfOtherShapes) {
     EXPECT_EQ(coded.result, CodecResult::Done);
     EXPECT_TRUE(streams.output == expected.output);
     EXPECT_EQ(streams.archive, expected.archive);
+  }
+}
+
+// A source that gives fewer bytes than asked for at some reads: those
+// blocks are short, and the bytes past each in the block half are what
+// earlier blocks left there, which become part of the next block's history.
+TEST(ParallelEncoder, ShortReads) {
+  std::vector<std::vector<uint8_t>> inputs = {test::TextBytes(12 * BlockSize, 100, true),
+                                              test::CodeLike(8 * BlockSize, 101)};
+  for (const auto& input : inputs) {
+    for (size_t piece : {size_t(7000), size_t(BlockSize - 3)}) {
+      SCOPED_TRACE(piece);
+      LoggingStreams expected(input, input.size());
+      expected.pieces = {piece, BlockSize, BlockSize, piece};
+      Coded plain = CodeEntry(expected, input.size(), 0, nullptr);
+      ASSERT_EQ(plain.result, CodecResult::Done);
+      PoolRunner runner(3);
+      LoggingStreams streams(input, input.size());
+      streams.pieces = expected.pieces;
+      Coded coded = CodeEntry(streams, input.size(), 3, &runner);
+      EXPECT_EQ(coded.result, CodecResult::Done);
+      EXPECT_TRUE(streams.output == expected.output);
+      EXPECT_EQ(streams.archive, expected.archive);
+    }
   }
 }
 

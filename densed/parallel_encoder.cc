@@ -50,13 +50,17 @@ struct DensedParallelEncoder::Slot {
 // rebuilt model.
 constexpr uint32_t MaxRun = 4;
 
-// A worker's memory and its share of the window (a run and one more, and
-// the recoder's and three blocks shared among them all) stay below 2 MiB.
-static_assert(sizeof(DensedParallelEncoder::Worker) + DensedEncoder::WorkBufferRoom +
-                      2 * MaxRun *
-                          (sizeof(DensedParallelEncoder::Slot) + BlockSize + CodeBufferRoom) <
-                  (size_t(2) << 20),
-              "a worker's model, tables, buffers and blocks must stay below 2 MiB");
+// Runs of blocks the window holds.
+constexpr uint32_t WindowRuns(uint32_t workers) { return 2 * (workers + 1); }
+
+// A worker's memory, with its share of the window and of the recoder,
+// stays below 4 MiB (the share is largest with two workers).
+static_assert((3 * (sizeof(DensedParallelEncoder::Worker) + DensedEncoder::WorkBufferRoom) +
+               (WindowRuns(2) * MaxRun + 3) *
+                   (sizeof(DensedParallelEncoder::Slot) + BlockSize + CodeBufferRoom)) /
+                      2 <
+                  (size_t(4) << 20),
+              "a worker's model, tables, buffers and blocks must stay below 4 MiB");
 
 namespace {
 
@@ -79,10 +83,10 @@ DensedParallelEncoder::DensedParallelEncoder(unsigned workers)
     idle_.push_back(workerStates_.back().get());
   }
   recoder_ = std::make_unique<Worker>();
-  // A run for every worker and one more ready for the first to finish, and
-  // the two blocks before the oldest unwritten one (coding it again needs
-  // them).
-  for (unsigned k = 0; k < (workers_ + 1) * MaxRun + 3; ++k)
+  // Two runs for every worker and two more (a worker that finishes finds
+  // its next run read while the blocks before wait to be written), and the
+  // two blocks before the oldest unwritten one (coding it again needs them).
+  for (unsigned k = 0; k < WindowRuns(workers_) * MaxRun + 3; ++k)
     slots_.push_back(std::make_unique<Slot>());
 }
 
@@ -318,6 +322,7 @@ CodecResult DensedParallelEncoder::Encode(DensedStreams& streams, DensedTaskRunn
     if (!runs.empty()) moved = true;
 
     // Check and write the blocks that are ready, in order.
+    const uint32_t writtenBefore = written;
     while (written < read) {
       Slot& slot = SlotOf(written);
       bool exact, rebuilt;
@@ -331,6 +336,10 @@ CodecResult DensedParallelEncoder::Encode(DensedStreams& streams, DensedTaskRunn
         const Slot& previous = SlotOf(written - 1);
         if (std::memcmp(slot.rebuiltWith, previous.inserted, sizeof slot.rebuiltWith) == 0) {
           ++(rebuilt ? counts.guessesRight : counts.carried);
+        } else if (written != writtenBefore) {
+          // First read ahead and hand out what the blocks written so far
+          // make room for, so the workers are busy meanwhile.
+          break;
         } else {
           // Everything after this block waits for it: it is coded again
           // here, from the true model.

@@ -70,8 +70,8 @@ class DensedParallelEncoder {
   // workers: how many blocks may be coded at the same time (at least 1).
   // Each worker holds a match model, code tables and a WorkBuffer (and one
   // more such set codes blocks again), and the window of blocks read ahead
-  // holds five blocks per worker: the memory is fixed per worker, whatever
-  // the size of the entry (below 2 MiB a worker).
+  // holds about eight blocks per worker: the memory is fixed per worker,
+  // whatever the size of the entry (about 2 MiB a worker, below 4 MiB).
   explicit DensedParallelEncoder(unsigned workers);
   ~DensedParallelEncoder();
   DensedParallelEncoder(const DensedParallelEncoder&) = delete;

@@ -295,6 +295,8 @@ TEST(ParallelEncoder, EntriesAndCallsEqualTheOneThreadEncoder) {
       EXPECT_TRUE(streams.output == expected.output);
       EXPECT_EQ(streams.source, expected.source);
       EXPECT_EQ(streams.archive, expected.archive);
+      // One worker, or one block, is the one-thread encoder itself.
+      EXPECT_EQ(coded.stats.plainPath, workers == 1 || input.bytes.size() <= BlockSize);
       if (!coded.stats.plainPath) {
         right += coded.stats.guessesRight;
         recoded += coded.stats.recoded;

@@ -1,9 +1,10 @@
 // The block-parallel encoder: the caller's thread cuts the source into
 // blocks as the one-thread loop does (text test, the CR moved to the next
-// block, the reduction) and keeps a window of them; workers code each block
-// on a model rebuilt from the block before it; the caller's thread checks
-// each guess once the block before is coded for certain, has a block coded
-// again where the guess was wrong, and writes the blocks in order.
+// block, the reduction) and keeps a window of them; workers code runs of
+// blocks, the first of each on a model rebuilt from the block before it;
+// the caller's thread checks each block's model once the block before is
+// coded for certain, codes a block again where its model was wrong, and
+// writes the blocks in order.
 #include "densed/parallel_encoder.h"
 
 #include <algorithm>
@@ -29,7 +30,8 @@ struct DensedParallelEncoder::Worker {
 struct DensedParallelEncoder::Slot {
   CodecBuffer image{BlockSize};
   CodecBuffer code{CodeBufferRoom};
-  // The set of the previous block's positions the model was rebuilt with.
+  // The set of the previous block's positions the model rests on (rebuilt
+  // with, or left by the worker's coding of the block before).
   uint64_t rebuiltWith[PositionSetWords];
   // The positions this block's parse put into a chain.
   uint64_t inserted[PositionSetWords];
@@ -112,7 +114,14 @@ void DensedParallelEncoder::StartModel(Worker& worker, uint32_t index, bool exac
     return;
   }
   // The model the previous block left: its history, its bytes and the set
-  // of its positions in the chains, then the slide.
+  // of its positions in the chains, then the slide. Inserted in order from
+  // a fresh model, the set gives the true model's heads, links, chain steps
+  // and hashes of every position the slide keeps, and the block's run ends
+  // come from its bytes. Where the two models differ, nothing is read: the
+  // links into the older history (0 after the slide either way) and the
+  // chain steps after them, and the run counts of a stretch that reached
+  // back past the block's start (a walk takes a stretch no further than the
+  // window, which ends there after the slide).
   Slot& previous = SlotOf(index - 1);
   if (index == 1)
     std::memset(work, HistoryFill, BlockSize);

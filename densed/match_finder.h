@@ -100,12 +100,16 @@ constexpr size_t PositionSetWords = (BlockSize + 63) / 64;
 void InsertedPositions(const MatchModel& model, uint16_t n, uint64_t* inserted);
 
 // Into a model InitModel has just cleared, with the block's n bytes at
-// work + BlockSize and its history before them: inserts every block
-// position before from (less than n), in order, then parses the rest of
-// the block as FindMatchesText (text) or FindMatchesBinary would from
-// there. From a position where the true parse also starts a token on, the
-// positions it inserts are those the true parse inserts in that stretch.
-void ParseFrom(const uint8_t* work, uint16_t n, bool text, uint16_t from, MatchModel& model);
+// work + BlockSize and its history before them: a guess at what parsing
+// the block (as FindMatchesText when text, else FindMatchesBinary) leaves
+// in the model, at a fraction of the cost. Only the stretches that decide
+// which positions a parse leaves out of the chains are parsed: the last
+// tail positions (whether a match covers the last two) and, in a binary
+// block, each long run of one byte value with the positions before it
+// (whether its match is long enough to be skipped); every other position is
+// inserted. A parse started a little before such a stretch falls in step
+// with the true parse in most blocks.
+void GuessParse(const uint8_t* work, uint16_t n, bool text, uint16_t tail, MatchModel& model);
 
 // Into a model InitModel has just cleared, with the block's n bytes at
 // work + BlockSize and its history before them: inserts exactly the block

@@ -67,11 +67,11 @@ static_assert((3 * (sizeof(DensedParallelEncoder::Worker) + DensedEncoder::WorkB
 namespace {
 
 // The guess at the set of the previous block's positions its parse put
-// into a chain: every position but those of the block's last stretch, then
-// the positions a parse of that stretch inserts. What a parse leaves out is
-// the end of a match in a binary block that leaves 4096 positions or more,
-// and the last two positions unless a match covers them; the stretch is
-// long enough for a parse started in it to fall in step with the true one
+// into a chain: what a parse of its last stretch and of its long runs
+// inserts, and every other position. What a parse leaves out is the end of
+// a match in a binary block that leaves 4096 positions or more, and the
+// last two positions unless a match covers them; the last stretch is long
+// enough for a parse started in it to fall in step with the true one
 // before the end.
 constexpr uint16_t TailGuessLength = 256;
 
@@ -134,9 +134,7 @@ void DensedParallelEncoder::StartModel(Worker& worker, uint32_t index, bool exac
     std::memcpy(slot.rebuiltWith, previous.inserted, sizeof slot.rebuiltWith);
     InsertPositions(work, previous.length, slot.rebuiltWith, model);
   } else {
-    const uint16_t from =
-        previous.length > TailGuessLength ? uint16_t(previous.length - TailGuessLength) : 0;
-    ParseFrom(work, previous.length, previous.text, from, model);
+    GuessParse(work, previous.length, previous.text, TailGuessLength, model);
     InsertedPositions(model, previous.length, slot.rebuiltWith);
   }
   std::memcpy(work, block, BlockSize);

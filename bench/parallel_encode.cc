@@ -155,15 +155,15 @@ int Main(int argc, char** argv) {
   std::printf("input %.1f MB, coded %.1f MB; one thread %.1f MB/s\n", megabytes,
               double(reference.size()) / 1e6, megabytes / plain);
   std::printf(
-      "| workers | MB/s | speed-up | guesses right | carried | coded again | same output | encoder "
+      "| workers | MB/s | speed-up | guesses right | guesses wrong | carried | coded again | same output | encoder "
       "KB |\n");
-  std::printf("|---:|---:|---:|---:|---:|---:|---|---:|\n");
+  std::printf("|---:|---:|---:|---:|---:|---:|---:|---|---:|\n");
   for (unsigned workers : counts) {
     double best = 1e30;
     std::vector<uint8_t> out;
     for (int r = 0; r < rounds; ++r) best = std::min(best, CodeOnce(input, workers, out, stats));
-    std::printf("| %u | %.1f | %.2fx | %u | %u | %u | %s | %zu |\n", workers, megabytes / best,
-                plain / best, stats.guessesRight, stats.carried, stats.recoded,
+    std::printf("| %u | %.1f | %.2fx | %u | %u | %u | %u | %s | %zu |\n", workers, megabytes / best,
+                plain / best, stats.guessesRight, stats.guessesWrong, stats.carried, stats.recoded,
                 out == reference ? "yes" : "NO",
                 DensedParallelEncoder(workers).MemoryBytes() / 1024);
     std::fflush(stdout);

@@ -351,6 +351,7 @@ CodecResult DensedParallelEncoder::Encode(DensedStreams& streams, DensedTaskRunn
           // Everything after this block waits for it: it is coded again
           // here, from the true model.
           ++counts.recoded;
+          if (rebuilt) ++counts.guessesWrong;
           StartModel(*recoder_, written, true);
           CodeBlock(*recoder_, written);
         }

@@ -58,10 +58,11 @@ class DensedTaskRunner {
 struct ParallelEncodeStats {
   uint32_t blocks = 0;        // blocks written
   uint32_t guessesRight = 0;  // blocks coded on a rebuilt model that was the true one
+  uint32_t guessesWrong = 0;  // blocks coded on a rebuilt model that was not: coded again
   uint32_t carried = 0;       // blocks coded on the model the block before left on the
                               // same worker, where that model was the true one
-  uint32_t recoded = 0;       // blocks coded again from the true model: the rebuilt or
-                              // carried model was not the true one
+  uint32_t recoded = 0;       // blocks coded again from the true model (the wrong
+                              // guesses, and carried models that were not the true one)
   bool plainPath = false;     // the one-thread encoder coded the entry
 };
 

@@ -277,7 +277,7 @@ std::vector<Input> Inputs() {
 }
 
 TEST(ParallelEncoder, EntriesAndCallsEqualTheOneThreadEncoder) {
-  uint32_t right = 0, recoded = 0;
+  uint32_t right = 0, wrong = 0;
   for (const Input& input : Inputs()) {
     SCOPED_TRACE(input.name);
     LoggingStreams expected(input.bytes, input.bytes.size());
@@ -299,13 +299,13 @@ TEST(ParallelEncoder, EntriesAndCallsEqualTheOneThreadEncoder) {
       EXPECT_EQ(coded.stats.plainPath, workers == 1 || input.bytes.size() <= BlockSize);
       if (!coded.stats.plainPath) {
         right += coded.stats.guessesRight;
-        recoded += coded.stats.recoded;
+        wrong += coded.stats.guessesWrong;
       }
     }
   }
   // Both outcomes of a guess were met, and the entries still matched.
   EXPECT_GT(right, 0u);
-  EXPECT_GT(recoded, 0u);
+  EXPECT_GT(wrong, 0u);
 }
 
 // Runners that run each task before Run returns, or that have fewer

@@ -50,7 +50,10 @@ class DensedTaskRunner {
   virtual ~DensedTaskRunner() = default;
   // Runs task exactly once, on any thread, at once or later (it may even
   // run it before returning). The encoder never hands over more tasks at
-  // once than it has workers, and waits for all of them before it returns.
+  // once than it has workers, and waits for all of them before it returns:
+  // a task must not wait for the thread that called Encode, so a pool whose
+  // own threads call Encode needs threads to spare for the tasks, or they
+  // may all end up waiting.
   virtual void Run(std::function<void()> task) = 0;
 };
 

@@ -232,6 +232,7 @@ CodecResult DensedParallelEncoder::Encode(DensedStreams& streams, DensedTaskRunn
   const uint32_t blocks = uint32_t((uint64_t(size) + BlockSize - 1) / BlockSize);
   const uint32_t run = std::clamp<uint32_t>(blocks / (2 * workers_), 1, MaxRun);
   uint64_t seen = 0;
+  int64_t recodedLast = -2;  // the block the recoder coded last
 
   // Cuts the next block from the source into the window: as the
   // one-thread loop's steps before its parse.
@@ -352,8 +353,16 @@ CodecResult DensedParallelEncoder::Encode(DensedStreams& streams, DensedTaskRunn
           // here, from the true model.
           ++counts.recoded;
           if (rebuilt) ++counts.guessesWrong;
-          StartModel(*recoder_, written, true);
+          if (recodedLast + 1 == written) {
+            // The block before was coded again here: its true model goes on.
+            uint8_t* work = recoder_->work.data();
+            std::memcpy(work, work + BlockSize, BlockSize);
+            SlideModel(recoder_->model);
+          } else {
+            StartModel(*recoder_, written, true);
+          }
           CodeBlock(*recoder_, written);
+          recodedLast = written;
         }
       }
       if (!writeBlock(slot)) {

@@ -5,8 +5,8 @@
 // block's bytes and on which of that block's positions its parse put into a
 // chain (the slide drops everything older). A worker can therefore rebuild
 // the model of block j from block j-1 alone, on a guess of that set (every
-// position, the last ones as a parse of the block's end inserts them), and
-// code block j while block j-1 is still being coded. Once
+// position, but where a parse of the block's end and of its long runs
+// leaves some out), and code block j while block j-1 is still being coded. Once
 // block j-1 is coded from its true model, its true set is known: the guess
 // is checked against it, and a block coded on a wrong guess is coded again
 // from the true set. Blocks are written in order through the streams, with

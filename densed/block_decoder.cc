@@ -9,6 +9,7 @@
 #include "densed/densed.h"
 #include "densed/little_endian.h"
 #include "densed/rotate_sum.h"
+#include "densed/rotate_sum_wide.h"
 
 namespace kelvo {
 namespace {
@@ -353,7 +354,7 @@ BlockStatus DecodeBlock(size_t codeLength, BitReader& in, size_t& outPos, const 
     if (n > WorkBufferSize - outPos) return BlockStatus::Damaged;
     std::memcpy(work + outPos, code + 2, n);
     if (blockCheck != nullptr) {
-      *blockCheck = uint16_t(RotateSum(0, work + outPos, work + outPos + n) + n);
+      *blockCheck = uint16_t(RotateSumLong(0, work + outPos, work + outPos + n) + n);
     }
     outPos += n;
     return BlockStatus::Intact;

@@ -4,9 +4,11 @@
 #include <cstring>
 #include <optional>
 
+#include "densed/block_check.h"
 #include "densed/block_decoder.h"
 #include "densed/code_table.h"
 #include "densed/densed.h"
+#include "densed/rotate_sum_wide.h"
 #include "densed/text_reduction.h"
 
 namespace kelvo {
@@ -102,6 +104,9 @@ CodecResult DensedDecoder::Decode(DensedStreams& streams, uint32_t packedSize, u
   RangeTable& lengths = tables_->lengths;
   RangeTable& distances = tables_->distances;
   std::optional<BlockRegions> regions;
+  // Where the wide sum is at hand, a block is summed after it is decoded,
+  // from the cache, which is quicker than the sum beside the decoding.
+  const bool sumAfter = WideRotateSumAvailable();
   // The seven-filled history of the first block. The regions' copy is
   // written only as far back as the block's matches reach into it.
   size_t unfilledHistory = 0;
@@ -136,11 +141,13 @@ CodecResult DensedDecoder::Decode(DensedStreams& streams, uint32_t packedSize, u
     uint8_t* block = entryIsText ? work + BlockSize : regions->block();
     uint8_t* base = block - BlockSize;
     size_t outPos = BlockSize;
-    // A block coded without reduction is summed while it is decoded; a text
-    // block is summed with its CRs back, after it.
+    // A block coded without reduction is summed while it is decoded (or
+    // after it, with the wide sum); a text block is summed with its CRs
+    // back, after it.
     uint16_t blockCheck = 0;
     BlockStatus body = DecodeBlock(length, in, outPos, code, base, distances, lengths,
-                                   text ? nullptr : &blockCheck, !entryIsText, unfilledHistory);
+                                   text || sumAfter ? nullptr : &blockCheck, !entryIsText,
+                                   unfilledHistory);
     unfilledHistory = 0;
     size_t m = outPos - BlockSize;
     if (regions) regions->Decoded(m);
@@ -163,6 +170,7 @@ CodecResult DensedDecoder::Decode(DensedStreams& streams, uint32_t packedSize, u
       if (expanded != 0 && streams.WriteOutput(code, expanded, check) != StreamStatus::Ok)
         return CodecResult::StreamFailed;
     } else if (m != 0) {
+      if (sumAfter) blockCheck = BlockCheck(block, m);
       // (No encoder gives an empty block; writing nothing would be a failed
       // write of the block I/O, so an empty block adds nothing instead.)
       if (streams.WriteSummedOutput(block, m, blockCheck, check) != StreamStatus::Ok)

@@ -81,6 +81,40 @@ class BlockRegions {
   bool moved_ = false;
 };
 
+// With the wide sum, a block decoded into the regions waits there for the
+// next one, and the two are summed side by side (quicker than one after the
+// other). However decoding ends, a waiting block's sum enters the check
+// value; it must end before the regions do, which may overwrite the block.
+class WaitingSum {
+ public:
+  explicit WaitingSum(uint16_t& check) : check_(check) {}
+  WaitingSum(const WaitingSum&) = delete;
+  WaitingSum& operator=(const WaitingSum&) = delete;
+  ~WaitingSum() {
+    if (block_ != nullptr) check_ = uint16_t(check_ + BlockCheck(block_, size_));
+  }
+
+  // The BlockCheck of the m bytes at block to be added now: 0 when the
+  // block waits (its check is added to the check value later).
+  uint16_t Take(const uint8_t* block, size_t m) {
+    if (block_ == nullptr) {
+      block_ = block;
+      size_ = m;
+      return 0;
+    }
+    uint16_t first = 0, second = 0;
+    RotateSumTwo(first, block_, block_ + size_, second, block, block + m);
+    check_ = uint16_t(check_ + first + size_);
+    block_ = nullptr;
+    return uint16_t(second + m);
+  }
+
+ private:
+  uint16_t& check_;
+  const uint8_t* block_ = nullptr;
+  size_t size_ = 0;
+};
+
 static_assert(DensedDecoder::WorkBufferRoom - DecodeRegions * BlockSize >= WideCopyRoom,
               "the last region needs room for wide copies");
 
@@ -107,6 +141,7 @@ CodecResult DensedDecoder::Decode(DensedStreams& streams, uint32_t packedSize, u
   // Where the wide sum is at hand, a block is summed after it is decoded,
   // from the cache, which is quicker than the sum beside the decoding.
   const bool sumAfter = WideRotateSumAvailable();
+  WaitingSum waiting(check);
   // The seven-filled history of the first block. The regions' copy is
   // written only as far back as the block's matches reach into it.
   size_t unfilledHistory = 0;
@@ -170,7 +205,7 @@ CodecResult DensedDecoder::Decode(DensedStreams& streams, uint32_t packedSize, u
       if (expanded != 0 && streams.WriteOutput(code, expanded, check) != StreamStatus::Ok)
         return CodecResult::StreamFailed;
     } else if (m != 0) {
-      if (sumAfter) blockCheck = BlockCheck(block, m);
+      if (sumAfter) blockCheck = regions ? waiting.Take(block, m) : BlockCheck(block, m);
       // (No encoder gives an empty block; writing nothing would be a failed
       // write of the block I/O, so an empty block adds nothing instead.)
       if (streams.WriteSummedOutput(block, m, blockCheck, check) != StreamStatus::Ok)

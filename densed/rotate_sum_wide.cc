@@ -17,6 +17,8 @@
 // stretches need one or two.
 #include "densed/rotate_sum_wide.h"
 
+#include <algorithm>
+
 #include "densed/rotate_sum.h"
 #include "densed/simd.h"
 
@@ -63,6 +65,9 @@ constexpr Indices MakeIndices() {
 }
 constexpr Indices SumIndices = MakeIndices();
 
+// Rounds every stretch is given before its first test.
+constexpr int FixedRounds = 1;
+
 KELVO_WIDE_TARGET inline __m512i Load(const uint16_t* p) { return _mm512_load_si512(p); }
 
 // Addition modulo 65535 with the end-around carry, in every lane.
@@ -107,44 +112,80 @@ KELVO_WIDE_TARGET inline void Transpose(__m256i* row) {
   }
 }
 
-KELVO_WIDE_TARGET uint16_t SumStretch(uint16_t s, const uint8_t* p) {
+// One stretch on its way: its steps, each piece's start as it stands, and
+// after a round each piece's end and which pieces are wrong.
+struct Stretch {
+  __m512i step[16];
+  __m512i starts;
+  __m512i ends;
+  uint32_t wrong;
+};
+
+// The steps of the stretch at p and the guessed starts of its pieces: the
+// running totals (modulo 65535) of each piece's sum from 0, the first piece
+// starting from s.
+KELVO_WIDE_TARGET inline void StartStretch(uint16_t s, const uint8_t* p, Stretch& x) {
   __m256i row[16];
   for (int r = 0; r < 16; ++r) row[r] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * r));
   Transpose(row);
-  __m512i step[16];
-  for (int t = 0; t < 16; ++t) step[t] = _mm512_cvtepu8_epi16(row[t]);
-
-  // The guesses: the running totals (modulo 65535) of each piece's sum
-  // from 0, the first piece starting from s.
-  const __m512i fromZero = SumSteps(_mm512_setzero_si512(), step);
+  for (int t = 0; t < 16; ++t) x.step[t] = _mm512_cvtepu8_epi16(row[t]);
+  const __m512i fromZero = SumSteps(_mm512_setzero_si512(), x.step);
   __m512i total = _mm512_maskz_permutexvar_epi16(~__mmask32(1), Load(SumIndices.previous), fromZero);
   for (int k = 0; k < 5; ++k) {
     const __mmask32 reach = __mmask32(~0u << (1 << k));
     total = AddMod(total, _mm512_maskz_permutexvar_epi16(reach, Load(SumIndices.back[k]), total));
   }
-  __m512i starts = AddMod(_mm512_set1_epi16(int16_t(s)), total);
+  x.starts = AddMod(_mm512_set1_epi16(int16_t(s)), total);
+}
 
-  for (;;) {
-    const __m512i ends = _mm512_permutexvar_epi16(
-        Load(SumIndices.toPieces),
-        SumSteps(_mm512_permutexvar_epi16(Load(SumIndices.toLanes), starts), step));
-    const __m512i next = _mm512_permutexvar_epi16(Load(SumIndices.next), starts);
-    const uint32_t wrong = _mm512_cmpneq_epu16_mask(ends, next) & 0x7FFFFFFFu;
-    if (wrong == 0) {
-      alignas(64) uint16_t piecesEnd[32];
-      _mm512_store_si512(piecesEnd, ends);
-      return piecesEnd[31];
-    }
-    // Pieces up to c are exact; c + 1 starts where c ends, those after it
-    // move by as much.
-    const int c = __builtin_ctz(wrong);
-    const __m512i end = _mm512_permutexvar_epi16(_mm512_set1_epi16(int16_t(c)), ends);
-    const __m512i guess = _mm512_permutexvar_epi16(_mm512_set1_epi16(int16_t(c + 1)), starts);
-    const __m512i moved = AddMod(starts, AddMod(end, _mm512_xor_si512(guess, _mm512_set1_epi16(-1))));
-    const __mmask32 after = __mmask32(~uint64_t(0) << (c + 2));
-    starts = _mm512_mask_mov_epi16(starts, after, moved);
-    starts = _mm512_mask_mov_epi16(starts, __mmask32(1u << (c + 1)), end);
+// One round: every piece summed from its start, the wrong pieces found, and
+// the first of them fixed: the pieces up to it are exact, the next one
+// starts where it ends, and those after move by as much. With none wrong,
+// nothing moves.
+KELVO_WIDE_TARGET inline void SumRound(Stretch& x) {
+  x.ends = _mm512_permutexvar_epi16(
+      Load(SumIndices.toPieces),
+      SumSteps(_mm512_permutexvar_epi16(Load(SumIndices.toLanes), x.starts), x.step));
+  const __m512i next = _mm512_permutexvar_epi16(Load(SumIndices.next), x.starts);
+  x.wrong = _mm512_cmpneq_epu16_mask(x.ends, next) & 0x7FFFFFFFu;
+  const int c = __builtin_ctz(x.wrong | 0x80000000u);
+  const __m512i end = _mm512_permutexvar_epi16(_mm512_set1_epi16(int16_t(c)), x.ends);
+  const __m512i guess = _mm512_permutexvar_epi16(_mm512_set1_epi16(int16_t(c + 1)), x.starts);
+  const __m512i moved = AddMod(x.starts, AddMod(end, _mm512_xor_si512(guess, _mm512_set1_epi16(-1))));
+  x.starts = _mm512_mask_mov_epi16(x.starts, __mmask32(~uint64_t(0) << (c + 2)), moved);
+  x.starts = _mm512_mask_mov_epi16(x.starts, __mmask32(uint64_t(1) << (c + 1)), end);
+}
+
+// Rounds until one finds every piece right; the stretch's sum.
+KELVO_WIDE_TARGET inline uint16_t FinishStretch(Stretch& x) {
+  while (x.wrong != 0) SumRound(x);
+  alignas(64) uint16_t piecesEnd[32];
+  _mm512_store_si512(piecesEnd, x.ends);
+  return piecesEnd[31];
+}
+
+// A fixed number of rounds first, without a test: most stretches are exact
+// by then, and a branch that went either way from stretch to stretch would
+// cost more than the rounds.
+KELVO_WIDE_TARGET uint16_t SumStretch(uint16_t s, const uint8_t* p) {
+  Stretch x;
+  StartStretch(s, p, x);
+  for (int r = 0; r < FixedRounds; ++r) SumRound(x);
+  return FinishStretch(x);
+}
+
+// Two stretches of separate sums side by side, so that each one's rounds
+// fill the other's waits.
+KELVO_WIDE_TARGET void SumTwoStretches(uint16_t& s1, const uint8_t* p1, uint16_t& s2, const uint8_t* p2) {
+  Stretch x, y;
+  StartStretch(s1, p1, x);
+  StartStretch(s2, p2, y);
+  for (int r = 0; r < FixedRounds; ++r) {
+    SumRound(x);
+    SumRound(y);
   }
+  s1 = FinishStretch(x);
+  s2 = FinishStretch(y);
 }
 
 }  // namespace
@@ -152,6 +193,16 @@ KELVO_WIDE_TARGET uint16_t SumStretch(uint16_t s, const uint8_t* p) {
 uint16_t RotateSumWideStretches(uint16_t s, const uint8_t* p, size_t stretches) {
   for (size_t k = 0; k < stretches; ++k) s = SumStretch(s, p + 512 * k);
   return s;
+}
+
+void RotateSumTwo(uint16_t& s1, const uint8_t* p1, const uint8_t* end1, uint16_t& s2,
+                  const uint8_t* p2, const uint8_t* end2) {
+  if (WideRotateSumAvailable()) {
+    const size_t both = std::min(size_t(end1 - p1), size_t(end2 - p2)) / 512;
+    for (size_t k = 0; k < both; ++k, p1 += 512, p2 += 512) SumTwoStretches(s1, p1, s2, p2);
+  }
+  s1 = RotateSumLong(s1, p1, end1);
+  s2 = RotateSumLong(s2, p2, end2);
 }
 
 uint16_t RotateSumLong(uint16_t s, const uint8_t* p, const uint8_t* end) {
@@ -172,6 +223,12 @@ uint16_t RotateSumWideStretches(uint16_t s, const uint8_t* p, size_t stretches) 
 }
 
 uint16_t RotateSumLong(uint16_t s, const uint8_t* p, const uint8_t* end) { return RotateSum(s, p, end); }
+
+void RotateSumTwo(uint16_t& s1, const uint8_t* p1, const uint8_t* end1, uint16_t& s2,
+                  const uint8_t* p2, const uint8_t* end2) {
+  s1 = RotateSum(s1, p1, end1);
+  s2 = RotateSum(s2, p2, end2);
+}
 
 #endif
 

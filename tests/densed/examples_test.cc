@@ -97,6 +97,15 @@ TEST(CheckValue, LongStretchesEqualByteByByte) {
       const uint16_t plain = plainSum(start, bytes);
       ASSERT_EQ(RotateSumLong(start, bytes.data(), bytes.data() + bytes.size()), plain)
           << kind.name << " " << round;
+      // Beside a second sum over other bytes, of another length.
+      std::vector<uint8_t> other(512 * (rng() % 4) + rng() % 600);
+      for (size_t k = 0; k < other.size(); ++k) other[k] = kind.byte(rng, k);
+      uint16_t first = start, second = uint16_t(start * 7 + 1);
+      const uint16_t otherPlain = plainSum(second, other);
+      RotateSumTwo(first, bytes.data(), bytes.data() + bytes.size(), second, other.data(),
+                   other.data() + other.size());
+      ASSERT_EQ(first, plain) << kind.name << " " << round;
+      ASSERT_EQ(second, otherPlain) << kind.name << " " << round;
       if (WideRotateSumAvailable()) {
         const size_t stretches = bytes.size() / 512;
         bytes.resize(stretches * 512);

@@ -95,6 +95,12 @@ BlockStatus ReadLengthTables(BitReader& in, size_t limitBits, BlockTables& table
 template <bool Wide>
 inline void CopyMatch(uint8_t* out, size_t distance, size_t length) {
   const uint8_t* from = out - distance;
+  if (Wide && distance >= 16) {
+    // Sixteen bytes at a time: a step never reads bytes it writes.
+    std::memcpy(out, from, 16);
+    for (size_t k = 16; k < length; k += 16) std::memcpy(out + k, from + k, 16);
+    return;
+  }
   if (Wide && distance >= 8) {
     // Each 8-byte word is read after the words before it were written, so
     // a period of 8 to 15 bytes repeats as it should.

@@ -198,7 +198,7 @@ namespace {
 constexpr int MatchSumStep = 10;
 
 template <bool Sum, bool Wide>
-BlockStatus DecodeSymbols(size_t codeLength, BitReader& in, size_t& outPos, const uint8_t* code,
+__attribute__((always_inline)) inline BlockStatus DecodeSymbolsBody(size_t codeLength, BitReader& in, size_t& outPos, const uint8_t* code,
                           uint8_t* work, const RangeTable& distances,
                           const RangeTable& lengths, uint16_t* blockCheck,
                           size_t unfilledHistory) {
@@ -347,6 +347,44 @@ BlockStatus DecodeSymbols(size_t codeLength, BitReader& in, size_t& outPos, cons
   }
   outPos = size_t(out - work);
   return damaged ? BlockStatus::Damaged : BlockStatus::Intact;
+}
+
+// The symbol loop as it is compiled for any host, and, on x86-64 hosts
+// whose processor has BMI2 (tested at run time), compiled for those
+// instructions (shifts and masks by a register with fewer steps).
+template <bool Sum, bool Wide>
+BlockStatus DecodeSymbolsPlain(size_t codeLength, BitReader& in, size_t& outPos,
+                               const uint8_t* code, uint8_t* work, const RangeTable& distances,
+                               const RangeTable& lengths, uint16_t* blockCheck,
+                               size_t unfilledHistory) {
+  return DecodeSymbolsBody<Sum, Wide>(codeLength, in, outPos, code, work, distances, lengths,
+                                      blockCheck, unfilledHistory);
+}
+
+#if KELVO_WIDE_RUNTIME
+template <bool Sum, bool Wide>
+__attribute__((target("bmi,bmi2"))) BlockStatus DecodeSymbolsBmi2(
+    size_t codeLength, BitReader& in, size_t& outPos, const uint8_t* code, uint8_t* work,
+    const RangeTable& distances, const RangeTable& lengths, uint16_t* blockCheck,
+    size_t unfilledHistory) {
+  return DecodeSymbolsBody<Sum, Wide>(codeLength, in, outPos, code, work, distances, lengths,
+                                      blockCheck, unfilledHistory);
+}
+
+bool HaveBmi2() { return __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2"); }
+#endif
+
+template <bool Sum, bool Wide>
+BlockStatus DecodeSymbols(size_t codeLength, BitReader& in, size_t& outPos, const uint8_t* code,
+                          uint8_t* work, const RangeTable& distances, const RangeTable& lengths,
+                          uint16_t* blockCheck, size_t unfilledHistory) {
+#if KELVO_WIDE_RUNTIME
+  if (HaveBmi2())
+    return DecodeSymbolsBmi2<Sum, Wide>(codeLength, in, outPos, code, work, distances, lengths,
+                                        blockCheck, unfilledHistory);
+#endif
+  return DecodeSymbolsPlain<Sum, Wide>(codeLength, in, outPos, code, work, distances, lengths,
+                                       blockCheck, unfilledHistory);
 }
 
 }  // namespace

@@ -82,37 +82,48 @@ class BlockRegions {
 };
 
 // With the wide sum, a block decoded into the regions waits there for the
-// next one, and the two are summed side by side (quicker than one after the
-// other). However decoding ends, a waiting block's sum enters the check
-// value; it must end before the regions do, which may overwrite the block.
+// next few, and they are summed side by side (quicker than one after the
+// other). The regions keep a block's bytes for as long: it is written over
+// only some regions later. However decoding ends, the sums of the waiting
+// blocks enter the check value; a WaitingSum must end before the regions
+// do, which may overwrite the blocks.
 class WaitingSum {
  public:
   explicit WaitingSum(uint16_t& check) : check_(check) {}
   WaitingSum(const WaitingSum&) = delete;
   WaitingSum& operator=(const WaitingSum&) = delete;
-  ~WaitingSum() {
-    if (block_ != nullptr) check_ = uint16_t(check_ + BlockCheck(block_, size_));
-  }
+  ~WaitingSum() { SumWaiting(); }
 
   // The BlockCheck of the m bytes at block to be added now: 0 when the
   // block waits (its check is added to the check value later).
   uint16_t Take(const uint8_t* block, size_t m) {
-    if (block_ == nullptr) {
-      block_ = block;
-      size_ = m;
-      return 0;
-    }
-    uint16_t first = 0, second = 0;
-    RotateSumTwo(first, block_, block_ + size_, second, block, block + m);
-    check_ = uint16_t(check_ + first + size_);
-    block_ = nullptr;
-    return uint16_t(second + m);
+    block_[count_] = block;
+    size_[count_] = m;
+    if (++count_ < SideBySideMost) return 0;
+    --count_;
+    uint16_t sums[SideBySideMost] = {};
+    RotateSumSideBySide(SideBySideMost, sums, block_, size_);
+    for (int i = 0; i < count_; ++i) check_ = uint16_t(check_ + sums[i] + size_[i]);
+    count_ = 0;
+    return uint16_t(sums[SideBySideMost - 1] + m);
   }
 
  private:
+  static_assert(DecodeRegions - BlockRegions::FirstHistory >= SideBySideMost + 1,
+                "the waiting blocks and the one decoded need regions of their own");
+
+  void SumWaiting() {
+    if (count_ == 0) return;
+    uint16_t sums[SideBySideMost] = {};
+    RotateSumSideBySide(count_, sums, block_, size_);
+    for (int i = 0; i < count_; ++i) check_ = uint16_t(check_ + sums[i] + size_[i]);
+    count_ = 0;
+  }
+
   uint16_t& check_;
-  const uint8_t* block_ = nullptr;
-  size_t size_ = 0;
+  const uint8_t* block_[SideBySideMost] = {};
+  size_t size_[SideBySideMost] = {};
+  int count_ = 0;
 };
 
 static_assert(DensedDecoder::WorkBufferRoom - DecodeRegions * BlockSize >= WideCopyRoom,

@@ -174,18 +174,15 @@ KELVO_WIDE_TARGET uint16_t SumStretch(uint16_t s, const uint8_t* p) {
   return FinishStretch(x);
 }
 
-// Two stretches of separate sums side by side, so that each one's rounds
-// fill the other's waits.
-KELVO_WIDE_TARGET void SumTwoStretches(uint16_t& s1, const uint8_t* p1, uint16_t& s2, const uint8_t* p2) {
-  Stretch x, y;
-  StartStretch(s1, p1, x);
-  StartStretch(s2, p2, y);
-  for (int r = 0; r < FixedRounds; ++r) {
-    SumRound(x);
-    SumRound(y);
-  }
-  s1 = FinishStretch(x);
-  s2 = FinishStretch(y);
+// Stretches of N separate sums side by side, so that each one's rounds fill
+// the others' waits.
+template <int N>
+KELVO_WIDE_TARGET void SumStretches(uint16_t* s, const uint8_t* const* p, size_t at) {
+  Stretch x[N];
+  for (int i = 0; i < N; ++i) StartStretch(s[i], p[i] + at, x[i]);
+  for (int r = 0; r < FixedRounds; ++r)
+    for (int i = 0; i < N; ++i) SumRound(x[i]);
+  for (int i = 0; i < N; ++i) s[i] = FinishStretch(x[i]);
 }
 
 }  // namespace
@@ -195,14 +192,18 @@ uint16_t RotateSumWideStretches(uint16_t s, const uint8_t* p, size_t stretches) 
   return s;
 }
 
-void RotateSumTwo(uint16_t& s1, const uint8_t* p1, const uint8_t* end1, uint16_t& s2,
-                  const uint8_t* p2, const uint8_t* end2) {
-  if (WideRotateSumAvailable()) {
-    const size_t both = std::min(size_t(end1 - p1), size_t(end2 - p2)) / 512;
-    for (size_t k = 0; k < both; ++k, p1 += 512, p2 += 512) SumTwoStretches(s1, p1, s2, p2);
+void RotateSumSideBySide(int n, uint16_t* s, const uint8_t* const* p, const size_t* sizes) {
+  size_t done = 0;
+  if (n >= 2 && WideRotateSumAvailable()) {
+    size_t both = sizes[0];
+    for (int i = 1; i < n; ++i) both = std::min(both, sizes[i]);
+    for (; done + 512 <= both; done += 512) {
+      if (n == 2) SumStretches<2>(s, p, done);
+      else if (n == 3) SumStretches<3>(s, p, done);
+      else SumStretches<4>(s, p, done);
+    }
   }
-  s1 = RotateSumLong(s1, p1, end1);
-  s2 = RotateSumLong(s2, p2, end2);
+  for (int i = 0; i < n; ++i) s[i] = RotateSumLong(s[i], p[i] + done, p[i] + sizes[i]);
 }
 
 uint16_t RotateSumLong(uint16_t s, const uint8_t* p, const uint8_t* end) {
@@ -224,10 +225,8 @@ uint16_t RotateSumWideStretches(uint16_t s, const uint8_t* p, size_t stretches) 
 
 uint16_t RotateSumLong(uint16_t s, const uint8_t* p, const uint8_t* end) { return RotateSum(s, p, end); }
 
-void RotateSumTwo(uint16_t& s1, const uint8_t* p1, const uint8_t* end1, uint16_t& s2,
-                  const uint8_t* p2, const uint8_t* end2) {
-  s1 = RotateSum(s1, p1, end1);
-  s2 = RotateSum(s2, p2, end2);
+void RotateSumSideBySide(int n, uint16_t* s, const uint8_t* const* p, const size_t* sizes) {
+  for (int i = 0; i < n; ++i) s[i] = RotateSum(s[i], p[i], p[i] + sizes[i]);
 }
 
 #endif

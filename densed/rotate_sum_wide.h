@@ -13,10 +13,13 @@ bool WideRotateSumAvailable();
 // The sum carried on from s over [p, end), as RotateSum gives it.
 uint16_t RotateSumLong(uint16_t s, const uint8_t* p, const uint8_t* end);
 
-// The sums carried on from s1 over [p1, end1) and from s2 over [p2, end2),
-// side by side where the wide form is taken.
-void RotateSumTwo(uint16_t& s1, const uint8_t* p1, const uint8_t* end1, uint16_t& s2,
-                  const uint8_t* p2, const uint8_t* end2);
+// How many sums RotateSumSideBySide takes at most.
+constexpr int SideBySideMost = 4;
+
+// The sums carried on from s[i] over the sizes[i] bytes at p[i], for every
+// i below n (1 to SideBySideMost), side by side where the wide form is
+// taken (quicker than one after the other).
+void RotateSumSideBySide(int n, uint16_t* s, const uint8_t* const* p, const size_t* sizes);
 
 // The wide form alone over whole 512-byte stretches: the sum carried on from
 // s over stretches * 512 bytes at p. Only where WideRotateSumAvailable().

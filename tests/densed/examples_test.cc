@@ -97,15 +97,24 @@ TEST(CheckValue, LongStretchesEqualByteByByte) {
       const uint16_t plain = plainSum(start, bytes);
       ASSERT_EQ(RotateSumLong(start, bytes.data(), bytes.data() + bytes.size()), plain)
           << kind.name << " " << round;
-      // Beside a second sum over other bytes, of another length.
-      std::vector<uint8_t> other(512 * (rng() % 4) + rng() % 600);
-      for (size_t k = 0; k < other.size(); ++k) other[k] = kind.byte(rng, k);
-      uint16_t first = start, second = uint16_t(start * 7 + 1);
-      const uint16_t otherPlain = plainSum(second, other);
-      RotateSumTwo(first, bytes.data(), bytes.data() + bytes.size(), second, other.data(),
-                   other.data() + other.size());
-      ASSERT_EQ(first, plain) << kind.name << " " << round;
-      ASSERT_EQ(second, otherPlain) << kind.name << " " << round;
+      // Beside up to three other sums over other bytes, of other lengths.
+      const int n = 1 + round % SideBySideMost;
+      std::vector<std::vector<uint8_t>> others(size_t(n - 1));
+      const uint8_t* at[SideBySideMost] = {bytes.data()};
+      size_t sizes[SideBySideMost] = {bytes.size()};
+      uint16_t sums[SideBySideMost] = {start};
+      uint16_t plains[SideBySideMost] = {plain};
+      for (int i = 1; i < n; ++i) {
+        std::vector<uint8_t>& other = others[size_t(i - 1)];
+        other.resize(512 * (rng() % 4) + rng() % 600);
+        for (size_t k = 0; k < other.size(); ++k) other[k] = kind.byte(rng, k);
+        at[i] = other.data();
+        sizes[i] = other.size();
+        sums[i] = uint16_t(start * 7 + i);
+        plains[i] = plainSum(sums[i], other);
+      }
+      RotateSumSideBySide(n, sums, at, sizes);
+      for (int i = 0; i < n; ++i) ASSERT_EQ(sums[i], plains[i]) << kind.name << " " << round << " " << i;
       if (WideRotateSumAvailable()) {
         const size_t stretches = bytes.size() / 512;
         bytes.resize(stretches * 512);

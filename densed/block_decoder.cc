@@ -198,10 +198,10 @@ namespace {
 constexpr int MatchSumStep = 10;
 
 template <bool Sum, bool Wide>
-__attribute__((always_inline)) inline BlockStatus DecodeSymbolsBody(size_t codeLength, BitReader& in, size_t& outPos, const uint8_t* code,
-                          uint8_t* work, const RangeTable& distances,
-                          const RangeTable& lengths, uint16_t* blockCheck,
-                          size_t unfilledHistory) {
+__attribute__((always_inline)) inline BlockStatus DecodeSymbolsBody(
+    size_t codeLength, BitReader& in, size_t& outPos, const uint8_t* code, uint8_t* work,
+    const RangeTable& distances, const RangeTable& lengths, uint16_t* blockCheck,
+    size_t unfilledHistory) {
   // The symbol loop keeps the stream in a 64-bit register, refilled a word
   // at a time: after a refill at least 56 bits are counted, enough for three
   // literals or for one half of a match (a code and its extra bits).

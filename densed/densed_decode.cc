@@ -109,7 +109,10 @@ class WaitingSum {
   }
 
  private:
-  static_assert(DecodeRegions - BlockRegions::FirstHistory >= SideBySideMost + 1,
+  // The first pass through the regions, from the first block's on, is the
+  // shortest: the waiting blocks and the one being decoded fit in it, and
+  // so the copies that run past that one's end never reach a waiting block.
+  static_assert(DecodeRegions - BlockRegions::FirstHistory - 1 >= SideBySideMost,
                 "the waiting blocks and the one decoded need regions of their own");
 
   void SumWaiting() {

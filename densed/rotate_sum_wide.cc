@@ -126,11 +126,13 @@ struct Stretch {
 // starting from s.
 KELVO_WIDE_TARGET inline void StartStretch(uint16_t s, const uint8_t* p, Stretch& x) {
   __m256i row[16];
-  for (int r = 0; r < 16; ++r) row[r] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * r));
+  for (int r = 0; r < 16; ++r)
+    row[r] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * r));
   Transpose(row);
   for (int t = 0; t < 16; ++t) x.step[t] = _mm512_cvtepu8_epi16(row[t]);
   const __m512i fromZero = SumSteps(_mm512_setzero_si512(), x.step);
-  __m512i total = _mm512_maskz_permutexvar_epi16(~__mmask32(1), Load(SumIndices.previous), fromZero);
+  __m512i total =
+      _mm512_maskz_permutexvar_epi16(~__mmask32(1), Load(SumIndices.previous), fromZero);
   for (int k = 0; k < 5; ++k) {
     const __mmask32 reach = __mmask32(~0u << (1 << k));
     total = AddMod(total, _mm512_maskz_permutexvar_epi16(reach, Load(SumIndices.back[k]), total));
@@ -151,7 +153,8 @@ KELVO_WIDE_TARGET inline void SumRound(Stretch& x) {
   const int c = __builtin_ctz(x.wrong | 0x80000000u);
   const __m512i end = _mm512_permutexvar_epi16(_mm512_set1_epi16(int16_t(c)), x.ends);
   const __m512i guess = _mm512_permutexvar_epi16(_mm512_set1_epi16(int16_t(c + 1)), x.starts);
-  const __m512i moved = AddMod(x.starts, AddMod(end, _mm512_xor_si512(guess, _mm512_set1_epi16(-1))));
+  const __m512i off = AddMod(end, _mm512_xor_si512(guess, _mm512_set1_epi16(-1)));
+  const __m512i moved = AddMod(x.starts, off);
   x.starts = _mm512_mask_mov_epi16(x.starts, __mmask32(~uint64_t(0) << (c + 2)), moved);
   x.starts = _mm512_mask_mov_epi16(x.starts, __mmask32(uint64_t(1) << (c + 1)), end);
 }
@@ -223,7 +226,9 @@ uint16_t RotateSumWideStretches(uint16_t s, const uint8_t* p, size_t stretches) 
   return RotateSum(s, p, p + 512 * stretches);
 }
 
-uint16_t RotateSumLong(uint16_t s, const uint8_t* p, const uint8_t* end) { return RotateSum(s, p, end); }
+uint16_t RotateSumLong(uint16_t s, const uint8_t* p, const uint8_t* end) {
+  return RotateSum(s, p, end);
+}
 
 void RotateSumSideBySide(int n, uint16_t* s, const uint8_t* const* p, const size_t* sizes) {
   for (int i = 0; i < n; ++i) s[i] = RotateSum(s[i], p[i], p[i] + sizes[i]);

@@ -83,7 +83,8 @@ TEST(CheckValue, LongStretchesEqualByteByByte) {
       {"random", [](std::mt19937& rng, size_t) { return uint8_t(rng()); }},
       {"near 0xFF", [](std::mt19937& rng, size_t) { return uint8_t(0xF0 | (rng() & 15)); }},
       {"0xFF or 0", [](std::mt19937& rng, size_t) { return uint8_t(rng() % 2 ? 0xFF : 0); }},
-      {"small, rare 0xFF", [](std::mt19937& rng, size_t) { return uint8_t(rng() % 61 == 0 ? 0xFF : rng() % 4); }},
+      {"small, rare 0xFF",
+       [](std::mt19937& rng, size_t) { return uint8_t(rng() % 61 == 0 ? 0xFF : rng() % 4); }},
       {"all 0xFF", [](std::mt19937&, size_t) { return uint8_t(0xFF); }},
       {"zeros, 0xFF at the end",
        [](std::mt19937&, size_t at) { return uint8_t(at % 512 >= 500 ? 0xFF : 0); }},
@@ -114,7 +115,8 @@ TEST(CheckValue, LongStretchesEqualByteByByte) {
         plains[i] = plainSum(sums[i], other);
       }
       RotateSumSideBySide(n, sums, at, sizes);
-      for (int i = 0; i < n; ++i) ASSERT_EQ(sums[i], plains[i]) << kind.name << " " << round << " " << i;
+      for (int i = 0; i < n; ++i)
+        ASSERT_EQ(sums[i], plains[i]) << kind.name << " " << round << " " << i;
       if (WideRotateSumAvailable()) {
         const size_t stretches = bytes.size() / 512;
         bytes.resize(stretches * 512);

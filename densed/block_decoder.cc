@@ -9,6 +9,7 @@
 #include "densed/densed.h"
 #include "densed/little_endian.h"
 #include "densed/rotate_sum.h"
+#include "densed/rotate_sum_wide.h"
 
 namespace kelvo {
 namespace {
@@ -94,6 +95,12 @@ BlockStatus ReadLengthTables(BitReader& in, size_t limitBits, BlockTables& table
 template <bool Wide>
 inline void CopyMatch(uint8_t* out, size_t distance, size_t length) {
   const uint8_t* from = out - distance;
+  if (Wide && distance >= 16) {
+    // Sixteen bytes at a time: a step never reads bytes it writes.
+    std::memcpy(out, from, 16);
+    for (size_t k = 16; k < length; k += 16) std::memcpy(out + k, from + k, 16);
+    return;
+  }
   if (Wide && distance >= 8) {
     // Each 8-byte word is read after the words before it were written, so
     // a period of 8 to 15 bytes repeats as it should.
@@ -191,10 +198,10 @@ namespace {
 constexpr int MatchSumStep = 10;
 
 template <bool Sum, bool Wide>
-BlockStatus DecodeSymbols(size_t codeLength, BitReader& in, size_t& outPos, const uint8_t* code,
-                          uint8_t* work, const RangeTable& distances,
-                          const RangeTable& lengths, uint16_t* blockCheck,
-                          size_t unfilledHistory) {
+__attribute__((always_inline)) inline BlockStatus DecodeSymbolsBody(
+    size_t codeLength, BitReader& in, size_t& outPos, const uint8_t* code, uint8_t* work,
+    const RangeTable& distances, const RangeTable& lengths, uint16_t* blockCheck,
+    size_t unfilledHistory) {
   // The symbol loop keeps the stream in a 64-bit register, refilled a word
   // at a time: after a refill at least 56 bits are counted, enough for three
   // literals or for one half of a match (a code and its extra bits).
@@ -342,6 +349,44 @@ BlockStatus DecodeSymbols(size_t codeLength, BitReader& in, size_t& outPos, cons
   return damaged ? BlockStatus::Damaged : BlockStatus::Intact;
 }
 
+// The symbol loop as it is compiled for any host, and, on x86-64 hosts
+// whose processor has BMI2 (tested at run time), compiled for those
+// instructions (shifts and masks by a register with fewer steps).
+template <bool Sum, bool Wide>
+BlockStatus DecodeSymbolsPlain(size_t codeLength, BitReader& in, size_t& outPos,
+                               const uint8_t* code, uint8_t* work, const RangeTable& distances,
+                               const RangeTable& lengths, uint16_t* blockCheck,
+                               size_t unfilledHistory) {
+  return DecodeSymbolsBody<Sum, Wide>(codeLength, in, outPos, code, work, distances, lengths,
+                                      blockCheck, unfilledHistory);
+}
+
+#if KELVO_WIDE_RUNTIME
+template <bool Sum, bool Wide>
+__attribute__((target("bmi,bmi2"))) BlockStatus DecodeSymbolsBmi2(
+    size_t codeLength, BitReader& in, size_t& outPos, const uint8_t* code, uint8_t* work,
+    const RangeTable& distances, const RangeTable& lengths, uint16_t* blockCheck,
+    size_t unfilledHistory) {
+  return DecodeSymbolsBody<Sum, Wide>(codeLength, in, outPos, code, work, distances, lengths,
+                                      blockCheck, unfilledHistory);
+}
+
+bool HaveBmi2() { return __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2"); }
+#endif
+
+template <bool Sum, bool Wide>
+BlockStatus DecodeSymbols(size_t codeLength, BitReader& in, size_t& outPos, const uint8_t* code,
+                          uint8_t* work, const RangeTable& distances, const RangeTable& lengths,
+                          uint16_t* blockCheck, size_t unfilledHistory) {
+#if KELVO_WIDE_RUNTIME
+  if (HaveBmi2())
+    return DecodeSymbolsBmi2<Sum, Wide>(codeLength, in, outPos, code, work, distances, lengths,
+                                        blockCheck, unfilledHistory);
+#endif
+  return DecodeSymbolsPlain<Sum, Wide>(codeLength, in, outPos, code, work, distances, lengths,
+                                       blockCheck, unfilledHistory);
+}
+
 }  // namespace
 
 BlockStatus DecodeBlock(size_t codeLength, BitReader& in, size_t& outPos, const uint8_t* code,
@@ -353,7 +398,7 @@ BlockStatus DecodeBlock(size_t codeLength, BitReader& in, size_t& outPos, const 
     if (n > WorkBufferSize - outPos) return BlockStatus::Damaged;
     std::memcpy(work + outPos, code + 2, n);
     if (blockCheck != nullptr) {
-      *blockCheck = uint16_t(RotateSum(0, work + outPos, work + outPos + n) + n);
+      *blockCheck = uint16_t(RotateSumLong(0, work + outPos, work + outPos + n) + n);
     }
     outPos += n;
     return BlockStatus::Intact;

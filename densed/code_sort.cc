@@ -19,6 +19,10 @@
 #include "densed/code_table.h"
 #include "densed/simd.h"
 
+#if KELVO_WIDE_RUNTIME
+#include <immintrin.h>
+#endif
+
 namespace kelvo {
 namespace {
 
@@ -172,6 +176,54 @@ inline void ScanStops(const uint16_t* key, int n, unsigned pivot, uint64_t& notL
   notShorter = b;
 }
 
+#if KELVO_WIDE_RUNTIME
+#define KELVO_WIDE_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi2,bmi,bmi2,lzcnt")))
+
+// ScanStops with AVX-512 (the sort's form on hosts that have it): 32 keys a
+// compare, loads masked to the range.
+KELVO_WIDE_TARGET inline void ScanStopsWide(const uint16_t* key, int n, unsigned pivot,
+                                            uint64_t& notLonger, uint64_t& notShorter) {
+  const __m512i longerFrom = _mm512_set1_epi16(int16_t((pivot + 1) << ShortKeyLengthShift));
+  const __m512i shorterBelow = _mm512_set1_epi16(int16_t((pivot << ShortKeyLengthShift) - 1));
+  const uint64_t inRange = n < 64 ? (uint64_t(1) << n) - 1 : ~uint64_t(0);
+  const __m512i v0 = _mm512_maskz_loadu_epi16(__mmask32(inRange), key);
+  const __m512i v1 = _mm512_maskz_loadu_epi16(__mmask32(inRange >> 32), key + 32);
+  const uint64_t f = uint64_t(_mm512_cmplt_epi16_mask(v0, longerFrom)) |
+                     uint64_t(_mm512_cmplt_epi16_mask(v1, longerFrom)) << 32;
+  const uint64_t b = uint64_t(_mm512_cmpgt_epi16_mask(v0, shorterBelow)) |
+                     uint64_t(_mm512_cmpgt_epi16_mask(v1, shorterBelow)) << 32;
+  notLonger = f & inRange;
+  notShorter = b & inRange;
+}
+
+// The stop lists of PartitionByLists with AVX-512: the positions of 32 keys
+// at a time, each list taking those its scan stops at.
+KELVO_WIDE_TARGET inline void ListStopsWide(const uint16_t* key, int l, int r, unsigned pivot,
+                                            uint16_t* forward, int& forwardCount,
+                                            uint16_t* backward, int& backwardCount) {
+  const __m512i longerFrom = _mm512_set1_epi16(int16_t((pivot + 1) << ShortKeyLengthShift));
+  const __m512i shorterBelow = _mm512_set1_epi16(int16_t((pivot << ShortKeyLengthShift) - 1));
+  const __m512i lanes = _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18,
+                                         17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2,
+                                         1, 0);
+  int f = 0, b = 0;
+  for (int k = l; k <= r; k += 32) {
+    const int left = r - k + 1;
+    const __mmask32 inRange = left >= 32 ? ~__mmask32(0) : __mmask32((1u << left) - 1);
+    const __m512i v = _mm512_maskz_loadu_epi16(inRange, key + k);
+    const __m512i at = _mm512_add_epi16(lanes, _mm512_set1_epi16(int16_t(k)));
+    const __mmask32 stopF = _mm512_mask_cmplt_epi16_mask(inRange, v, longerFrom);
+    const __mmask32 stopB = _mm512_mask_cmpgt_epi16_mask(inRange, v, shorterBelow);
+    _mm512_mask_compressstoreu_epi16(forward + f, stopF, at);
+    _mm512_mask_compressstoreu_epi16(backward + b, stopB, at);
+    f += __builtin_popcount(stopF);
+    b += __builtin_popcount(stopB);
+  }
+  forwardCount = f;
+  backwardCount = b;
+}
+#endif
+
 // The k-th swap of a partition exchanges the k-th forward stop with the
 // k-th backward stop from the top, for as long as the first lies below the
 // second. Then the scans stop at the next stops, or, where those lie past
@@ -188,10 +240,20 @@ inline void ScanEnds(int nextForward, int nextBackward, int low, int high, int& 
 }
 
 // A range of up to 64 keys; the ends relative to key.
-inline void PartitionByMasks(uint16_t* key, int n, int& iOut, int& jOut) {
+template <bool Wide>
+__attribute__((always_inline)) inline void PartitionByMasks(uint16_t* key, int n, int& iOut,
+                                                            int& jOut) {
   const unsigned pivot = key[(n - 1) / 2] >> ShortKeyLengthShift;
   uint64_t forward, backward;
+#if KELVO_WIDE_RUNTIME
+  if constexpr (Wide) {
+    ScanStopsWide(key, n, pivot, forward, backward);
+  } else {
+    ScanStops(key, n, pivot, forward, backward);
+  }
+#else
   ScanStops(key, n, pivot, forward, backward);
+#endif
   int low = -1, high = n;
   // Both masks hold the pivot's key, so neither is empty here.
   int p = std::countr_zero(forward);
@@ -210,11 +272,12 @@ inline void PartitionByMasks(uint16_t* key, int n, int& iOut, int& jOut) {
   ScanEnds(p, q, low, high, iOut, jOut);
 }
 
-// A longer range, key[l..r].
-inline void PartitionByLists(uint16_t* key, int l, int r, int& iOut, int& jOut) {
-  const unsigned pivot = key[(l + r) / 2] >> ShortKeyLengthShift;
-  uint16_t forward[CodeSlotCount], backward[CodeSlotCount];
-  int forwardCount = 0, backwardCount = 0;
+// The stop lists of a partition of key[l..r] around pivot: the positions
+// of the keys no longer than it, and of those no shorter, in order.
+inline void ListStops(const uint16_t* key, int l, int r, unsigned pivot, uint16_t* forward,
+                      int& forwardCount, uint16_t* backward, int& backwardCount) {
+  forwardCount = 0;
+  backwardCount = 0;
   for (int k = l; k <= r; ++k) {
     const unsigned length = key[k] >> ShortKeyLengthShift;
     forward[forwardCount] = uint16_t(k);
@@ -222,10 +285,38 @@ inline void PartitionByLists(uint16_t* key, int l, int r, int& iOut, int& jOut) 
     backward[backwardCount] = uint16_t(k);
     backwardCount += length >= pivot;
   }
+}
+
+// A longer range, key[l..r].
+template <bool Wide>
+__attribute__((always_inline)) inline void PartitionByLists(uint16_t* key, int l, int r, int& iOut,
+                                                            int& jOut) {
+  const unsigned pivot = key[(l + r) / 2] >> ShortKeyLengthShift;
+  // Room for a whole last step of 32 positions past the range.
+  uint16_t forward[CodeSlotCount + 32], backward[CodeSlotCount + 32];
+  int forwardCount, backwardCount;
+#if KELVO_WIDE_RUNTIME
+  if constexpr (Wide) {
+    ListStopsWide(key, l, r, pivot, forward, forwardCount, backward, backwardCount);
+  } else {
+    ListStops(key, l, r, pivot, forward, forwardCount, backward, backwardCount);
+  }
+#else
+  ListStops(key, l, r, pivot, forward, forwardCount, backward, backwardCount);
+#endif
   const uint16_t* down = backward + backwardCount - 1;  // down[-m]: the m-th stop from the top
-  const int pairs = forwardCount < backwardCount ? forwardCount : backwardCount;
-  int swaps = 0;
-  for (int m = 0; m < pairs; ++m) swaps += forward[m] < down[-m];
+  // The forward stops rise and the backward ones fall, so the pairs that
+  // swap are the first ones, up to where a forward stop first reaches its
+  // backward one: found by halving.
+  int swaps = 0, beyond = forwardCount < backwardCount ? forwardCount : backwardCount;
+  while (swaps < beyond) {
+    const int m = (swaps + beyond) / 2;
+    if (forward[m] < down[-m]) {
+      swaps = m + 1;
+    } else {
+      beyond = m;
+    }
+  }
   for (int m = 0; m < swaps; ++m) {
     const uint16_t t = key[forward[m]];
     key[forward[m]] = key[down[-m]];
@@ -238,7 +329,8 @@ inline void PartitionByLists(uint16_t* key, int l, int r, int& iOut, int& jOut) 
 }
 
 // The quicksort on short keys, key[0..lastSlot] with ShortKeyRoom keys after.
-void SortShortKeysByLength(uint16_t* key, int lastSlot) {
+template <bool Wide>
+__attribute__((always_inline)) inline void SortShortKeys(uint16_t* key, int lastSlot) {
   Range stack[CodeSlotCount + 1];
   int top = 0;
   stack[top++] = {0, lastSlot};
@@ -253,11 +345,11 @@ void SortShortKeysByLength(uint16_t* key, int lastSlot) {
       }
       int i, j;
       if (n <= 64) {
-        PartitionByMasks(key + l, n, i, j);
+        PartitionByMasks<Wide>(key + l, n, i, j);
         i += l;
         j += l;
       } else {
-        PartitionByLists(key, l, r, i, j);
+        PartitionByLists<Wide>(key, l, r, i, j);
       }
       // Go on with the smaller side and keep the other for later (an empty
       // or one-key side is kept too, but the stack top is not moved past it).
@@ -273,6 +365,22 @@ void SortShortKeysByLength(uint16_t* key, int lastSlot) {
     }
   }
 }
+
+// The sort as it is compiled for any host, and with AVX-512 (where a
+// run-time test finds the processor has it).
+void SortShortKeysByLength(uint16_t* key, int lastSlot) { SortShortKeys<false>(key, lastSlot); }
+
+#if KELVO_WIDE_RUNTIME
+KELVO_WIDE_TARGET void SortShortKeysByLengthWide(uint16_t* key, int lastSlot) {
+  SortShortKeys<true>(key, lastSlot);
+}
+
+bool HaveWideSort() {
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi") &&
+         __builtin_cpu_supports("bmi2");
+}
+#endif
 
 }  // namespace
 
@@ -291,7 +399,15 @@ void SortKeysByLength(uint32_t* key, int lastSlot) {
     return;
   }
   std::memset(shortKey + lastSlot + 1, 0, sizeof(uint16_t) * ShortKeyRoom);
+#if KELVO_WIDE_RUNTIME
+  if (HaveWideSort()) {
+    SortShortKeysByLengthWide(shortKey, lastSlot);
+  } else {
+    SortShortKeysByLength(shortKey, lastSlot);
+  }
+#else
   SortShortKeysByLength(shortKey, lastSlot);
+#endif
   for (int k = 0; k <= lastSlot; ++k)
     key[k] = (uint32_t(shortKey[k] >> ShortKeyLengthShift) << 16) | (shortKey[k] & ShortKeySlotMask);
 }

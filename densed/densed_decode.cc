@@ -4,9 +4,11 @@
 #include <cstring>
 #include <optional>
 
+#include "densed/block_check.h"
 #include "densed/block_decoder.h"
 #include "densed/code_table.h"
 #include "densed/densed.h"
+#include "densed/rotate_sum_wide.h"
 #include "densed/text_reduction.h"
 
 namespace kelvo {
@@ -79,6 +81,54 @@ class BlockRegions {
   bool moved_ = false;
 };
 
+// With the wide sum, a block decoded into the regions waits there for the
+// next few, and they are summed side by side (quicker than one after the
+// other). The regions keep a block's bytes for as long: it is written over
+// only some regions later. However decoding ends, the sums of the waiting
+// blocks enter the check value; a WaitingSum must end before the regions
+// do, which may overwrite the blocks.
+class WaitingSum {
+ public:
+  explicit WaitingSum(uint16_t& check) : check_(check) {}
+  WaitingSum(const WaitingSum&) = delete;
+  WaitingSum& operator=(const WaitingSum&) = delete;
+  ~WaitingSum() { SumWaiting(); }
+
+  // The BlockCheck of the m bytes at block to be added now: 0 when the
+  // block waits (its check is added to the check value later).
+  uint16_t Take(const uint8_t* block, size_t m) {
+    block_[count_] = block;
+    size_[count_] = m;
+    if (++count_ < SideBySideMost) return 0;
+    --count_;
+    uint16_t sums[SideBySideMost] = {};
+    RotateSumSideBySide(SideBySideMost, sums, block_, size_);
+    for (int i = 0; i < count_; ++i) check_ = uint16_t(check_ + sums[i] + size_[i]);
+    count_ = 0;
+    return uint16_t(sums[SideBySideMost - 1] + m);
+  }
+
+ private:
+  // The first pass through the regions, from the first block's on, is the
+  // shortest: the waiting blocks and the one being decoded fit in it, and
+  // so the copies that run past that one's end never reach a waiting block.
+  static_assert(DecodeRegions - BlockRegions::FirstHistory - 1 >= SideBySideMost,
+                "the waiting blocks and the one decoded need regions of their own");
+
+  void SumWaiting() {
+    if (count_ == 0) return;
+    uint16_t sums[SideBySideMost] = {};
+    RotateSumSideBySide(count_, sums, block_, size_);
+    for (int i = 0; i < count_; ++i) check_ = uint16_t(check_ + sums[i] + size_[i]);
+    count_ = 0;
+  }
+
+  uint16_t& check_;
+  const uint8_t* block_[SideBySideMost] = {};
+  size_t size_[SideBySideMost] = {};
+  int count_ = 0;
+};
+
 static_assert(DensedDecoder::WorkBufferRoom - DecodeRegions * BlockSize >= WideCopyRoom,
               "the last region needs room for wide copies");
 
@@ -102,6 +152,10 @@ CodecResult DensedDecoder::Decode(DensedStreams& streams, uint32_t packedSize, u
   RangeTable& lengths = tables_->lengths;
   RangeTable& distances = tables_->distances;
   std::optional<BlockRegions> regions;
+  // Where the wide sum is at hand, a block is summed after it is decoded,
+  // from the cache, which is quicker than the sum beside the decoding.
+  const bool sumAfter = WideRotateSumAvailable();
+  WaitingSum waiting(check);
   // The seven-filled history of the first block. The regions' copy is
   // written only as far back as the block's matches reach into it.
   size_t unfilledHistory = 0;
@@ -136,11 +190,13 @@ CodecResult DensedDecoder::Decode(DensedStreams& streams, uint32_t packedSize, u
     uint8_t* block = entryIsText ? work + BlockSize : regions->block();
     uint8_t* base = block - BlockSize;
     size_t outPos = BlockSize;
-    // A block coded without reduction is summed while it is decoded; a text
-    // block is summed with its CRs back, after it.
+    // A block coded without reduction is summed while it is decoded (or
+    // after it, with the wide sum); a text block is summed with its CRs
+    // back, after it.
     uint16_t blockCheck = 0;
     BlockStatus body = DecodeBlock(length, in, outPos, code, base, distances, lengths,
-                                   text ? nullptr : &blockCheck, !entryIsText, unfilledHistory);
+                                   text || sumAfter ? nullptr : &blockCheck, !entryIsText,
+                                   unfilledHistory);
     unfilledHistory = 0;
     size_t m = outPos - BlockSize;
     if (regions) regions->Decoded(m);
@@ -163,6 +219,7 @@ CodecResult DensedDecoder::Decode(DensedStreams& streams, uint32_t packedSize, u
       if (expanded != 0 && streams.WriteOutput(code, expanded, check) != StreamStatus::Ok)
         return CodecResult::StreamFailed;
     } else if (m != 0) {
+      if (sumAfter) blockCheck = regions ? waiting.Take(block, m) : BlockCheck(block, m);
       // (No encoder gives an empty block; writing nothing would be a failed
       // write of the block I/O, so an empty block adds nothing instead.)
       if (streams.WriteSummedOutput(block, m, blockCheck, check) != StreamStatus::Ok)

@@ -14,6 +14,7 @@
 #include "densed/code_table.h"
 #include "densed/match_finder.h"
 #include "densed/rotate_sum.h"
+#include "densed/rotate_sum_wide.h"
 #include "densed/text_reduction.h"
 #include "plain_bit_fields.h"
 #include "test_data.h"
@@ -60,6 +61,70 @@ TEST(CheckValue, SixteenAtATimeEqualsByteByByte) {
   }
   const uint8_t abc[] = {'a', 'b', 'c'};
   EXPECT_EQ(BlockCheck(abc, 3), 0x0559);
+}
+
+// The sum over stretches of 512 bytes and more: each 16-byte piece starts
+// from a guess that a carry out of 16 bits makes wrong, so the data is made
+// to carry often (bytes near 0xFF), seldom (small bytes), in runs that put
+// the sum on 0 or 0xFFFF, and with a carry in the very last piece.
+TEST(CheckValue, LongStretchesEqualByteByByte) {
+  auto plainSum = [](uint16_t s, const std::vector<uint8_t>& bytes) {
+    for (uint8_t b : bytes) {
+      uint16_t t = uint16_t(s + b);
+      s = uint16_t(t << 1 | t >> 15);
+    }
+    return s;
+  };
+  struct Kind {
+    const char* name;
+    uint8_t (*byte)(std::mt19937& rng, size_t at);
+  };
+  const Kind kinds[] = {
+      {"random", [](std::mt19937& rng, size_t) { return uint8_t(rng()); }},
+      {"near 0xFF", [](std::mt19937& rng, size_t) { return uint8_t(0xF0 | (rng() & 15)); }},
+      {"0xFF or 0", [](std::mt19937& rng, size_t) { return uint8_t(rng() % 2 ? 0xFF : 0); }},
+      {"small, rare 0xFF",
+       [](std::mt19937& rng, size_t) { return uint8_t(rng() % 61 == 0 ? 0xFF : rng() % 4); }},
+      {"all 0xFF", [](std::mt19937&, size_t) { return uint8_t(0xFF); }},
+      {"zeros, 0xFF at the end",
+       [](std::mt19937&, size_t at) { return uint8_t(at % 512 >= 500 ? 0xFF : 0); }},
+  };
+  std::mt19937 rng(29);
+  for (const Kind& kind : kinds) {
+    for (int round = 0; round < 400; ++round) {
+      std::vector<uint8_t> bytes(512 * (1 + rng() % 5) + rng() % 48);
+      for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = kind.byte(rng, k);
+      const uint16_t start = round % 4 == 0 ? uint16_t(0xFFFF - round % 3) : uint16_t(rng());
+      const uint16_t plain = plainSum(start, bytes);
+      ASSERT_EQ(RotateSumLong(start, bytes.data(), bytes.data() + bytes.size()), plain)
+          << kind.name << " " << round;
+      // Beside up to three other sums over other bytes, of other lengths.
+      const int n = 1 + round % SideBySideMost;
+      std::vector<std::vector<uint8_t>> others(size_t(n - 1));
+      const uint8_t* at[SideBySideMost] = {bytes.data()};
+      size_t sizes[SideBySideMost] = {bytes.size()};
+      uint16_t sums[SideBySideMost] = {start};
+      uint16_t plains[SideBySideMost] = {plain};
+      for (int i = 1; i < n; ++i) {
+        std::vector<uint8_t>& other = others[size_t(i - 1)];
+        other.resize(512 * (rng() % 4) + rng() % 600);
+        for (size_t k = 0; k < other.size(); ++k) other[k] = kind.byte(rng, k);
+        at[i] = other.data();
+        sizes[i] = other.size();
+        sums[i] = uint16_t(start * 7 + i);
+        plains[i] = plainSum(sums[i], other);
+      }
+      RotateSumSideBySide(n, sums, at, sizes);
+      for (int i = 0; i < n; ++i)
+        ASSERT_EQ(sums[i], plains[i]) << kind.name << " " << round << " " << i;
+      if (WideRotateSumAvailable()) {
+        const size_t stretches = bytes.size() / 512;
+        bytes.resize(stretches * 512);
+        ASSERT_EQ(RotateSumWideStretches(start, bytes.data(), stretches), plainSum(start, bytes))
+            << kind.name << " " << round;
+      }
+    }
+  }
 }
 
 TEST(BitStream, FieldExamples) {

@@ -30,12 +30,20 @@ using Handle = int;
 constexpr Handle NoHandle = -1;
 
 // Regular files only (or CON and NUL). As on DOS, a read-only file (0x01)
-// cannot be opened for writing, truncated or deleted.
+// cannot be opened for writing, truncated or deleted. Each handle is used by
+// one thread at a time (ReadAt aside); different handles may be used from
+// different threads at once.
 Handle OpenRead(std::string_view name);       // existing file, read only
 Handle OpenReadWrite(std::string_view name);  // existing file, read and write
 Handle Create(std::string_view name);         // create or truncate, read and write
 // Bytes read (0 at end of file), or -1 on an error.
 long Read(Handle h, void* buffer, size_t n);
+// Reads up to n bytes of the regular file h from `position` on, without
+// moving the handle's position and past anything it read ahead: several
+// threads may read one handle so at once, while its own thread goes on
+// using it (for anything but writing). Bytes read (fewer only at the end of
+// the file), or -1 on an error.
+long ReadAt(Handle h, int64_t position, void* buffer, size_t n);
 // Bytes written; fewer than n when the disk is full; -1 on another error.
 long Write(Handle h, const void* buffer, size_t n);
 bool Seek(Handle h, int64_t position);  // absolute position
@@ -266,14 +274,30 @@ std::string ReadLine();
 // ---- Ending and break ---------------------------------------------------------
 // Installs the handlers of SIGINT, SIGTERM and SIGHUP (they note the break).
 void InstallBreakHandlers();
-// RunError 255 when a break has been noted and breaks are enabled.
+// RunError 255 when a break has been noted and breaks are enabled; on a
+// worker thread (MarkWorkerThread) nothing: only the run's own thread ends
+// the run. Safe to call from several threads.
 void CheckBreak();
+// Whether a break has been noted (whoever has ended the run for it since):
+// a worker thread stops its work when it sees one.
+bool BreakPending();
+// Marks the calling thread as a worker of the run for the rest of its life.
+void MarkWorkerThread();
 // The exit handler turns break checks off so nothing interrupts it.
 void DisableBreak();
 // Forgets a noted break and turns the checks back on (for tests).
 void EnableBreak();
 // Puts the terminal back as it was before the first key read.
 void RestoreTerminal();
+
+// ---- Threads of work ----------------------------------------------------------
+// The most worker threads a run starts.
+constexpr int MaxWorkThreads = 64;
+// How many threads the run's work may use: the value of the environment
+// variable KELVO_THREADS when it is a whole number from 1 to MaxWorkThreads,
+// otherwise the number of cores this process may run on (its affinity mask,
+// so that `taskset` is honoured), at most MaxWorkThreads and at least 1.
+int WorkThreads();
 
 // ---- Processor --------------------------------------------------------------
 // The FLAGS test of the processor check: true on an 80286 or later (always

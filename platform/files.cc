@@ -8,6 +8,11 @@
 // length words, skips over entry data) cost few system calls. A seek inside
 // the buffer moves only within it; a write, to this handle or to another
 // one on the same file, drops what was read ahead first.
+//
+// The table of handles is shared by the threads of a run and guarded by a
+// lock; what a handle keeps (its position, what it read ahead) belongs to
+// the one thread that uses the handle, and handles on one file that is
+// written are used by one thread.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +22,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/console_device.h"
@@ -55,12 +61,19 @@ struct HandleInfo {
   int64_t LogicalPosition() const { return offset - int64_t(aheadLength) + int64_t(aheadUsed); }
 };
 
+// The table and its lock: an entry stays where it is until its handle is
+// closed, so a pointer to it may be kept without the lock.
 std::map<int, HandleInfo>& Handles() {
   static auto* handles = new std::map<int, HandleInfo>;
   return *handles;
 }
+std::mutex& TableLock() {
+  static auto* lock = new std::mutex;
+  return *lock;
+}
 
 HandleInfo* Find(Handle h) {
+  std::lock_guard<std::mutex> hold(TableLock());
   auto it = Handles().find(h);
   return it == Handles().end() ? nullptr : &it->second;
 }
@@ -74,6 +87,7 @@ Handle Register(int fd, host::Device device) {
     info.fileDevice = st.st_dev;
     info.fileInode = st.st_ino;
   }
+  std::lock_guard<std::mutex> hold(TableLock());
   Handles()[fd] = std::move(info);
   return fd;
 }
@@ -102,9 +116,12 @@ bool DropAhead(Handle h, HandleInfo& info) {
 // False when h itself cannot be put back at its position.
 bool DropAheadOfFile(Handle h, HandleInfo& info) {
   bool placed = DropAhead(h, info);
+  std::lock_guard<std::mutex> hold(TableLock());
   for (auto& [other, otherInfo] : Handles()) {
-    if (other != h && otherInfo.aheadLength != 0 && otherInfo.fileDevice == info.fileDevice &&
-        otherInfo.fileInode == info.fileInode)
+    // The identity first: it never changes, while what another thread's
+    // handle on another file keeps is its own.
+    if (other != h && otherInfo.fileDevice == info.fileDevice &&
+        otherInfo.fileInode == info.fileInode && otherInfo.aheadLength != 0)
       DropAhead(other, otherInfo);
   }
   return placed;
@@ -269,6 +286,22 @@ long Read(Handle h, void* buffer, size_t n) {
   return static_cast<long>(done + take);
 }
 
+long ReadAt(Handle h, int64_t position, void* buffer, size_t n) {
+  CheckBreak();
+  HandleInfo* info = Find(h);
+  if (!info || !info->Regular() || position < 0) return -1;
+  char* p = static_cast<char*>(buffer);
+  size_t done = 0;
+  while (done < n) {
+    ssize_t got = pread(h, p + done, n - done, static_cast<off_t>(position + int64_t(done)));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return done > 0 ? static_cast<long>(done) : -1;
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return static_cast<long>(done);
+}
+
 long Write(Handle h, const void* buffer, size_t n) {
   CheckBreak();
   HandleInfo* info = Find(h);
@@ -330,7 +363,10 @@ bool Close(Handle h) {
   bool ok = true;
   // Writes after SetFileTime moved the modification time; stamp it again.
   if (info->timePending) ok = ApplyTime(h, info->packedTime);
-  Handles().erase(h);
+  {
+    std::lock_guard<std::mutex> hold(TableLock());
+    Handles().erase(h);
+  }
   if (close(h) != 0) ok = false;
   return ok;
 }

@@ -31,19 +31,19 @@ constexpr Handle NoHandle = -1;
 
 // Regular files only (or CON and NUL). As on DOS, a read-only file (0x01)
 // cannot be opened for writing, truncated or deleted. Each handle is used by
-// one thread at a time (ReadAt aside); different handles may be used from
-// different threads at once.
+// one thread at a time; different handles (and the views of one, OpenView)
+// may be used from different threads at once.
 Handle OpenRead(std::string_view name);       // existing file, read only
 Handle OpenReadWrite(std::string_view name);  // existing file, read and write
 Handle Create(std::string_view name);         // create or truncate, read and write
 // Bytes read (0 at end of file), or -1 on an error.
 long Read(Handle h, void* buffer, size_t n);
-// Reads up to n bytes of the regular file h from `position` on, without
-// moving the handle's position and past anything it read ahead: several
-// threads may read one handle so at once, while its own thread goes on
-// using it (for anything but writing). Bytes read (fewer only at the end of
-// the file), or -1 on an error.
-long ReadAt(Handle h, int64_t position, void* buffer, size_t n);
+// A second handle on the regular file h is open on, for reading only, with
+// a position of its own (starting at h's) and what it reads ahead its own:
+// the file h is open on, whatever its name has become. Reading it never
+// moves h; another thread may read it while h's thread goes on with h.
+// NoHandle when h is not a regular file. Closed with Close.
+Handle OpenView(Handle h);
 // Bytes written; fewer than n when the disk is full; -1 on another error.
 long Write(Handle h, const void* buffer, size_t n);
 bool Seek(Handle h, int64_t position);  // absolute position

@@ -57,6 +57,10 @@ struct HandleInfo {
   size_t aheadUsed = 0;
   size_t nextFill = SmallFill;
 
+  // A view (OpenView): its position is its own, and every read names it
+  // (pread), so that it never moves the descriptor it shares.
+  bool view = false;
+
   bool Regular() const { return device == host::Device::None; }
   int64_t LogicalPosition() const { return offset - int64_t(aheadLength) + int64_t(aheadUsed); }
 };
@@ -97,6 +101,10 @@ Handle Register(int fd, host::Device device) {
 bool MoveDescriptor(Handle h, HandleInfo& info, int64_t position) {
   info.aheadLength = info.aheadUsed = 0;
   info.nextFill = SmallFill;
+  if (info.view) {
+    info.offset = position;
+    return true;
+  }
   if (lseek(h, static_cast<off_t>(position), SEEK_SET) != static_cast<off_t>(position)) {
     info.offset = lseek(h, 0, SEEK_CUR);
     return false;
@@ -128,11 +136,13 @@ bool DropAheadOfFile(Handle h, HandleInfo& info) {
 }
 
 // read() of up to n bytes, again after interruptions, until n bytes or the
-// end of the file. -1 only when nothing was read before an error.
-long ReadFully(int fd, char* p, size_t n) {
+// end of the file; with a position (not -1), pread() from there. -1 only
+// when nothing was read before an error.
+long ReadFully(int fd, char* p, size_t n, int64_t position = -1) {
   size_t done = 0;
   while (done < n) {
-    ssize_t got = read(fd, p + done, n - done);
+    ssize_t got = position < 0 ? read(fd, p + done, n - done)
+                               : pread(fd, p + done, n - done, off_t(position + int64_t(done)));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return done > 0 ? static_cast<long>(done) : -1;
     if (got == 0) break;
@@ -267,15 +277,16 @@ long Read(Handle h, void* buffer, size_t n) {
   // The buffer is used up: the descriptor is at the handle's position.
   info->aheadLength = info->aheadUsed = 0;
   size_t rest = n - done;
+  const int64_t at = info->view ? info->offset : -1;
   if (rest >= LargeFill) {
-    long got = ReadFully(h, p + done, rest);
+    long got = ReadFully(h, p + done, rest, at);
     if (got < 0) return done > 0 ? static_cast<long>(done) : -1;
     info->offset += got;
     return static_cast<long>(done + size_t(got));
   }
   if (!info->ahead) info->ahead.reset(new char[LargeFill]);
   size_t fill = std::max(info->nextFill, rest);
-  long got = ReadFully(h, info->ahead.get(), fill);
+  long got = ReadFully(h, info->ahead.get(), fill, at);
   if (got < 0) return done > 0 ? static_cast<long>(done) : -1;
   info->offset += got;
   info->aheadLength = size_t(got);
@@ -286,20 +297,22 @@ long Read(Handle h, void* buffer, size_t n) {
   return static_cast<long>(done + take);
 }
 
-long ReadAt(Handle h, int64_t position, void* buffer, size_t n) {
-  CheckBreak();
+Handle OpenView(Handle h) {
   HandleInfo* info = Find(h);
-  if (!info || !info->Regular() || position < 0) return -1;
-  char* p = static_cast<char*>(buffer);
-  size_t done = 0;
-  while (done < n) {
-    ssize_t got = pread(h, p + done, n - done, static_cast<off_t>(position + int64_t(done)));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return done > 0 ? static_cast<long>(done) : -1;
-    if (got == 0) break;
-    done += static_cast<size_t>(got);
-  }
-  return static_cast<long>(done);
+  if (!info || !info->Regular()) return NoHandle;
+  const int64_t position = info->LogicalPosition();
+  const dev_t device = info->fileDevice;
+  const ino_t inode = info->fileInode;
+  int fd = fcntl(h, F_DUPFD_CLOEXEC, 3);
+  if (fd < 0) return NoHandle;
+  HandleInfo view;
+  view.view = true;
+  view.offset = position;
+  view.fileDevice = device;
+  view.fileInode = inode;
+  std::lock_guard<std::mutex> hold(TableLock());
+  Handles()[fd] = std::move(view);
+  return fd;
 }
 
 long Write(Handle h, const void* buffer, size_t n) {
@@ -311,6 +324,7 @@ long Write(Handle h, const void* buffer, size_t n) {
     WriteConsole(std::string_view(p, n));
     return static_cast<long>(n);
   }
+  if (info->view) return -1;
   if (info->Regular() && !DropAheadOfFile(h, *info)) return -1;
   size_t done = 0;
   while (done < n) {

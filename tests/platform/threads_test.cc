@@ -1,6 +1,6 @@
 // The host layer for several threads: how many threads a run's work may use,
 // a break seen by workers but ending the run only from the run's own
-// thread, and positioned reads of one handle from several threads.
+// thread, and handles (and views of one) used from several threads.
 #include <sched.h>
 
 #include <csignal>
@@ -103,40 +103,77 @@ TEST(Breaks, AWorkerSeesTheBreakAndOnlyTheRunsThreadEndsTheRun) {
   EXPECT_EQ(child.status, 0) << child.output;
 }
 
-using PositionedReads = test::ScratchDir;
+using Views = test::ScratchDir;
 
-TEST_F(PositionedReads, ReadAtLeavesThePositionAndSeveralThreadsReadOneHandle) {
+TEST_F(Views, AViewReadsTheSameFileFromItsOwnPositionAndNeverMovesTheHandle) {
   std::string bytes;
   for (int i = 0; i < 300000; ++i) bytes += char((i * 7 + i / 251) & 0xFF);
   test::WriteFile("DATA.BIN", bytes);
   Handle h = OpenRead("DATA.BIN");
   ASSERT_NE(h, NoHandle);
-  // The handle's own reads keep going where they were, read-ahead and all.
   char first[10];
   ASSERT_EQ(Read(h, first, 10), 10);
-  char at[100];
-  ASSERT_EQ(ReadAt(h, 123456, at, 100), 100);
-  EXPECT_EQ(std::string(at, 100), bytes.substr(123456, 100));
+  // The view starts where the handle is, and reads on from there.
+  Handle view = OpenView(h);
+  ASSERT_NE(view, NoHandle);
+  EXPECT_EQ(Position(view), 10);
+  char piece[100];
+  ASSERT_EQ(Read(view, piece, 100), 100);
+  EXPECT_EQ(std::string(piece, 100), bytes.substr(10, 100));
+  ASSERT_TRUE(Seek(view, 123456));
+  ASSERT_EQ(Read(view, piece, 100), 100);
+  EXPECT_EQ(std::string(piece, 100), bytes.substr(123456, 100));
+  // A large read past what the view reads ahead.
+  std::string large(100000, '\0');
+  ASSERT_TRUE(Seek(view, 150000));
+  ASSERT_EQ(Read(view, large.data(), large.size()), long(large.size()));
+  EXPECT_EQ(large, bytes.substr(150000, large.size()));
+  // The handle itself is where it was, and reads on from there.
   EXPECT_EQ(Position(h), 10);
   char next[10];
   ASSERT_EQ(Read(h, next, 10), 10);
   EXPECT_EQ(std::string(next, 10), bytes.substr(10, 10));
-  // At the end of the file: fewer bytes, then none; a bad position fails.
-  EXPECT_EQ(ReadAt(h, int64_t(bytes.size()) - 5, at, 100), 5);
-  EXPECT_EQ(ReadAt(h, int64_t(bytes.size()), at, 100), 0);
-  EXPECT_EQ(ReadAt(h, -1, at, 100), -1);
-  EXPECT_EQ(ReadAt(NoHandle, 0, at, 100), -1);
+  // At the end of the file: fewer bytes, then none; a view is never written.
+  ASSERT_TRUE(Seek(view, int64_t(bytes.size()) - 5));
+  EXPECT_EQ(Read(view, piece, 100), 5);
+  EXPECT_EQ(Read(view, piece, 100), 0);
+  EXPECT_EQ(Write(view, piece, 1), -1);
+  EXPECT_TRUE(Close(view));
+  // The handle survives its view's end; a device or no handle has no view.
+  ASSERT_EQ(Read(h, next, 10), 10);
+  EXPECT_EQ(std::string(next, 10), bytes.substr(20, 10));
+  EXPECT_EQ(OpenView(NoHandle), NoHandle);
+  Handle nul = OpenRead("NUL");
+  EXPECT_EQ(OpenView(nul), NoHandle);
+  Close(nul);
 
+  // The file is the one the handle is open on, whatever its name is now.
+  ASSERT_EQ(std::rename("DATA.BIN", "OTHER.BIN"), 0);
+  test::WriteFile("DATA.BIN", "not the same");
+  Handle renamed = OpenView(h);
+  ASSERT_NE(renamed, NoHandle);
+  ASSERT_TRUE(Seek(renamed, 0));
+  ASSERT_EQ(Read(renamed, piece, 10), 10);
+  EXPECT_EQ(std::string(piece, 10), bytes.substr(0, 10));
+  Close(renamed);
+
+  // Views of one handle read at once from several threads.
   std::vector<std::thread> readers;
   std::vector<int> wrong(8, 0);
   for (int t = 0; t < 8; ++t) {
     readers.emplace_back([&, t] {
-      std::vector<char> piece(4093);
+      Handle mine = OpenView(h);
+      if (mine == NoHandle) {
+        ++wrong[size_t(t)];
+        return;
+      }
+      std::vector<char> part(4093);
       for (int64_t pos = t * 517; pos + 4093 <= int64_t(bytes.size()); pos += 8 * 4093) {
-        if (ReadAt(h, pos, piece.data(), piece.size()) != long(piece.size()) ||
-            std::string(piece.data(), piece.size()) != bytes.substr(size_t(pos), piece.size()))
+        if (!Seek(mine, pos) || Read(mine, part.data(), part.size()) != long(part.size()) ||
+            std::string(part.data(), part.size()) != bytes.substr(size_t(pos), part.size()))
           ++wrong[size_t(t)];
       }
+      Close(mine);
     });
   }
   for (std::thread& r : readers) r.join();
@@ -144,7 +181,9 @@ TEST_F(PositionedReads, ReadAtLeavesThePositionAndSeveralThreadsReadOneHandle) {
   EXPECT_TRUE(Close(h));
 }
 
-TEST_F(PositionedReads, HandlesOfDifferentFilesWorkFromDifferentThreadsAtOnce) {
+using ManyHandles = test::ScratchDir;
+
+TEST_F(ManyHandles, HandlesOfDifferentFilesWorkFromDifferentThreadsAtOnce) {
   constexpr int Threads = 8;
   std::vector<std::thread> workers;
   std::vector<int> wrong(Threads, 0);

@@ -565,10 +565,14 @@ void WriteFiles(const std::string& dir, const std::map<std::string, std::string>
 
 // ---- The test --------------------------------------------------------------------
 
-time_t Now() {
-  struct timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
-  return now.tv_sec;
+// The programs take the time of day from time(), the kernel's coarse clock,
+// which may stand a tick behind the precise one: the window of a run is read
+// from both, so that the moment a program reads falls inside it.
+time_t Now(bool start) {
+  struct timespec precise, coarse;
+  clock_gettime(CLOCK_REALTIME, &precise);
+  clock_gettime(CLOCK_REALTIME_COARSE, &coarse);
+  return start ? std::min(precise.tv_sec, coarse.tv_sec) : std::max(precise.tv_sec, coarse.tv_sec);
 }
 
 bool Regenerating() {
@@ -622,9 +626,9 @@ TEST_P(StoredArchivesTest, EveryArchiveAndTextAsStored) {
       program = RequireProgram(run.program);
       options.args = run.args;
     }
-    time_t from = Now();
+    time_t from = Now(true);
     RunResult r = e2e::Run(program, options);
-    time_t to = Now();
+    time_t to = Now(false);
     ASSERT_FALSE(r.timedOut) << r.out << r.err;
     EXPECT_TRUE(launcherTmp.List().empty()) << "the launcher left files behind";
 

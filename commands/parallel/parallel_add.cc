@@ -404,6 +404,9 @@ void ParallelAdd::Work::EndedEarly(Coded& f) {
 
 ArchiveResult ParallelAdd::Work::AddNext(dos::Handle archive, EntryHeader& entry, uint16_t key,
                                          EntryObserver& observer) {
+  // As the reads of a file coded on this thread would, each turn looks for
+  // a break.
+  dos::CheckBreak();
   std::shared_ptr<Coded> coded = std::move(planned_[written_++]);
   Coded& f = *coded;
   {

@@ -113,6 +113,22 @@ Built Reaching() {
     const unsigned size = 600 - 80 * k;
     reaching("CHAIN" + std::to_string(k) + ".BIN", Pattern(size, 60 + k), size + 20);
   }
+  // A short Stored text entry whose CRs, put back in the decoder's buffer,
+  // run on into the block half; the entry after reaches into them.
+  {
+    std::string text;
+    for (int i = 0; i < 17000; ++i) text += "\r\n";
+    EntrySpec e;
+    e.name = "LINES.TXT";
+    e.flags = 0x01;  // text
+    e.contents = testing::ToBytes(text);
+    e.data = testing::WithoutCR(e.contents);
+    e.checkValue = uint16_t(0x4038 + testing::ReferenceBlockCheck(e.contents.data(), text.size()));
+    b.archive.Entry(e);
+    b.files.push_back({e.name, e.contents});
+    for (size_t i = 0; i + BlockSize < text.size(); ++i) half[i] = uint8_t(text[BlockSize + i]);
+    reaching("AFTERTXT.BIN", Pattern(100, 70), 201);
+  }
   return b;
 }
 

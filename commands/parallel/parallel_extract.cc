@@ -204,6 +204,9 @@ class ParallelExtract::Work {
   // The worker's scratch file of a goes (it is not to be named).
   void Drop(Ahead& a);
   ExtractResult InItsTurn(EntryHeader& entry, const Ahead& a, const EntryReading& reading);
+  // From now on every entry is restored in its turn on the run's thread:
+  // what the workers restored ahead goes.
+  void GoOnAlone();
 
   const int threads_;
   const dos::Handle archive_;
@@ -220,6 +223,7 @@ class ParallelExtract::Work {
   int64_t scanPos_ = 0;             // where the reading ahead goes on
   bool scanEnded_ = false;
   ArchiveResult scanFailure_ = ArchiveResult::Ok;
+  bool alone_ = false;
 
   std::mutex lock_;
   std::condition_variable ended_;
@@ -294,7 +298,7 @@ void ParallelExtract::Work::Fill() {
       break;
     }
     a->prospect = Restorable(a->entry, key_) ? judge_(a->entry) : Prospect::InItsTurn;
-    if (a->prospect == Prospect::Now) Submit(a);
+    if (a->prospect == Prospect::Now && !alone_) Submit(a);
     ahead_.push_back(std::move(a));
   }
   scanPos_ = dos::Position(archive_);
@@ -468,12 +472,19 @@ ExtractResult ParallelExtract::Work::Extract(EntryHeader& entry, const EntryRead
   if (a->thrown || a->outOfMemory) Drop(*a);
   if (a->thrown) throw a->signal;
   if (a->outOfMemory) RunError(RunErrorCode::OutOfMemory);
+  // A failure (a full disk, say) may have come from the files restored
+  // ahead: they go, and the run goes on as on one thread, this entry first,
+  // so that it fails, or not, where one thread would.
+  if (a->failure != ArchiveResult::Ok) {
+    Drop(*a);
+    GoOnAlone();
+    return InItsTurn(entry, *a, reading);
+  }
   // A name that has become unsafe since, another key, work stopped short,
-  // bytes that may need what the entries before left, or a failure (which
-  // the disk as it is now may not give again, with the files restored
-  // ahead gone): it is done again in its turn, as on one thread.
+  // or bytes that may need what the entries before left: it is done again
+  // in its turn.
   const bool keyChanged = (entry.flags & FlagGarbled) != 0 && reading.key != key_;
-  if (a->stopped || a->again || a->failure != ArchiveResult::Ok || keyChanged ||
+  if (a->stopped || a->again || keyChanged ||
       (!reading.testing && !IsSafeTarget(entry.name.view()))) {
     Drop(*a);
     return InItsTurn(entry, *a, reading);
@@ -512,7 +523,22 @@ void ParallelExtract::Work::Skip() {
   Drop(*a);
 }
 
+void ParallelExtract::Work::GoOnAlone() {
+  alone_ = true;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (const std::shared_ptr<Ahead>& a : ahead_) a->unwanted = true;
+  }
+  for (const std::shared_ptr<Ahead>& a : ahead_) {
+    if (!a->submitted) continue;
+    WaitEnded(*a);
+    Drop(*a);
+    a->submitted = false;
+  }
+}
+
 void ParallelExtract::Work::DirectoriesMade() {
+  if (alone_) return;
   for (const std::shared_ptr<Ahead>& a : ahead_) {
     if (a->prospect != Prospect::Later || a->submitted) continue;
     a->prospect = judge_(a->entry);

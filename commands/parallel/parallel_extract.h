@@ -10,7 +10,9 @@
 // the decoder's buffers (possible only in an archive this program did not
 // write), or whose data is damaged, is restored again in its turn on the
 // run's thread, with the run's own decoder, so that every result is the
-// one-thread result.
+// one-thread result. When a worker's restoring fails (a full disk, say),
+// what was restored ahead goes and the rest of the run is done on the run's
+// thread alone, that entry first: it then fails, or not, as on one thread.
 #pragma once
 #include <cstdint>
 #include <functional>

@@ -90,7 +90,8 @@ struct Step {
   std::vector<std::string> args;
   std::string cwd = "";  // a subdirectory of the case's directory
   std::string input = "";
-  // Files copied (from the case's directory into cwd) or changed before it.
+  // Files copied (from the case's directory into cwd, by their last name)
+  // or changed before it.
   std::vector<std::string> copies = {};
   std::vector<File> changes = {};
 };
@@ -128,7 +129,7 @@ std::vector<File> ManySmallFiles() {
   uint32_t seed = 77;
   for (int i = 0; i < 360; ++i) {
     char name[40];
-    std::snprintf(name, sizeof name, "D%d/F%03d.%s", i % 6, i, i % 3 == 0 ? "TXT" : "BIN");
+    std::snprintf(name, sizeof name, "T/D%d/F%03d.%s", i % 6, i, i % 3 == 0 ? "TXT" : "BIN");
     size_t size = NextRandom(seed) % 5000;
     std::string contents = i % 3 == 0   ? Prose(size, uint32_t(i))
                            : i % 3 == 1 ? Noise(size, uint32_t(i))
@@ -167,24 +168,26 @@ const Case Cases[] = {
       {"kelvo", {"s", "SFX", "*.TXT", "RECORDS.DAT", "RUNS.BIN"}},
       {"kelvo", {"t", "SFX.EXE"}},
       {"kelvo", {"e", "/y", "SFX.EXE", "*.TXT"}, "SOUT", "", {"SFX.EXE"}}}},
+    // The tree in T, where the archive is written and updated; what is
+    // extracted goes elsewhere, out of the way of /r.
     {"ManySmallFiles",
      ManySmallFiles,
-     {{"kelvo", {"a", "/r", "ARC"}},
-      {"kelvo", {"t", "ARC"}},
-      {"kelvo", {"x", "/y", "ARC"}, "OUT", "", {"ARC.KLV"}},
+     {{"kelvo", {"a", "/r", "ARC"}, "T"},
+      {"kelvo", {"t", "ARC"}, "T"},
+      {"kelvo", {"x", "/y", "ARC"}, "OUT", "", {"T/ARC.KLV"}},
       {"kelvo",
        {"u", "/r", "ARC"},
-       "",
+       "T",
        "",
        {},
-       {{"D1/F001.BIN", Noise(9000, 1)}, {"D3/NEW.TXT", Prose(3000, 2)}, {"D5/F005.BIN", ""}}},
-      {"kelvo", {"t", "ARC"}},
+       {{"T/D1/F001.BIN", Noise(9000, 1)}, {"T/D3/NEW.TXT", Prose(3000, 2)}, {"T/D5/F005.BIN", ""}}},
+      {"kelvo", {"t", "ARC"}, "T"},
       // The directories answered for in turn: the first made, the second
       // not, the rest made.
-      {"kelvo", {"x", "ARC"}, "OUT2", "yna", {"ARC.KLV"}},
-      {"kelvo", {"e", "/d", "/y", "ARC", "*.TXT"}, "OUT3", "", {"ARC.KLV"}},
+      {"kelvo", {"x", "ARC"}, "OUT2", "yna", {"T/ARC.KLV"}},
+      {"kelvo", {"e", "/d", "/y", "ARC", "*.TXT"}, "OUT3", "", {"T/ARC.KLV"}},
       {"kelvo", {"l", "ARC"}, "OUT3"},
-      {"kelvo", {"a", "/r", "/y", "/t", "/v40", "VOL", "D2", "D4"}}}},
+      {"kelvo", {"a", "/r", "/y", "/t", "/v40", "VOL", "D2", "D4"}, "T"}}},
 };
 
 // The archive's creation date (4 bytes at offset 4 of its header, behind the
@@ -228,7 +231,8 @@ Outcome RunCase(const Case& c, const TempDir& dir, int threads) {
     const std::string cwd = step.cwd.empty() ? dir.Path() : dir.PathOf(step.cwd);
     fs::create_directories(cwd);
     for (const std::string& name : step.copies)
-      fs::copy_file(dir.PathOf(name), cwd + "/" + name, fs::copy_options::overwrite_existing);
+      fs::copy_file(dir.PathOf(name), cwd + "/" + fs::path(name).filename().string(),
+                    fs::copy_options::overwrite_existing);
     for (const File& f : step.changes) {
       dir.WriteFile(f.path, f.contents);
       dir.SetMtime(f.path, 2001, 1, 2, 3, 4, 6);

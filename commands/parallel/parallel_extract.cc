@@ -28,6 +28,10 @@ namespace {
 
 // Entries read ahead of the one in its turn, per worker.
 constexpr size_t EntriesAheadPerWorker = 4;
+// The steps of the display one entry restored ahead may keep (three for
+// each block, some 90 MB of a file): an entry with more is left to its turn,
+// so that what is kept never grows with the size of a file.
+constexpr size_t MaxShownPerEntry = 8192;
 // How often the run's thread, while it waits for a worker, looks for a
 // break.
 constexpr auto BreakLook = std::chrono::milliseconds(20);
@@ -43,25 +47,36 @@ struct Shown {
 // being stopped, or the entry is no longer wanted.
 struct StoppedEarly {};
 
-// Keeps what an entry restored ahead would show. With a stop given, each
-// step of the progress looks at it and ends the restoring when it says so.
+// Keeps what an entry restored ahead would show, up to MaxShownPerEntry
+// steps (full() then says so, and the rest is not kept). With a stop given,
+// each step of the progress looks at it, and at full(), and ends the
+// restoring when either says so.
 class Recorder final : public EntryObserver {
  public:
   explicit Recorder(const std::function<bool()>* stop = nullptr) : stop_(stop) {}
   std::vector<Shown> shown;
+  bool full() const { return shown.size() >= MaxShownPerEntry; }
 
   void AddingStarted(const ShortString&, std::string_view) override {}
   ShortString AskComment() override { return ShortString(); }
   void EntryWritten(const EntryHeader&) override {}
   void ReadingStarted(const ShortString&) override {}
   void EntryRead(EntryOutcome, bool) override {}
-  void ProgressStarted(int32_t size) override { shown.push_back(Shown{true, size, 0}); }
+  void ProgressStarted(int32_t size) override { Keep(Shown{true, size, 0}); }
   void ProgressShown(double fraction) override {
     if (stop_ != nullptr && (*stop_)()) throw StoppedEarly{};
-    shown.push_back(Shown{false, 0, fraction});
+    Keep(Shown{false, 0, fraction});
   }
 
  private:
+  void Keep(const Shown& step) {
+    if (full()) {
+      if (stop_ != nullptr) throw StoppedEarly{};
+      return;
+    }
+    shown.push_back(step);
+  }
+
   const std::function<bool()>* stop_;
 };
 
@@ -384,7 +399,8 @@ void ParallelExtract::Work::RestoreEntry(Ahead& a, int worker) {
   } else {
     Recorder recorder;
     FileStreams streams = FileStreams::ForDecode(view, output, key, recorder);
-    WatchedStreams watched(streams, isText, stop);
+    const std::function<bool()> stopOrFull = [&stop, &recorder] { return recorder.full() || stop(); };
+    WatchedStreams watched(streams, isText, stopOrFull);
     CodecResult result = decoder.Decode(watched, uint32_t(entry.packedSize), computed, isText);
     shown = std::move(recorder.shown);
     if (watched.stopped()) {

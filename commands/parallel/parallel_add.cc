@@ -3,6 +3,7 @@
 // does them.
 #include "commands/parallel/parallel_add.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -136,7 +137,9 @@ class ParallelAdd::Work {
                         EntryObserver& observer);
 
  private:
-  bool Stopping() const { return stopping_ || pool_->Stopping(); }
+  // Read by the workers while the run's thread may be taking the pool
+  // down: it looks only at what outlives the pool.
+  bool Stopping() const { return stopping_.load() || dos::BreakPending(); }
   void SubmitMore();
   void Code(const std::shared_ptr<Coded>& f, int worker);
   void CodeFile(const std::shared_ptr<Coded>& f, DensedEncoder& encoder);
@@ -171,7 +174,8 @@ class ParallelAdd::Work {
   std::condition_variable room_;      // the run's thread took one
   const Coded* current_ = nullptr;    // the file being written
   size_t waitingBytes_ = 0;           // code bytes of all files not taken
-  bool stopping_ = false;
+  // Set under lock_ (for the waits on it), read by workers anywhere.
+  std::atomic<bool> stopping_{false};
   std::unique_ptr<WorkPool> pool_;
 };
 

@@ -3,6 +3,7 @@
 #include "commands/parallel/parallel_extract.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -213,7 +214,6 @@ class ParallelExtract::Work {
   void Restore(const std::shared_ptr<Ahead>& a, int worker);
   void RestoreEntry(Ahead& a, int worker);
   DensedDecoder& DecoderOf(int worker);
-  bool Stopping() const { return stopping_ || pool_->Stopping(); }
   // Run's thread: waits until the worker is done with a.
   void WaitEnded(const Ahead& a);
   // The worker's scratch file of a goes (it is not to be named).
@@ -242,7 +242,8 @@ class ParallelExtract::Work {
 
   std::mutex lock_;
   std::condition_variable ended_;
-  bool stopping_ = false;
+  // Set under lock_ (for the waits on it), read by workers anywhere.
+  std::atomic<bool> stopping_{false};
   std::unique_ptr<WorkPool> pool_;
 };
 

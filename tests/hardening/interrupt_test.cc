@@ -46,7 +46,7 @@ class Material {
       dir_.WriteFile(name, Noise(8 << 20, 22));
     } else if (name == "TREE") {
       for (int i = 0; i < TreeFiles; ++i)
-        dir_.WriteFile("TREE/" + TreeFile(i), i % 2 ? Text(768 << 10) : Noise(768 << 10, 30 + i));
+        dir_.WriteFile("TREE/" + TreeFile(i), i % 2 ? Text(256 << 10) : Noise(256 << 10, 30 + i));
     } else if (name == "TREE.KLV") {
       Make("TREE");
       e2e::Run(e2e::RequireProgram("kelvo"),

@@ -31,10 +31,14 @@ namespace {
 // Code bytes one file may keep waiting for the run's thread, and, per
 // worker, those all files but the one being written may keep together. A
 // worker that would keep more waits until the run's thread has taken some.
-constexpr size_t BytesPerFile = size_t(1) << 20;
+constexpr size_t BytesPerFile = size_t(2) << 20;
 constexpr size_t BytesPerWorker = size_t(1) << 20;
-// Files planned ahead of the one being written whose coding may have begun.
-constexpr size_t FilesAheadPerWorker = 4;
+// Files planned ahead of the one being written whose coding may have begun:
+// enough that while a large file is coded on one worker the others find
+// work (on a tree of 50 MB with files of up to 4 MB, 16 a worker take 15
+// workers from 2.3 to 3.3 times one thread's speed; the memory is bounded
+// by the bytes above all the same).
+constexpr size_t FilesAheadPerWorker = 16;
 // How often the run's thread, while it waits for a worker, looks for a
 // break.
 constexpr auto BreakLook = std::chrono::milliseconds(20);

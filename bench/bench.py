@@ -9,6 +9,9 @@ run and prints one Markdown table.
                             (all of it, the text part, the binary part):
                             kelvo a / libdeflate-gzip -9 and kelvo t /
                             libdeflate-gunzip in alternating rounds
+  bench/bench.py --blocks   the corpus tar as one entry, coded in memory by
+                            the block-parallel encoder on 1, 2, 4, 8 and 15
+                            workers (build-release/bench/bench_parallel)
 
 The corpus is copied from files of the machine's own packages (documentation,
 manual pages, headers, programs and libraries), in sorted order, so the same
@@ -381,6 +384,8 @@ def main():
     ap.add_argument("--deflate", action="store_true",
                     help="only kelvo against libdeflate on tars of the corpus")
     ap.add_argument("--rounds", type=int, default=7, help="rounds of --deflate")
+    ap.add_argument("--blocks", action="store_true",
+                    help="only one large entry (the corpus tar) coded on 1 to 15 workers")
     ap.add_argument("--build", default=None,
                     help="build directory of the release programs (default build-release)")
     args = ap.parse_args()
@@ -407,6 +412,11 @@ def main():
         if not have("libdeflate-gzip") or not have("libdeflate-gunzip"):
             sys.exit("libdeflate-gzip and libdeflate-gunzip are needed (Debian package libdeflate-tools)")
         deflate_rounds(kelvo, corpus, args.rounds, work)
+        return
+    if args.blocks:
+        tar = os.path.join(work, "CORPUS.TAR")
+        subprocess.run(["tar", "cf", tar, "--sort=name", "-C", corpus, "TEXT", "BIN"], check=True)
+        subprocess.run([os.path.join(BUILD, "bench", "bench_parallel"), tar, "3"], check=True)
         return
 
     cases = [Case("text tree", os.path.join(corpus, "TEXT")),

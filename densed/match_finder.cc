@@ -437,8 +437,42 @@ __attribute__((always_inline)) inline uint32_t Search(MatchModel& m, const uint8
   return best;
 }
 
-template <bool Binary>
-void FindMatches(const uint8_t* work, uint16_t n, MatchModel& m) {
+// A guessed parse parses only stretches of the block, and inserts every
+// position outside them: in a binary block the stretch before each run of
+// one byte value long enough for its match to be skipped, on to the run's
+// end; and the block's last stretch. (The guess starts from a fresh model:
+// it sees no match into the history, so it cannot tell a skipped repeat of
+// the block before.)
+constexpr uint32_t GuessLead = 256;        // positions parsed before such a run
+constexpr uint32_t GuessRunLength = 4000;  // runs at least this long
+
+// The next stretch to parse from p on: [from, to).
+void NextStretch(const uint8_t* work, uint32_t p, uint32_t end, uint32_t tail, bool binary,
+                 uint32_t& from, uint32_t& to) {
+  const uint32_t last = end - std::min(tail, end - BlockSize);
+  from = last;
+  to = end;
+  if (!binary) return;
+  uint32_t runStart = p;
+  for (uint32_t q = p + 1; q < last; ++q) {
+    if (work[q] != work[q - 1]) {
+      runStart = q;
+      continue;
+    }
+    if (q + 1 - runStart >= GuessRunLength) {
+      uint32_t runEnd = q + 1;
+      while (runEnd < end && work[runEnd] == work[q]) ++runEnd;
+      from = std::max(p, runStart > BlockSize + GuessLead ? runStart - GuessLead : BlockSize);
+      to = runEnd;
+      return;
+    }
+  }
+}
+
+// Parses the block. Guess: only the stretches NextStretch gives, the last
+// `tail` positions among them, inserting the other positions.
+template <bool Binary, bool Guess = false>
+void FindMatches(const uint8_t* work, uint16_t n, MatchModel& m, uint32_t tail = 0) {
   uint16_t* tokens = m.tokens;
   std::memset(tokens, 0, sizeof(uint16_t) * n);
   const uint32_t end = BlockSize + uint32_t(n);
@@ -447,7 +481,16 @@ void FindMatches(const uint8_t* work, uint16_t n, MatchModel& m) {
   ScanRunEnds(m, work, end);
   HashPositions(m, work, n);
   uint32_t p = BlockSize;
+  uint32_t parseFrom = BlockSize, parseTo = end;
+  if (Guess) NextStretch(work, p, end, tail, Binary, parseFrom, parseTo);
   while (p + 3 <= end) {
+    if (Guess) {
+      if (p >= parseTo) NextStretch(work, p, end, tail, Binary, parseFrom, parseTo);
+      if (p < parseFrom) {
+        Insert(m, work, p++);
+        continue;
+      }
+    }
     uint32_t c1 = 0;
     uint32_t l1 = Search(m, work, p, end, c1);
     if (l1 < 3) {
@@ -506,6 +549,31 @@ void FindMatchesText(const uint8_t* work, uint16_t n, MatchModel& model) {
 
 void FindMatchesBinary(const uint8_t* work, uint16_t n, MatchModel& model) {
   FindMatches<true>(work, n, model);
+}
+
+void GuessParse(const uint8_t* work, uint16_t n, bool text, uint16_t tail, MatchModel& model) {
+  if (text)
+    FindMatches<false, true>(work, n, model, tail);
+  else
+    FindMatches<true, true>(work, n, model, tail);
+}
+
+void InsertedPositions(const MatchModel& model, uint16_t n, uint64_t* inserted) {
+  std::fill(inserted, inserted + PositionSetWords, uint64_t(0));
+  for (uint32_t i = 0; i < n; ++i)
+    if (model.blockHashes[i] != NoPosition) inserted[i / 64] |= uint64_t(1) << (i % 64);
+}
+
+void InsertPositions(const uint8_t* work, uint16_t n, const uint64_t* inserted, MatchModel& model) {
+  const uint32_t end = BlockSize + uint32_t(n);
+  ScanRunEnds(model, work, end);
+  HashPositions(model, work, n);
+  for (uint32_t w = 0; w < (uint32_t(n) + 63) / 64; ++w) {
+    for (uint64_t bits = inserted[w]; bits != 0; bits &= bits - 1)
+      Insert(model, work, BlockSize + 64 * w + uint32_t(__builtin_ctzll(bits)));
+  }
+  AddRunEnds(model, work, end);
+  model.runEndsFrom = end;
 }
 
 void SlideModel(MatchModel& model) {

@@ -91,4 +91,31 @@ void FindMatchesBinary(const uint8_t* work, uint16_t n, MatchModel& model);
 // Every stored position q becomes q - BlockSize when q >= BlockSize, else 0.
 void SlideModel(MatchModel& model);
 
+// Words of a set of block positions, one bit per position (bit i of word
+// i / 64 for position BlockSize + 64 * (i / 64) + i % 64).
+constexpr size_t PositionSetWords = (BlockSize + 63) / 64;
+
+// The positions of the block just parsed (n bytes) that went into a chain:
+// what, with the block's bytes, the model after the slide rests on.
+void InsertedPositions(const MatchModel& model, uint16_t n, uint64_t* inserted);
+
+// Into a model InitModel has just cleared, with the block's n bytes at
+// work + BlockSize and its history before them: a guess at what parsing
+// the block (as FindMatchesText when text, else FindMatchesBinary) leaves
+// in the model, at a fraction of the cost. Only the stretches that decide
+// which positions a parse leaves out of the chains are parsed: the last
+// tail positions (whether a match covers the last two) and, in a binary
+// block, each long run of one byte value with the positions before it
+// (whether its match is long enough to be skipped); every other position is
+// inserted. A parse started a little before such a stretch falls in step
+// with the true parse in most blocks.
+void GuessParse(const uint8_t* work, uint16_t n, bool text, uint16_t tail, MatchModel& model);
+
+// Into a model InitModel has just cleared, with the block's n bytes at
+// work + BlockSize and its history before them: inserts exactly the block
+// positions of the set, in order, and chains the block's run ends, as a
+// parse that inserted those positions leaves the model for the slide. Bits
+// at or past n must be clear.
+void InsertPositions(const uint8_t* work, uint16_t n, const uint64_t* inserted, MatchModel& model);
+
 }  // namespace kelvo

@@ -10,41 +10,11 @@
 #include "densed/code_table.h"
 #include "densed/text_reduction.h"
 #include "reference_encoder.h"
+#include "shaped_data.h"
 #include "test_data.h"
 
 namespace kelvo {
 namespace {
-
-std::vector<uint8_t> Structured(size_t n, uint32_t seed) {
-  // Records with repeated fields, runs and noise: many chains, ties and
-  // long matches in one input.
-  std::mt19937 rng(seed);
-  std::vector<uint8_t> v;
-  while (v.size() < n) {
-    switch (rng() % 5) {
-      case 0:
-        v.insert(v.end(), 3 + rng() % 300, uint8_t(rng() % 4));
-        break;
-      case 1:
-        for (int k = 0; k < 20; ++k) v.push_back(uint8_t("RECORD-0123456789"[rng() % 17]));
-        break;
-      case 2:
-        if (v.size() > 100) {
-          size_t from = rng() % (v.size() - 50);
-          size_t len = 3 + rng() % 40;
-          for (size_t k = 0; k < len; ++k) v.push_back(v[from + k]);
-        }
-        break;
-      case 3:
-        for (int k = 0; k < 8; ++k) v.push_back(uint8_t(rng()));
-        break;
-      default:
-        v.push_back(uint8_t('a' + rng() % 3));
-    }
-  }
-  v.resize(n);
-  return v;
-}
 
 void ExpectSameAsReference(const std::vector<uint8_t>& input) {
   uint16_t refCheck;
@@ -61,7 +31,7 @@ TEST(Differential, EntriesEqualTheTranscription) {
   std::vector<std::pair<const char*, std::vector<uint8_t>>> inputs = {
       {"crlf text", test::TextBytes(70000, 1, true)},
       {"lf text", test::TextBytes(40000, 2, false)},
-      {"structured", Structured(90000, 3)},
+      {"structured", test::Structured(90000, 3)},
       {"small alphabet", test::RandomBytes(33000, 4, 3)},
       {"random", test::RandomBytes(5000, 5)},
       {"sevens", std::vector<uint8_t>(32752 + 600, 7)},
@@ -105,64 +75,6 @@ TEST(Differential, EntriesEqualTheTranscription) {
   }
 }
 
-// Machine code as a compiler lays it out: instructions of a few common
-// opcodes, functions padded to 16 bytes with 0x00, 0x90 or 0xCC, zero-filled
-// tables and address tables with high zero bytes. Its zero runs are many and
-// short, each ended by one of a few bytes.
-std::vector<uint8_t> CodeLike(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  const uint8_t ops[] = {0x48, 0x89, 0x8B, 0xE8, 0xFF, 0x0F, 0x85, 0x74, 0xC3, 0x41};
-  std::vector<uint8_t> v;
-  while (v.size() < n) {
-    switch (rng() % 6) {
-      case 0:
-      case 1:
-        for (int k = 0; k < 12; ++k) v.push_back(rng() % 3 ? ops[rng() % 10] : uint8_t(rng()));
-        break;
-      case 2: {
-        const uint8_t pad[] = {0x00, 0x90, 0xCC};
-        uint8_t b = pad[rng() % 3];
-        do v.push_back(b); while (v.size() % 16 != 0);
-        break;
-      }
-      case 3:
-        for (int k = 0; k < 8; ++k) {
-          v.push_back(uint8_t(rng()));
-          v.push_back(uint8_t(rng() % 4));
-          v.insert(v.end(), 2 + rng() % 6, 0);
-        }
-        break;
-      case 4:
-        if (rng() % 8 == 0) v.insert(v.end(), 16 + rng() % 3000, 0);
-        break;
-      default:
-        v.insert(v.end(), 1 + rng() % 12, 0);
-        v.push_back(ops[rng() % 10]);
-    }
-  }
-  v.resize(n);
-  return v;
-}
-
-// A bitmap of a few colours: rows of runs, most rows like the one above.
-std::vector<uint8_t> ImageLike(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  const size_t width = 317;
-  std::vector<uint8_t> row(width, 0xFF);
-  std::vector<uint8_t> v;
-  while (v.size() < n) {
-    for (int change = 0; change < int(rng() % 4); ++change) {
-      size_t from = rng() % width;
-      size_t len = 1 + rng() % 60;
-      uint8_t colour = uint8_t(rng() % 5 == 0 ? rng() : "\x00\x01\xFF\x80"[rng() % 4]);
-      for (size_t k = from; k < width && k < from + len; ++k) row[k] = colour;
-    }
-    v.insert(v.end(), row.begin(), row.end());
-  }
-  v.resize(n);
-  return v;
-}
-
 // Runs of z of every length from 1 to most, each ended by a byte that
 // repeats what an earlier run of the same length was followed by, or not,
 // so that the searches in the runs meet longer, shorter and equally long
@@ -184,8 +96,8 @@ std::vector<uint8_t> EveryRunLength(unsigned most, uint8_t z, uint32_t seed) {
 // instead of the chain walk, and must find what the walk finds.
 TEST(Differential, RunsEqualTheTranscription) {
   std::vector<std::pair<const char*, std::vector<uint8_t>>> inputs = {
-      {"machine code", CodeLike(3 * 32752 + 5000, 11)},
-      {"bitmap", ImageLike(2 * 32752 + 900, 12)},
+      {"machine code", test::CodeLike(3 * 32752 + 5000, 11)},
+      {"bitmap", test::ImageLike(2 * 32752 + 900, 12)},
       {"every run length", EveryRunLength(200, 0, 13)},
       {"every run length of 0x41", EveryRunLength(120, 0x41, 14)},
   };
@@ -214,7 +126,7 @@ TEST(Differential, RunsEqualTheTranscription) {
   // of a block and go on into the next (zero and not), and a run up to the
   // last byte.
   {
-    std::vector<uint8_t> cross = CodeLike(3 * 32752, 17);
+    std::vector<uint8_t> cross = test::CodeLike(3 * 32752, 17);
     std::fill(cross.begin(), cross.begin() + 40, 7);
     std::fill(cross.begin() + 32752 - 9, cross.begin() + 32752 + 6, 0x5A);
     std::fill(cross.begin() + 2 * 32752 - 2, cross.begin() + 2 * 32752 + 30, 0);
@@ -282,7 +194,7 @@ TEST(Differential, ManySmallBlocks) {
   for (uint32_t seed = 0; seed < 40; ++seed) {
     SCOPED_TRACE(seed);
     size_t n = 20 + seed * 37;
-    ExpectSameAsReference(seed % 2 ? Structured(n, seed) : test::TextBytes(n, seed, seed % 4 == 0));
+    ExpectSameAsReference(seed % 2 ? test::Structured(n, seed) : test::TextBytes(n, seed, seed % 4 == 0));
   }
 }
 

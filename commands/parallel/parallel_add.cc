@@ -19,6 +19,7 @@
 #include "commands/parallel/work_pool.h"
 #include "densed/block_check.h"
 #include "densed/densed.h"
+#include "densed/parallel_encoder.h"
 #include "densed/text_reduction.h"
 #include "platform/run_error.h"
 #include "select/elapsed.h"
@@ -31,7 +32,7 @@ namespace {
 // Code bytes one file may keep waiting for the run's thread, and, per
 // worker, those all files but the one being written may keep together. A
 // worker that would keep more waits until the run's thread has taken some.
-constexpr size_t BytesPerFile = size_t(2) << 20;
+constexpr size_t BytesPerFile = size_t(1) << 20;
 constexpr size_t BytesPerWorker = size_t(1) << 20;
 // Files planned ahead of the one being written whose coding may have begun:
 // enough that while a large file is coded on one worker the others find
@@ -42,6 +43,10 @@ constexpr size_t FilesAheadPerWorker = 16;
 // How often the run's thread, while it waits for a worker, looks for a
 // break.
 constexpr auto BreakLook = std::chrono::milliseconds(20);
+// A file of at least this many bytes is coded block by block on several
+// threads, one such file at a time (the others are coded whole, each on
+// its worker, meanwhile).
+constexpr int32_t LargeFile = 8 * int32_t(BlockSize);
 
 static_assert(StoredLimit < BlockSize, "a Stored entry is its first block");
 
@@ -67,6 +72,19 @@ struct Step {
   ArchiveResult result = ArchiveResult::Ok;
   RunErrorSignal signal{0};
   std::vector<uint8_t> bytes;
+};
+
+// Runs the tasks of the block by block coding of a large file on a pool of
+// their own, which nothing else waits on.
+class BlockRunner final : public DensedTaskRunner {
+ public:
+  explicit BlockRunner(WorkPool& pool) : pool_(pool) {}
+  void Run(std::function<void()> task) override {
+    pool_.Submit([task = std::move(task)](int) { task(); });
+  }
+
+ private:
+  WorkPool& pool_;
 };
 
 // An observer that hears nothing: the reading side of the coding streams
@@ -180,6 +198,13 @@ class ParallelAdd::Work {
   size_t waitingBytes_ = 0;           // code bytes of all files not taken
   // Set under lock_ (for the waits on it), read by workers anywhere.
   std::atomic<bool> stopping_{false};
+  // The coding of a large file block by block: the encoder and the pool
+  // its tasks run on, made for the first large file, used by one worker at
+  // a time (the one holding blocksLock_). They outlast pool_, whose
+  // workers may wait on them.
+  std::mutex blocksLock_;
+  std::unique_ptr<WorkPool> blockPool_;
+  std::unique_ptr<DensedParallelEncoder> blocks_;
   std::unique_ptr<WorkPool> pool_;
 };
 
@@ -312,9 +337,21 @@ void ParallelAdd::Work::CodeFile(const std::shared_ptr<Coded>& coded, DensedEnco
   progress_.notify_all();
   if (opened != ArchiveResult::Ok || source.size == 0) return;
 
+  // A large file, when no other is being coded so, is coded block by block
+  // on the block pool: the same blocks, byte for byte.
+  std::unique_lock<std::mutex> blocks(blocksLock_, std::defer_lock);
+  const bool large = threads_ > 1 && source.size >= LargeFile && blocks.try_lock();
+  if (large && !blocks_) {
+    blockPool_ = std::make_unique<WorkPool>(threads_);
+    // Two workers fewer than the run's threads: with every file worker's
+    // own encoder beside it, the memory at 15 threads stays within 64 MiB.
+    blocks_ = std::make_unique<DensedParallelEncoder>(unsigned(threads_ > 3 ? threads_ - 2 : threads_));
+  }
+  DensedEncoder& plain = large ? blocks_->Plain() : encoder;
+
   FirstBlock first;
   uint16_t check = CheckStart;
-  ArchiveResult read = ReadFirstBlock(source, encoder, first, check);
+  ArchiveResult read = ReadFirstBlock(source, plain, first, check);
   {
     std::lock_guard<std::mutex> hold(lock_);
     f.firstRead = true;
@@ -330,7 +367,7 @@ void ParallelAdd::Work::CodeFile(const std::shared_ptr<Coded>& coded, DensedEnco
     Step start(Step::Kind::ProgressStart);
     start.amount = source.size;
     Post(f, std::move(start));
-    uint8_t* upper = encoder.BlockHalf();
+    uint8_t* upper = plain.BlockHalf();
     size_t piece = size_t(source.size);
     size_t outLen = first.isText ? piece - CompactText(upper, piece) : piece;
     Step stored(Step::Kind::Stored);
@@ -348,8 +385,15 @@ void ParallelAdd::Work::CodeFile(const std::shared_ptr<Coded>& coded, DensedEnco
 
   Streams streams(*this, f, source.handle, uint32_t(source.size) - uint32_t(first.length));
   uint32_t packed = 0;
-  CodecResult result = encoder.Encode(streams, uint32_t(source.size), uint16_t(first.length), check,
-                                      first.isText, packed);
+  CodecResult result;
+  if (large) {
+    BlockRunner runner(*blockPool_);
+    result = blocks_->Encode(streams, runner, uint32_t(source.size), uint16_t(first.length), check,
+                             first.isText, packed);
+  } else {
+    result = encoder.Encode(streams, uint32_t(source.size), uint16_t(first.length), check,
+                            first.isText, packed);
+  }
   if (streams.canceled()) {
     Post(f, Step(Step::Kind::Canceled));
     return;

@@ -139,6 +139,15 @@ std::vector<File> ManySmallFiles() {
   return files;
 }
 
+// Files large enough to be coded block by block on several threads, one at
+// a time, beside small ones coded whole meanwhile.
+std::vector<File> LargeFiles() {
+  return {{"A.TXT", Prose(700000, 21)},      {"B.BIN", Noise(500000, 22)},
+          {"C.DAT", Records(600000)},        {"D.BIN", RunsAndRepeats(23)},
+          {"SMALL1.TXT", Prose(3000, 24)},   {"SMALL2.BIN", Noise(2000, 25)},
+          {"E.TXT", Prose(300000, 26, "\n")}};
+}
+
 const Case Cases[] = {
     {"SizesAndKinds",
      SizesAndKinds,
@@ -168,6 +177,13 @@ const Case Cases[] = {
       {"kelvo", {"s", "SFX", "*.TXT", "RECORDS.DAT", "RUNS.BIN"}},
       {"kelvo", {"t", "SFX.EXE"}},
       {"kelvo", {"e", "/y", "SFX.EXE", "*.TXT"}, "SOUT", "", {"SFX.EXE"}}}},
+    {"LargeFiles",
+     LargeFiles,
+     {{"kelvo", {"a", "ARC", "*.*"}},
+      {"kelvo", {"t", "ARC"}},
+      {"kelvo", {"x", "/y", "ARC"}, "OUT", "", {"ARC.KLV"}},
+      {"kelvo", {"a", "/gKey", "GAR", "A.TXT", "B.BIN"}},
+      {"kelvo", {"a", "/y", "/v400", "VOL", "*.TXT", "*.BIN"}}}},
     // The tree in T, where the archive is written and updated; what is
     // extracted goes elsewhere, out of the way of /r.
     {"ManySmallFiles",

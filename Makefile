@@ -63,7 +63,7 @@ tsan: deps
 	$(CONFIGURE) -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVO_TSAN=ON
 	cmake --build build-tsan -j $(JOBS) --target densed_tests parallel_test hardening_test golden_test
 	$(TSAN_RUN) build-tsan/tests/densed/densed_tests
-	$(TSAN_RUN) build-tsan/tests/parallel/parallel_test --gtest_filter='CrossEntry*:*ManySmallFiles'
+	$(TSAN_RUN) build-tsan/tests/parallel/parallel_test --gtest_filter='CrossEntry*:*ManySmallFiles:*LargeFiles'
 	$(TSAN_RUN) build-tsan/tests/golden/golden_test --gtest_filter='*Threads'
 	$(TSAN_RUN) build-tsan/tests/hardening/hardening_test \
 	  --gtest_filter='*BreakTest*Tree*Threads:*OnSeveralThreads*'

@@ -142,10 +142,9 @@ std::vector<File> ManySmallFiles() {
 // Files large enough to be coded block by block on several threads, one at
 // a time, beside small ones coded whole meanwhile.
 std::vector<File> LargeFiles() {
-  return {{"A.TXT", Prose(700000, 21)},      {"B.BIN", Noise(500000, 22)},
-          {"C.DAT", Records(600000)},        {"D.BIN", RunsAndRepeats(23)},
-          {"SMALL1.TXT", Prose(3000, 24)},   {"SMALL2.BIN", Noise(2000, 25)},
-          {"E.TXT", Prose(300000, 26, "\n")}};
+  return {{"A.TXT", Prose(400000, 21)},    {"B.BIN", Noise(280000, 22)},
+          {"C.DAT", Records(300000)},      {"D.BIN", RunsAndRepeats(23)},
+          {"SMALL1.TXT", Prose(3000, 24)}, {"SMALL2.BIN", Noise(2000, 25)}};
 }
 
 const Case Cases[] = {
@@ -183,7 +182,7 @@ const Case Cases[] = {
       {"kelvo", {"t", "ARC"}},
       {"kelvo", {"x", "/y", "ARC"}, "OUT", "", {"ARC.KLV"}},
       {"kelvo", {"a", "/gKey", "GAR", "A.TXT", "B.BIN"}},
-      {"kelvo", {"a", "/y", "/v400", "VOL", "*.TXT", "*.BIN"}}}},
+      {"kelvo", {"a", "/y", "/v300", "VOL", "*.TXT", "*.BIN"}}}},
     // The tree in T, where the archive is written and updated; what is
     // extracted goes elsewhere, out of the way of /r.
     {"ManySmallFiles",

@@ -46,7 +46,7 @@ class Material {
       dir_.WriteFile(name, Noise(8 << 20, 22));
     } else if (name == "TREE") {
       for (int i = 0; i < TreeFiles; ++i)
-        dir_.WriteFile("TREE/" + TreeFile(i), i % 2 ? Text(256 << 10) : Noise(256 << 10, 30 + i));
+        dir_.WriteFile("TREE/" + TreeFile(i), i % 2 ? Text(768 << 10) : Noise(768 << 10, 30 + i));
     } else if (name == "TREE.KLV") {
       Make("TREE");
       e2e::Run(e2e::RequireProgram("kelvo"),
@@ -282,7 +282,9 @@ const Command Delete{"Delete", {"d", "MANY", "F00000.TXT"}, "MANY.KLV"};
 const Command Extract{"Extract", {"e", "/y", "ARC"}, "ARC.KLV"};
 const Command Test{"Test", {"t", "ARC"}, "ARC.KLV"};
 // Many files coded, restored or tested at once by worker threads.
-const Command AddTree{"AddTree", {"a", "ARC", "TREE/*.*"}, "ARC.KLV"};
+// (Adding takes ten of the tree's files, restoring all of them: runs of
+// about the same length.)
+const Command AddTree{"AddTree", {"a", "ARC", "TREE/P0?.*"}, "ARC.KLV"};
 const Command ExtractTree{"ExtractTree", {"e", "/y", "TREE"}, "TREE.KLV"};
 const Command TestTree{"TestTree", {"t", "TREE"}, "TREE.KLV"};
 const Command SelfExtract{"SelfExtract", {"x"}, "ARC.EXE", true, "Run-Time error # 255.\n"};

@@ -10,7 +10,8 @@
 #   make check-deb    the same, then unpack it into a fresh root and run kelvo
 #                     from there (tools/check-deb)
 #   make sanitize     build and test with AddressSanitizer and UBSan in build-asan/
-#   make tsan         build and test the engine with ThreadSanitizer in build-tsan/
+#   make tsan         build and test the engine and the work on several threads
+#                     with ThreadSanitizer in build-tsan/
 #   make clang        build and test with clang in build-clang/
 #   make cross-aarch64, make cross-s390x
 #                     cross-build for arm64 or s390x (big-endian) into
@@ -68,12 +69,21 @@ sanitize: deps
 	cmake --build build-asan -j $(JOBS)
 	$(CTEST) build-asan
 
-# The engine's tests, the two-thread codec test among them, under
-# ThreadSanitizer (the engine is the code that runs on several threads).
+# Under ThreadSanitizer: the engine's tests, the two-thread codec test among
+# them, and the programs' work on several threads: adding, testing and
+# extracting on 2 to 16 threads (the stored archives, the trees of many
+# files, large files coded block by block, entries that reach into the
+# entry before), with breaks and a full disk (on 4 threads). The runs on one thread, which start no worker, are
+# left out.
+TSAN_RUN = TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 tsan: deps
 	$(CONFIGURE) -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVO_TSAN=ON
-	cmake --build build-tsan -j $(JOBS) --target densed_tests
-	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-tsan/tests/densed/densed_tests
+	cmake --build build-tsan -j $(JOBS) --target densed_tests parallel_test hardening_test golden_test
+	$(TSAN_RUN) build-tsan/tests/densed/densed_tests
+	$(TSAN_RUN) build-tsan/tests/parallel/parallel_test --gtest_filter='CrossEntry*:*ManySmallFiles:*LargeFiles'
+	$(TSAN_RUN) build-tsan/tests/golden/golden_test --gtest_filter='*Threads'
+	$(TSAN_RUN) build-tsan/tests/hardening/hardening_test \
+	  --gtest_filter='*BreakTest*Tree*4Threads:*OnSeveralThreads*'
 
 clang:
 	@tools/ensure-deps --clang

@@ -41,6 +41,12 @@ class EntryObserver {
   // one (for a Damaged entry it is false whenever the entry is scrambled).
   virtual void EntryRead(EntryOutcome outcome, bool checkAgrees) = 0;
 
+  // The work on the entry being added or restored began at `clockMs`
+  // (ClockMs), before the entry was started here (its data was coded or
+  // restored by another thread ahead of its turn): its time counts from
+  // then.
+  virtual void WorkBeganAt(uint32_t clockMs) { (void)clockMs; }
+
   // The entry's data moves: an amount of `size` bytes, of which `fraction`
   // (0 to 1) is done.
   virtual void ProgressStarted(int32_t size) = 0;

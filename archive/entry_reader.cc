@@ -44,13 +44,20 @@ bool FileThere(const ShortString& name) {
   return dos::GetAttributes(name.view(), attributes);
 }
 
-// The Stored decoder, in the decoder's WorkBuffer. output is dos::NoHandle
-// when testing. damaged := the archive ends inside the data.
-ArchiveResult StoredDecode(const EntryReading& reading, dos::Handle output, dos::Handle archive,
-                           int32_t packedSize, uint16_t key, uint16_t& checkValue, bool isText,
-                           bool& damaged) {
-  uint8_t* lower = reading.decoder.WorkBuffer();
-  reading.observer.ProgressStarted(packedSize);
+ExtractResult Failed(ArchiveResult result) { return ExtractResult{result, EntryOutcome::Good}; }
+
+ExtractResult Ended(const EntryReading& reading, EntryOutcome outcome, bool checkAgrees) {
+  reading.observer.EntryRead(outcome, checkAgrees);
+  return ExtractResult{ArchiveResult::Ok, outcome};
+}
+
+}  // namespace
+
+ArchiveResult StoredDecode(DensedDecoder& decoder, EntryObserver& observer, dos::Handle output,
+                           dos::Handle archive, int32_t packedSize, uint16_t key,
+                           uint16_t& checkValue, bool isText, bool& damaged) {
+  uint8_t* lower = decoder.WorkBuffer();
+  observer.ProgressStarted(packedSize);
   int32_t remaining = packedSize;
   size_t piece = size_t(remaining < BlockSize ? remaining : BlockSize);
   while (true) {
@@ -67,20 +74,38 @@ ArchiveResult StoredDecode(const EntryReading& reading, dos::Handle output, dos:
       return r;
     remaining -= int32_t(piece);
     if (piece > size_t(remaining)) piece = size_t(remaining);
-    reading.observer.ProgressShown(1.0 - double(remaining) / double(packedSize));
+    observer.ProgressShown(1.0 - double(remaining) / double(packedSize));
     if (remaining == 0) break;
   }
   return ArchiveResult::Ok;
 }
 
-ExtractResult Failed(ArchiveResult result) { return ExtractResult{result, EntryOutcome::Good}; }
+ExtractResult SettleEntry(EntryHeader& entry, bool testing, ScratchFile& scratch,
+                          EntryObserver& observer, uint16_t computed, bool damaged) {
+  const bool garbled = (entry.flags & FlagGarbled) != 0;
+  // Whether the entry's line says its data is damaged or garbled: its data
+  // could not be restored, or it is scrambled and its check value differs
+  // (a wrong key).
+  const bool reportedDamaged = damaged || (garbled && entry.packedSize > 0 && entry.checkValue != computed);
+  const bool good = entry.checkValue == computed;
+  // A scrambled entry reported damaged or garbled is never said to agree.
+  const EntryOutcome outcome = reportedDamaged ? EntryOutcome::Damaged
+                               : good          ? EntryOutcome::Good
+                                               : EntryOutcome::CheckError;
+  observer.EntryRead(outcome, good && !(reportedDamaged && garbled));
 
-ExtractResult Ended(const EntryReading& reading, EntryOutcome outcome, bool checkAgrees) {
-  reading.observer.EntryRead(outcome, checkAgrees);
+  if (!testing) {
+    // Output that could not be restored never replaces a file, nor does one
+    // that failed its check (where there is no file, it is kept for what can
+    // be salvaged from it); the scratch file then goes at once.
+    if (reportedDamaged || (!good && FileThere(entry.name))) {
+      scratch.Remove();
+    } else if (ArchiveResult r = GiveScratchItsName(scratch, entry); r != ArchiveResult::Ok) {
+      return Failed(r);
+    }
+  }
   return ExtractResult{ArchiveResult::Ok, outcome};
 }
-
-}  // namespace
 
 ExtractResult ExtractEntry(dos::Handle archive, EntryHeader& entry, const EntryReading& reading) {
   const int64_t startPos = dos::Position(archive);
@@ -101,10 +126,6 @@ ExtractResult ExtractEntry(dos::Handle archive, EntryHeader& entry, const EntryR
   // Only a scrambled entry is read under the key; one that is not is read
   // plain whatever key is in force.
   const uint16_t key = garbled ? reading.key : 0;
-  // Whether the entry's line says its data is damaged or garbled: its data
-  // could not be restored, or it is scrambled and its check value differs
-  // (a wrong key).
-  bool reportedDamaged = false;
   if (entry.packedSize > 0) {
     // The DamagedFlag: set while the entry's data cannot be restored (no key
     // for a scrambled entry, damaged data, an archive that ends inside the
@@ -117,8 +138,8 @@ ExtractResult ExtractEntry(dos::Handle archive, EntryHeader& entry, const EntryR
     if (garbled && key == 0) damaged = true;
     if (!damaged) {
       if (entry.method == Stored) {
-        if (ArchiveResult r = StoredDecode(reading, output, archive, entry.packedSize, key,
-                                           computed, isText, damaged);
+        if (ArchiveResult r = StoredDecode(reading.decoder, reading.observer, output, archive,
+                                           entry.packedSize, key, computed, isText, damaged);
             r != ArchiveResult::Ok)
           return Failed(r);
       } else if (entry.method == Densed) {
@@ -136,34 +157,17 @@ ExtractResult ExtractEntry(dos::Handle archive, EntryHeader& entry, const EntryR
         return skipped;
       }
     }
-    reportedDamaged = damaged || (garbled && entry.checkValue != computed);
     // However far the decoder got, go on right after the entry's data (one
     // seek: the entry's start plus its packed size).
     if (ArchiveResult r = SeekTo(archive, startPos + entry.packedSize); r != ArchiveResult::Ok)
       return Failed(r);
-  } else if (!testing) {
+    return SettleEntry(entry, testing, reading.scratch, reading.observer, computed, damaged);
+  }
+  if (!testing) {
     if (!reading.scratch.CreateBeside(entry.name.view())) return Failed(ArchiveResult::WriteFailed);
     computed = entry.checkValue;
   }
-
-  const bool good = entry.checkValue == computed;
-  // A scrambled entry reported damaged or garbled is never said to agree.
-  const EntryOutcome outcome = reportedDamaged ? EntryOutcome::Damaged
-                               : good          ? EntryOutcome::Good
-                                               : EntryOutcome::CheckError;
-  reading.observer.EntryRead(outcome, good && !(reportedDamaged && garbled));
-
-  if (!testing) {
-    // Output that could not be restored never replaces a file, nor does one
-    // that failed its check (where there is no file, it is kept for what can
-    // be salvaged from it); the scratch file then goes at once.
-    if (reportedDamaged || (!good && FileThere(entry.name))) {
-      reading.scratch.Remove();
-    } else if (ArchiveResult r = GiveScratchItsName(reading.scratch, entry); r != ArchiveResult::Ok) {
-      return Failed(r);
-    }
-  }
-  return ExtractResult{ArchiveResult::Ok, outcome};
+  return SettleEntry(entry, testing, reading.scratch, reading.observer, computed, false);
 }
 
 }  // namespace kelvo

@@ -42,4 +42,21 @@ struct ExtractResult {
 // data that failed its check), and never for one reported Damaged.
 ExtractResult ExtractEntry(dos::Handle archive, EntryHeader& entry, const EntryReading& reading);
 
+// The steps of ExtractEntry that also serve a reader that restores an entry
+// on another thread than the one that reports it and gives it its name.
+
+// The Stored decoder, in the decoder's WorkBuffer: restores packedSize
+// bytes (> 0) of the archive (at the entry's first data byte), unscrambled
+// under key, into output (dos::NoHandle when testing), summing them into
+// checkValue. damaged := the archive ends inside the data.
+ArchiveResult StoredDecode(DensedDecoder& decoder, EntryObserver& observer, dos::Handle output,
+                           dos::Handle archive, int32_t packedSize, uint16_t key,
+                           uint16_t& checkValue, bool isText, bool& damaged);
+// The verdict on an entry whose data has been restored (into scratch, when
+// not testing) with the check value computed, damaged when it could not be
+// restored: told to the observer; then, when extracting, the scratch file
+// takes the entry's name or goes, as ExtractEntry says.
+ExtractResult SettleEntry(EntryHeader& entry, bool testing, ScratchFile& scratch,
+                          EntryObserver& observer, uint16_t computed, bool damaged);
+
 }  // namespace kelvo

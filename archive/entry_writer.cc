@@ -17,35 +17,11 @@ namespace kelvo {
 
 namespace {
 
-// Every character of the path before its last backslash, or the current
-// directory when there is none.
-std::string DirectoryText(std::string_view path) {
-  size_t last = path.rfind('\\');
-  if (last == std::string_view::npos) return dos::CurrentDir();
-  return std::string(path.substr(0, last));
-}
-
-uint8_t FlagsFor(const EntryHeader& entry, bool isText, uint16_t key) {
-  uint8_t flags = 0;
-  if (isText) flags |= FlagText;
-  if (!entry.comment.empty()) flags |= FlagComment;
-  if (key != 0) flags |= FlagGarbled;
-  return flags;
-}
-
-// The source file of an entry, closed on every way out.
-struct SourceFile {
-  dos::Handle handle;
-  ~SourceFile() {
-    if (handle != dos::NoHandle) dos::Close(handle);
-  }
-};
-
 // Reads the first block (at most `limit` bytes, at most BlockSize) into the
 // block half of the encoder's WorkBuffer, adds its check to sum and decides
 // whether the file is text. n := its length, the FirstBlockLength.
-ArchiveResult ReadFirstBlock(DensedEncoder& encoder, dos::Handle file, size_t limit, size_t& n,
-                             bool& isText, uint16_t& sum) {
+ArchiveResult ReadFirstBlockInto(DensedEncoder& encoder, dos::Handle file, size_t limit, size_t& n,
+                                 bool& isText, uint16_t& sum) {
   uint8_t* block = encoder.BlockHalf();
   n = limit < BlockSize ? limit : BlockSize;
   if (ArchiveResult r = ReadAndCheck(file, block, n, sum); r != ArchiveResult::Ok) return r;
@@ -93,29 +69,76 @@ ArchiveResult StoredEncode(const EntryWriting& writing, dos::Handle source, dos:
 
 }  // namespace
 
+void EntrySource::Close() {
+  if (handle != dos::NoHandle) dos::Close(handle);
+  handle = dos::NoHandle;
+}
+
+ArchiveResult OpenEntrySource(std::string_view sourcePath, EntrySource& source) {
+  uint8_t attributes = 0;
+  dos::GetAttributes(sourcePath, attributes);
+  source.attributes = attributes;
+  source.handle = dos::OpenRead(sourcePath);
+  if (source.handle == dos::NoHandle) return ArchiveResult::ReadFailed;
+  uint32_t fileTime = 0;
+  dos::GetFileTime(source.handle, fileTime);
+  source.fileTime = fileTime;
+  int64_t size = dos::Size(source.handle);
+  // Sizes are 32-bit signed in the entry; larger files are never selected.
+  if (size < 0 || size > 0x7FFFFFFF) return ArchiveResult::ReadFailed;
+  source.size = int32_t(size);
+  return ArchiveResult::Ok;
+}
+
+ArchiveResult ReadFirstBlock(const EntrySource& source, DensedEncoder& encoder, FirstBlock& first,
+                             uint16_t& check) {
+  bool isText = false;
+  // The FirstBlockLength: every later block is read in pieces of this size.
+  size_t length = 0;
+  if (ArchiveResult r =
+          ReadFirstBlockInto(encoder, source.handle, size_t(source.size), length, isText, check);
+      r != ArchiveResult::Ok)
+    return r;
+  size_t expected = size_t(source.size < BlockSize ? source.size : BlockSize);
+  // The file is shorter than it was when measured.
+  if (length < expected) return ArchiveResult::ReadFailed;
+  first.length = length;
+  first.method = source.size <= StoredLimit ? Stored : Densed;
+  if (first.method == Stored && encoder.BlockHalf()[length - 1] == CarriageReturn) isText = false;
+  first.isText = isText;
+  return ArchiveResult::Ok;
+}
+
+uint8_t EntryFlags(const EntryHeader& entry, bool isText, uint16_t key) {
+  uint8_t flags = 0;
+  if (isText) flags |= FlagText;
+  if (!entry.comment.empty()) flags |= FlagComment;
+  if (key != 0) flags |= FlagGarbled;
+  return flags;
+}
+
+std::string SourceDirectoryText(std::string_view path) {
+  size_t last = path.rfind('\\');
+  if (last == std::string_view::npos) return dos::CurrentDir();
+  return std::string(path.substr(0, last));
+}
+
 ArchiveResult AddFile(dos::Handle archive, std::string_view sourcePath, EntryHeader& entry,
                       const EntryWriting& writing, std::string_view storedName) {
   entry.name = ShortString(storedName.empty() ? StripDrive(sourcePath) : storedName);
-  uint8_t attributes = 0;
-  dos::GetAttributes(sourcePath, attributes);
-  entry.attributes = attributes;
-  SourceFile file{dos::OpenRead(sourcePath)};
-  if (file.handle == dos::NoHandle) return ArchiveResult::ReadFailed;
-  uint32_t fileTime = 0;
-  dos::GetFileTime(file.handle, fileTime);
-  entry.fileTime = fileTime;
-  int64_t size = dos::Size(file.handle);
-  // Sizes are 32-bit signed in the entry; larger files are never selected.
-  if (size < 0 || size > 0x7FFFFFFF) return ArchiveResult::ReadFailed;
-  entry.originalSize = int32_t(size);
+  EntrySource source;
+  if (ArchiveResult r = OpenEntrySource(sourcePath, source); r != ArchiveResult::Ok) return r;
+  entry.attributes = source.attributes;
+  entry.fileTime = source.fileTime;
+  entry.originalSize = source.size;
   entry.checkValue = CheckStart;
   entry.packedSize = entry.originalSize;
 
-  writing.observer.AddingStarted(entry.name, DirectoryText(sourcePath));
+  writing.observer.AddingStarted(entry.name, SourceDirectoryText(sourcePath));
   entry.comment = writing.observer.AskComment();
 
   if (entry.originalSize == 0) {
-    entry.flags = FlagsFor(entry, false, writing.key);
+    entry.flags = EntryFlags(entry, false, writing.key);
     entry.method = Stored;
     if (ArchiveResult r = WriteEntryHeader(archive, entry); r != ArchiveResult::Ok) return r;
     entry.packedSize = 0;
@@ -124,41 +147,33 @@ ArchiveResult AddFile(dos::Handle archive, std::string_view sourcePath, EntryHea
   }
 
   DensedEncoder& encoder = writing.encoder;
-  bool isText = false;
-  // The FirstBlockLength: every later block is read in pieces of this size.
-  size_t firstBlockLength = 0;
-  if (ArchiveResult r = ReadFirstBlock(encoder, file.handle, size_t(entry.originalSize),
-                                       firstBlockLength, isText, entry.checkValue);
+  FirstBlock first;
+  if (ArchiveResult r = ReadFirstBlock(source, encoder, first, entry.checkValue);
       r != ArchiveResult::Ok)
     return r;
-  size_t expected = size_t(entry.originalSize < BlockSize ? entry.originalSize : BlockSize);
-  // The file is shorter than it was when measured.
-  if (firstBlockLength < expected) return ArchiveResult::ReadFailed;
-  entry.method = entry.originalSize <= StoredLimit ? Stored : Densed;
-  if (entry.method == Stored && encoder.BlockHalf()[firstBlockLength - 1] == CarriageReturn)
-    isText = false;
-  entry.flags = FlagsFor(entry, isText, writing.key);
+  entry.method = first.method;
+  entry.flags = EntryFlags(entry, first.isText, writing.key);
   if (ArchiveResult r = WriteEntryHeader(archive, entry); r != ArchiveResult::Ok) return r;
 
   if (entry.method == Stored) {
-    if (ArchiveResult r = StoredEncode(writing, file.handle, archive, entry.packedSize,
-                                       entry.checkValue, isText);
+    if (ArchiveResult r = StoredEncode(writing, source.handle, archive, entry.packedSize,
+                                       entry.checkValue, first.isText);
         r != ArchiveResult::Ok)
       return r;
   } else {
     FileStreams streams = FileStreams::ForEncode(
-        file.handle, uint32_t(entry.originalSize) - uint32_t(firstBlockLength), archive,
-        writing.key, writing.observer);
+        source.handle, uint32_t(entry.originalSize) - uint32_t(first.length), archive, writing.key,
+        writing.observer);
     uint32_t packed = 0;
     CodecResult result = encoder.Encode(streams, uint32_t(entry.originalSize),
-                                        uint16_t(firstBlockLength), entry.checkValue, isText, packed);
+                                        uint16_t(first.length), entry.checkValue, first.isText,
+                                        packed);
     if (ArchiveResult r = FailureOf(result, streams); r != ArchiveResult::Ok) return r;
     entry.packedSize = int32_t(packed);
   }
 
   writing.observer.EntryWritten(entry);
-  dos::Close(file.handle);
-  file.handle = dos::NoHandle;
+  source.Close();
   return RewriteEntryTrailer(archive, entry);
 }
 

@@ -3,6 +3,7 @@
 // entry of the old archive over unchanged.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "archive/archive_result.h"
@@ -26,6 +27,45 @@ struct EntryWriting {
   uint16_t key;
   EntryObserver& observer;
 };
+
+// The steps of AddFile that also serve a writer that codes an entry on
+// another thread than the one that writes it.
+
+// The source of an entry, open for reading, measured: its attributes, date
+// and time, and size. Closed when it goes.
+struct EntrySource {
+  dos::Handle handle = dos::NoHandle;
+  uint8_t attributes = 0;
+  uint32_t fileTime = 0;
+  int32_t size = 0;
+  EntrySource() = default;
+  EntrySource(const EntrySource&) = delete;
+  EntrySource& operator=(const EntrySource&) = delete;
+  ~EntrySource() { Close(); }
+  void Close();
+};
+// Opens and measures the file selected as sourcePath. ReadFailed when it
+// cannot be opened, or is not of a size an entry can hold.
+ArchiveResult OpenEntrySource(std::string_view sourcePath, EntrySource& source);
+
+// What the first block of a non-empty source decides.
+struct FirstBlock {
+  size_t length = 0;   // the FirstBlockLength
+  bool isText = false;  // the entry's FlagText
+  uint8_t method = Stored;
+};
+// Reads the first block of the source into the block half of the encoder's
+// WorkBuffer, adds its check to check and decides the method and the text
+// flag. ReadFailed when the file holds fewer bytes than it was measured
+// with.
+ArchiveResult ReadFirstBlock(const EntrySource& source, DensedEncoder& encoder, FirstBlock& first,
+                             uint16_t& check);
+
+// The flags of an entry with its comment, the text flag and the key in force.
+uint8_t EntryFlags(const EntryHeader& entry, bool isText, uint16_t key);
+// The directory the rule of an entry being added shows: every character of
+// the source path before its last backslash, or the current directory.
+std::string SourceDirectoryText(std::string_view sourcePath);
 
 // Adds the disk file selected as sourcePath to the archive (positioned at its
 // end), and fills every field of entry anew: what was written. The entry is

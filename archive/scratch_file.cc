@@ -25,4 +25,26 @@ BoundFile ScratchFile::Release() {
   return released;
 }
 
+ScratchFile& ScratchFiles::Add() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return files_.emplace_back();
+}
+
+void ScratchFiles::Forget(ScratchFile& file) {
+  std::lock_guard<std::mutex> hold(lock_);
+  for (auto it = files_.begin(); it != files_.end(); ++it) {
+    if (&*it == &file) {
+      it->Remove();  // nothing when it has taken its name
+      files_.erase(it);
+      return;
+    }
+  }
+}
+
+void ScratchFiles::RemoveAll() {
+  std::lock_guard<std::mutex> hold(lock_);
+  for (ScratchFile& file : files_) file.Remove();
+  files_.clear();
+}
+
 }  // namespace kelvo

@@ -2,6 +2,8 @@
 // name (ExtractTempFile): made new beside the file it becomes, for this run
 // alone. Whoever ends a run removes one that is left.
 #pragma once
+#include <list>
+#include <mutex>
 #include <string_view>
 
 #include "archive/bound_file.h"
@@ -37,6 +39,28 @@ class ScratchFile {
 
  private:
   BoundFile file_{ShortString(), dos::NoHandle};
+};
+
+// The scratch files of the entries restored on worker threads: each made by
+// the worker that restores its entry, then handed to the run's thread, which
+// gives it its entry's name or removes it. Whoever ends the run removes the
+// ones still here. Safe to use from several threads.
+class ScratchFiles {
+ public:
+  ScratchFiles() = default;
+  ScratchFiles(const ScratchFiles&) = delete;
+  ScratchFiles& operator=(const ScratchFiles&) = delete;
+
+  // A new place for one scratch file, kept here until Forget.
+  ScratchFile& Add();
+  // The file of `file` has taken its entry's name or has been removed.
+  void Forget(ScratchFile& file);
+  // Removes every scratch file still here.
+  void RemoveAll();
+
+ private:
+  std::mutex lock_;
+  std::list<ScratchFile> files_;
 };
 
 }  // namespace kelvo

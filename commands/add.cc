@@ -4,12 +4,14 @@
 // the old archive's place at the end of the run (or, for each full volume,
 // when the next volume begins).
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "archive/archive_header.h"
 #include "archive/entry_header.h"
 #include "archive/entry_writer.h"
 #include "archive/safe_name.h"
+#include "commands/parallel/parallel_add.h"
 #include "commands/archive_io.h"
 #include "commands/archive_open.h"
 #include "commands/commands.h"
@@ -109,7 +111,10 @@ class AddCommand {
   template <typename Settle>
   void ForEachOldFurtherVolume(Settle settle);
   const FileItem* SelectedFileOf(const EntryHeader& entry) const;
+  ShortString FreshenedFrom(const EntryHeader& entry) const;
+  std::vector<ShortString> PlanFreshening(dos::Handle old);
   void FreshenEntries(dos::Handle old);
+  void PlanAdding();
 
   RunContext& run_;
   EntryDisplay display_;
@@ -131,6 +136,8 @@ class AddCommand {
   std::vector<ShortString> oldFurtherVolumes_;
   ArchiveHeader oldHeader_, newHeader_;
   EntryHeader entry_;
+  // With more than one thread: the files are coded ahead by worker threads.
+  std::unique_ptr<ParallelAdd> parallel_;
 };
 
 // The archive's own files, which the selection never takes: the archive, its
@@ -221,8 +228,12 @@ bool AddCommand::StartNextVolume() {
 void AddCommand::AddSource(const ShortString& source, std::string_view verb, EntryHeader& entry,
                            std::string_view storedName) {
   display_.SetVerb(verb);
-  const EntryWriting writing{run_.codecs.Encoder(), run_.garbleKey, display_};
-  Require(AddFile(run_.tempArchiveFile.handle, source.view(), entry, writing, storedName));
+  if (parallel_ && parallel_->IsNext(source.view(), storedName)) {
+    Require(parallel_->AddNext(run_.tempArchiveFile.handle, entry, run_.garbleKey, display_));
+  } else {
+    const EntryWriting writing{run_.codecs.Encoder(), run_.garbleKey, display_};
+    Require(AddFile(run_.tempArchiveFile.handle, source.view(), entry, writing, storedName));
+  }
   run_.volumeFree = RoomAfter(run_.volumeFree, entry);
 }
 
@@ -310,36 +321,78 @@ const FileItem* AddCommand::SelectedFileOf(const EntryHeader& entry) const {
   return run_.fileList.SearchName(entry.name.view(), index) ? run_.fileList.At(index) : nullptr;
 }
 
+// The disk file an entry is freshened from when that file is newer, or
+// empty: the file the selection found under the entry's name when it holds
+// one (so a tree added by its directory name, or under its full path, is
+// freshened from where it was found); otherwise, for an entry the patterns
+// name, the file of the stored name from the current directory.
+ShortString AddCommand::FreshenedFrom(const EntryHeader& entry) const {
+  ShortString source;
+  if (const FileItem* selected = SelectedFileOf(entry)) {
+    source = ShortString(selected->Name());
+  } else if (MatchesAny(run_.args, entry.name) && IsSafeEntryName(entry.name.view())) {
+    // A stored name is looked up from the current directory, as extraction
+    // would write it; a name that leads out of it (which this program never
+    // stores) is not followed, and its entry is kept as it is.
+    source = entry.name;
+  }
+  if (source.empty()) return source;
+  uint32_t diskTime = DiskFileTime(source);
+  if (static_cast<int32_t>(diskTime) > static_cast<int32_t>(entry.fileTime)) return source;
+  return ShortString();
+}
+
+// With worker threads, the entries of `old` from its position on are read
+// ahead, each one's disk file is looked at, and the files to be freshened
+// are planned; the walk then takes these answers. The reading stops,
+// quietly, where the walk would fail (and the walk fails there, as without
+// threads); the old archive is put back where it was.
+std::vector<ShortString> AddCommand::PlanFreshening(dos::Handle old) {
+  std::vector<ShortString> sources;
+  if (!parallel_) return sources;
+  const int64_t start = dos::Position(old);
+  if (start < 0) return sources;
+  std::vector<FileToAdd> planned;
+  EntryHeader entry;
+  while (ReadEntryHeader(old, entry) == ArchiveResult::Ok) {
+    sources.push_back(FreshenedFrom(entry));
+    if (!sources.back().empty()) planned.push_back(FileToAdd{sources.back(), entry.name});
+    if (SkipEntryData(old, entry) != ArchiveResult::Ok) break;
+  }
+  if (!dos::Seek(old, start)) RunError(RunErrorCode::DiskRead);
+  parallel_->Plan(planned);
+  return sources;
+}
+
 // The freshen step for the entries of `old`: an entry whose disk file is
-// newer is coded anew from it, the others are copied. The disk file is the
-// file the selection found under the entry's name when it holds one (so a
-// tree added by its directory name, or under its full path, is freshened
-// from where it was found); otherwise, for an entry the patterns name, the
-// file of the stored name from the current directory.
+// newer is coded anew from it, the others are copied.
 void AddCommand::FreshenEntries(dos::Handle old) {
   EntryHeader& entry = entry_;
+  const std::vector<ShortString> planned = PlanFreshening(old);
+  size_t index = 0;
   while (NextEntry(old, entry)) {
-    ShortString source;
-    if (const FileItem* selected = SelectedFileOf(entry)) {
-      source = ShortString(selected->Name());
-    } else if (MatchesAny(run_.args, entry.name) && IsSafeEntryName(entry.name.view())) {
-      // A stored name is looked up from the current directory, as extraction
-      // would write it; a name that leads out of it (which this program never
-      // stores) is not followed, and its entry is kept as it is.
-      source = entry.name;
-    }
+    ShortString source = index < planned.size() ? planned[index] : FreshenedFrom(entry);
+    ++index;
     if (!source.empty()) {
-      uint32_t diskTime = DiskFileTime(source);
-      if (static_cast<int32_t>(diskTime) > static_cast<int32_t>(entry.fileTime)) {
-        Require(SkipEntryData(old, entry));
-        ShortString name = entry.name;  // the entry keeps its name and place
-        AddSource(source, CommandsText.updating, entry, name.view());
-        ++total_;
-        continue;
-      }
+      Require(SkipEntryData(old, entry));
+      ShortString name = entry.name;  // the entry keeps its name and place
+      AddSource(source, CommandsText.updating, entry, name.view());
+      ++total_;
+      continue;
     }
     Require(CopyEntry(old, run_.tempArchiveFile.handle, entry, run_.codecs.Encoder()));
   }
+}
+
+// With worker threads, the selected files are planned in the order the add
+// step writes them.
+void AddCommand::PlanAdding() {
+  if (!parallel_) return;
+  std::vector<FileToAdd> planned;
+  planned.reserve(size_t(run_.fileList.Count()));
+  for (int i = 0; i < run_.fileList.Count(); ++i)
+    planned.push_back(FileToAdd{ShortString(run_.fileList.At(i)->Name()), ShortString()});
+  parallel_->Plan(planned);
 }
 
 CommandResult AddCommand::Run() {
@@ -356,6 +409,7 @@ CommandResult AddCommand::Run() {
   run_.selectedCount = found.selected;
   if (found.leftOut > 0 && adds) result_ = CommandResult::EntriesFailed;
   oldFurtherVolumes_ = OldFurtherVolumes();
+  if (run_.workThreads > 1) parallel_ = std::make_unique<ParallelAdd>(run_.workThreads);
   if (!o.freshen) {
     AddFiles(AddStep{.afterFreshen = false, .newOnly = o.newOnly});
   } else if (!FileNamed(run_.archiveName)) {
@@ -365,6 +419,7 @@ CommandResult AddCommand::Run() {
     UpdateFiles();
     if (o.newOnly) AddFiles(AddStep{.afterFreshen = true, .newOnly = true});
   }
+  parallel_.reset();
   run_.fileList.Done();
   return Worse(result_, tested_);
 }
@@ -404,6 +459,7 @@ void AddCommand::AddFiles(AddStep step) {
     display_.ShowTitle(TitleKind::Create, run_.archiveName, newHeader_);
   }
   ForEachOldFurtherVolume(settle);
+  PlanAdding();
   for (int i = 0; i < run_.fileList.Count(); ++i) {
     ShortString name(run_.fileList.At(i)->Name());
     int64_t size = FileSizeOf(name);

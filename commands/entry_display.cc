@@ -152,6 +152,13 @@ void EntryDisplay::EntryRead(EntryOutcome outcome, bool checkAgrees) {
   dos::WriteOut("\n");
 }
 
+void EntryDisplay::WorkBeganAt(uint32_t clockMs) {
+  // Only a time before the name was shown counts (the run's clock turns at
+  // midnight: half a day "before" is a later time of the next day).
+  int32_t before = ElapsedMs(clockMs, entryStarted_);
+  if (before > 0 && before < MsPerDay / 2) entryStarted_ = clockMs;
+}
+
 void EntryDisplay::ProgressStarted(int32_t size) {
   progressCells_ = size > ManyCellsFrom ? 31 : (size < 0 ? 0 : size) / BytesPerCell + 1;
   ProgressShown(0);

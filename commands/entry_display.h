@@ -38,6 +38,7 @@ class EntryDisplay : public EntryObserver {
   void EntryWritten(const EntryHeader& entry) override;
   void ReadingStarted(const ShortString& name) override;
   void EntryRead(EntryOutcome outcome, bool checkAgrees) override;
+  void WorkBeganAt(uint32_t clockMs) override;
   void ProgressStarted(int32_t size) override;
   void ProgressShown(double fraction) override;
 

@@ -2,6 +2,7 @@
 // (the patterns, /n and /f against the disk file, the overwrite and
 // create-directory questions), the count line, and /d moving the extracted
 // entries out of the archive.
+#include <optional>
 #include <vector>
 
 #include "archive/archive_header.h"
@@ -14,6 +15,7 @@
 #include "commands/commit.h"
 #include "commands/entry_display.h"
 #include "commands/entry_questions.h"
+#include "commands/parallel/parallel_extract.h"
 #include "commands/rebuild.h"
 #include "editions/commands_texts.h"
 #include "platform/dos.h"
@@ -50,6 +52,28 @@ bool WantedAgainstDisk(RunContext& run, const EntryHeader& entry) {
 // value that differs, or skipped for its method or its name.
 bool Failed(EntryOutcome outcome) { return outcome != EntryOutcome::Good; }
 
+// Whether an entry read ahead is likely to be restored in its turn, and so
+// worth restoring ahead: what its turn will decide, as far as it can be told
+// now (the disk may change before then, and a question may be answered No;
+// either way the entry's turn decides, and what was restored goes). An entry
+// whose directory is still to be made waits for it.
+ParallelExtract::Prospect Prospect(const RunContext& run, const EntryHeader& entry) {
+  using P = ParallelExtract::Prospect;
+  const Options& o = run.options;
+  if (!MatchesAny(run.args, entry.name)) return P::InItsTurn;
+  if (o.testMode) return P::Now;
+  if (!IsSafeTarget(entry.name.view())) return P::InItsTurn;
+  if (!DirExists(DirectoryOf(entry.name))) return P::Later;
+  if (o.alwaysYes) return P::Now;
+  uint32_t diskTime = 0;
+  if (!FileExists(entry.name, diskTime)) return o.freshen && !o.newOnly ? P::InItsTurn : P::Now;
+  if (o.freshen)
+    return static_cast<int32_t>(diskTime) < static_cast<int32_t>(entry.fileTime) ? P::Now
+                                                                                   : P::InItsTurn;
+  // With /n the entry is skipped; otherwise the question is likely Yes.
+  return o.newOnly ? P::InItsTurn : P::Now;
+}
+
 }  // namespace
 
 CommandResult ExtractArchive(RunContext& run, BoundFile& archive, EntryDisplay& display) {
@@ -66,7 +90,14 @@ CommandResult ExtractArchive(RunContext& run, BoundFile& archive, EntryDisplay& 
   bool anyFailed = false;
   std::vector<bool> restored;  // by place in the archive, for /d
   EntryHeader entry;
-  while (NextEntry(archive.handle, entry)) {
+  // With more than one thread the entries are read ahead and restored by
+  // worker threads before their turn.
+  std::optional<ParallelExtract> ahead;
+  if (run.workThreads > 1)
+    ahead.emplace(run.workThreads, archive.handle, testing, run.garbleKey, run.workerScratchFiles,
+                  [&run](const EntryHeader& e) { return Prospect(run, e); });
+  auto next = [&] { return ahead ? ahead->Next(entry) : NextEntry(archive.handle, entry); };
+  while (next()) {
     bool selected = MatchesAny(run.args, entry.name);
     // A name that would land outside the current directory (by its own
     // parts, or through a symbolic link on the disk) is handed to the entry
@@ -79,12 +110,16 @@ CommandResult ExtractArchive(RunContext& run, BoundFile& archive, EntryDisplay& 
     if (selected && safe && asking && !DirExists(dir))
       selected = Confirm(run, dir, CommandsText.dirNotFound, entry.name);
     if (selected) {
-      if (safe && !testing && !DirExists(dir)) MakePath(dir);
+      if (safe && !testing && !DirExists(dir)) {
+        MakePath(dir);
+        if (ahead) ahead->DirectoriesMade();
+      }
       // The key of the run as it is now: opening a self-extracting archive
       // turns it off.
       const EntryReading reading{run.codecs.Decoder(), run.garbleKey, testing, run.extractTempFile,
                                  display};
-      ExtractResult extracted = ExtractEntry(archive.handle, entry, reading);
+      ExtractResult extracted =
+          ahead ? ahead->Extract(entry, reading) : ExtractEntry(archive.handle, entry, reading);
       Require(extracted.result);
       anyFailed = anyFailed || Failed(extracted.outcome);
       // Only an entry restored whole (its scratch file given its name) leaves
@@ -93,10 +128,15 @@ CommandResult ExtractArchive(RunContext& run, BoundFile& archive, EntryDisplay& 
       restored.push_back(!Failed(extracted.outcome));
       ++count;
     } else {
-      Require(SkipEntryData(archive.handle, entry));
+      if (ahead) {
+        ahead->Skip();
+      } else {
+        Require(SkipEntryData(archive.handle, entry));
+      }
       restored.push_back(false);
     }
   }
+  ahead.reset();
   if (count > 0) {
     dos::WriteOut(ShortString(CommandsText.extractCount[testing]) + DecimalString(count) +
                   CommandsText.filesWord);

@@ -90,6 +90,7 @@ bool ExitHandler(RunContext& run, uint16_t code) {
   }
   try {
     run.extractTempFile.Remove();
+    run.workerScratchFiles.RemoveAll();
   } catch (const RunErrorSignal&) {
   }
   try {

@@ -45,7 +45,12 @@ struct RunContext {
   FileList fileList;              // the files the add family selected
   int32_t selectedCount = 0;      // every file found, duplicates included
   ScratchFile extractTempFile;    // the scratch file of the entry being restored
+  // The scratch files of entries restored ahead by worker threads.
+  ScratchFiles workerScratchFiles;
   RunCodecs codecs;               // the encoder and decoder, made at start-up
+  // How many threads the run's work may use (dos::WorkThreads at start-up):
+  // with 1 every entry is coded and restored on the run's own thread.
+  int workThreads = 1;
   PromptDevice questions = ConsoleQuestions();  // where the questions go
   // The self-extractor image written in front of a self-extracting archive.
   std::span<const uint8_t> sfxImage;

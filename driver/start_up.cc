@@ -14,6 +14,7 @@ void StartUp(RunContext& run) {
   run.startTime = ClockMs();
   if (TheEdition.processorCheck && !dos::ProcessorIs286OrLater())
     RunError(RunErrorCode::ProcessorTooOld);
+  run.workThreads = dos::WorkThreads();
   run.codecs.Make();
   // The codec's buffers must start on a paragraph (16-byte) boundary.
   if (!run.codecs.OnParagraphs()) RunError(RunErrorCode::PointerUnnormalized);

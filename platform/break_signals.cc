@@ -1,6 +1,10 @@
 // Break signals: SIGINT, SIGTERM and SIGHUP only note the break; the run
-// ends at the next check, in ordinary code, as RunError 255.
+// ends at the next check, in ordinary code, as RunError 255. Only the run's
+// own thread ends the run so: a worker thread sees the break through
+// BreakPending, stops its work, and leaves the ending to the run's thread.
 #include <signal.h>
+
+#include <atomic>
 
 #include "platform/dos.h"
 #include "platform/run_error.h"
@@ -9,11 +13,16 @@
 namespace kelvo::dos {
 namespace {
 
-volatile sig_atomic_t BreakNoted = 0;
-volatile sig_atomic_t BreakEnabled = 1;
+// Lock-free atomics: the signal handler may store into them, and every
+// thread reads them.
+std::atomic<int> BreakNoted{0};
+std::atomic<int> BreakEnabled{1};
+static_assert(std::atomic<int>::is_always_lock_free, "the break flags are set by a signal handler");
+
+thread_local bool IsWorkerThread = false;
 
 extern "C" void NoteBreak(int) {
-  BreakNoted = 1;
+  BreakNoted.store(1);
   host::RestoreTerminalFromSignal();
 }
 
@@ -34,17 +43,22 @@ void InstallBreakHandlers() {
 }
 
 void CheckBreak() {
-  if (BreakNoted && BreakEnabled) {
-    BreakEnabled = 0;  // the break ends the run once
+  if (IsWorkerThread) return;
+  if (BreakNoted.load() && BreakEnabled.exchange(0)) {
+    // The break ends the run once.
     RunError(RunErrorCode::Canceled);
   }
 }
 
-void DisableBreak() { BreakEnabled = 0; }
+bool BreakPending() { return BreakNoted.load() != 0; }
+
+void MarkWorkerThread() { IsWorkerThread = true; }
+
+void DisableBreak() { BreakEnabled.store(0); }
 
 void EnableBreak() {
-  BreakNoted = 0;
-  BreakEnabled = 1;
+  BreakNoted.store(0);
+  BreakEnabled.store(1);
 }
 
 }  // namespace kelvo::dos

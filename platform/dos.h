@@ -30,12 +30,20 @@ using Handle = int;
 constexpr Handle NoHandle = -1;
 
 // Regular files only (or CON and NUL). As on DOS, a read-only file (0x01)
-// cannot be opened for writing, truncated or deleted.
+// cannot be opened for writing, truncated or deleted. Each handle is used by
+// one thread at a time; different handles (and the views of one, OpenView)
+// may be used from different threads at once.
 Handle OpenRead(std::string_view name);       // existing file, read only
 Handle OpenReadWrite(std::string_view name);  // existing file, read and write
 Handle Create(std::string_view name);         // create or truncate, read and write
 // Bytes read (0 at end of file), or -1 on an error.
 long Read(Handle h, void* buffer, size_t n);
+// A second handle on the regular file h is open on, for reading only, with
+// a position of its own (starting at h's) and what it reads ahead its own:
+// the file h is open on, whatever its name has become. Reading it never
+// moves h; another thread may read it while h's thread goes on with h.
+// NoHandle when h is not a regular file. Closed with Close.
+Handle OpenView(Handle h);
 // Bytes written; fewer than n when the disk is full; -1 on another error.
 long Write(Handle h, const void* buffer, size_t n);
 bool Seek(Handle h, int64_t position);  // absolute position
@@ -286,14 +294,30 @@ std::string ReadLine();
 // ---- Ending and break ---------------------------------------------------------
 // Installs the handlers of SIGINT, SIGTERM and SIGHUP (they note the break).
 void InstallBreakHandlers();
-// RunError 255 when a break has been noted and breaks are enabled.
+// RunError 255 when a break has been noted and breaks are enabled; on a
+// worker thread (MarkWorkerThread) nothing: only the run's own thread ends
+// the run. Safe to call from several threads.
 void CheckBreak();
+// Whether a break has been noted (whoever has ended the run for it since):
+// a worker thread stops its work when it sees one.
+bool BreakPending();
+// Marks the calling thread as a worker of the run for the rest of its life.
+void MarkWorkerThread();
 // The exit handler turns break checks off so nothing interrupts it.
 void DisableBreak();
 // Forgets a noted break and turns the checks back on (for tests).
 void EnableBreak();
 // Puts the terminal back as it was before the first key read.
 void RestoreTerminal();
+
+// ---- Threads of work ----------------------------------------------------------
+// The most worker threads a run starts.
+constexpr int MaxWorkThreads = 64;
+// How many threads the run's work may use: the value of the environment
+// variable KELVO_THREADS when it is a whole number from 1 to MaxWorkThreads,
+// otherwise the number of cores this process may run on (its affinity mask,
+// so that `taskset` is honoured), at most MaxWorkThreads and at least 1.
+int WorkThreads();
 
 // ---- Processor --------------------------------------------------------------
 // The FLAGS test of the processor check: true on an 80286 or later (always

@@ -14,6 +14,11 @@
 // length words, skips over entry data) cost few system calls. A seek inside
 // the buffer moves only within it; a write, to this handle or to another
 // one on the same file, drops what was read ahead first.
+//
+// The table of handles is shared by the threads of a run and guarded by a
+// lock; what a handle keeps (its position, what it read ahead) belongs to
+// the one thread that uses the handle, and handles on one file that is
+// written are used by one thread.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,10 +65,16 @@ struct HandleInfo {
   size_t nextFill = SmallFill;
   StreamFile* stream = nullptr;  // a stream handle's file
 
+  // A view (OpenView): its position is its own, and every read names it
+  // (pread), so that it never moves the descriptor it shares.
+  bool view = false;
+
   bool Regular() const { return device == host::Device::None && stream == nullptr; }
   int64_t LogicalPosition() const { return offset - int64_t(aheadLength) + int64_t(aheadUsed); }
 };
 
+// The table and its lock: an entry stays where it is until its handle is
+// closed, so a pointer to it may be kept without the lock.
 std::map<int, HandleInfo>& Handles() {
   static auto* handles = new std::map<int, HandleInfo>;
   return *handles;
@@ -101,6 +112,10 @@ Handle Register(int fd, host::Device device, StreamFile* stream = nullptr) {
 bool MoveDescriptor(Handle h, HandleInfo& info, int64_t position) {
   info.aheadLength = info.aheadUsed = 0;
   info.nextFill = SmallFill;
+  if (info.view) {
+    info.offset = position;
+    return true;
+  }
   if (lseek(h, static_cast<off_t>(position), SEEK_SET) != static_cast<off_t>(position)) {
     info.offset = lseek(h, 0, SEEK_CUR);
     return false;
@@ -122,19 +137,23 @@ bool DropAheadOfFile(Handle h, HandleInfo& info) {
   bool placed = DropAhead(h, info);
   std::lock_guard<std::mutex> hold(HandlesLock());
   for (auto& [other, otherInfo] : Handles()) {
-    if (other != h && otherInfo.aheadLength != 0 && otherInfo.fileDevice == info.fileDevice &&
-        otherInfo.fileInode == info.fileInode)
+    // The identity first: it never changes, while what another thread's
+    // handle on another file keeps is its own.
+    if (other != h && otherInfo.fileDevice == info.fileDevice &&
+        otherInfo.fileInode == info.fileInode && otherInfo.aheadLength != 0)
       DropAhead(other, otherInfo);
   }
   return placed;
 }
 
 // read() of up to n bytes, again after interruptions, until n bytes or the
-// end of the file. -1 only when nothing was read before an error.
-long ReadFully(int fd, char* p, size_t n) {
+// end of the file; with a position (not -1), pread() from there. -1 only
+// when nothing was read before an error.
+long ReadFully(int fd, char* p, size_t n, int64_t position = -1) {
   size_t done = 0;
   while (done < n) {
-    ssize_t got = read(fd, p + done, n - done);
+    ssize_t got = position < 0 ? read(fd, p + done, n - done)
+                               : pread(fd, p + done, n - done, off_t(position + int64_t(done)));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return done > 0 ? static_cast<long>(done) : -1;
     if (got == 0) break;
@@ -274,15 +293,16 @@ long Read(Handle h, void* buffer, size_t n) {
   // The buffer is used up: the descriptor is at the handle's position.
   info->aheadLength = info->aheadUsed = 0;
   size_t rest = n - done;
+  const int64_t at = info->view ? info->offset : -1;
   if (rest >= LargeFill) {
-    long got = ReadFully(h, p + done, rest);
+    long got = ReadFully(h, p + done, rest, at);
     if (got < 0) return done > 0 ? static_cast<long>(done) : -1;
     info->offset += got;
     return static_cast<long>(done + size_t(got));
   }
   if (!info->ahead) info->ahead.reset(new char[LargeFill]);
   size_t fill = std::max(info->nextFill, rest);
-  long got = ReadFully(h, info->ahead.get(), fill);
+  long got = ReadFully(h, info->ahead.get(), fill, at);
   if (got < 0) return done > 0 ? static_cast<long>(done) : -1;
   info->offset += got;
   info->aheadLength = size_t(got);
@@ -291,6 +311,24 @@ long Read(Handle h, void* buffer, size_t n) {
   std::memcpy(p + done, info->ahead.get(), take);
   info->aheadUsed = take;
   return static_cast<long>(done + take);
+}
+
+Handle OpenView(Handle h) {
+  HandleInfo* info = Find(h);
+  if (!info || !info->Regular()) return NoHandle;
+  const int64_t position = info->LogicalPosition();
+  const dev_t device = info->fileDevice;
+  const ino_t inode = info->fileInode;
+  int fd = fcntl(h, F_DUPFD_CLOEXEC, 3);
+  if (fd < 0) return NoHandle;
+  HandleInfo view;
+  view.view = true;
+  view.offset = position;
+  view.fileDevice = device;
+  view.fileInode = inode;
+  std::lock_guard<std::mutex> hold(HandlesLock());
+  Handles()[fd] = std::move(view);
+  return fd;
 }
 
 long Write(Handle h, const void* buffer, size_t n) {
@@ -303,6 +341,7 @@ long Write(Handle h, const void* buffer, size_t n) {
     WriteConsole(std::string_view(p, n));
     return static_cast<long>(n);
   }
+  if (info->view) return -1;
   if (info->Regular() && !DropAheadOfFile(h, *info)) return -1;
   size_t done = 0;
   while (done < n) {

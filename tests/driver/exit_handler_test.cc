@@ -201,6 +201,33 @@ TEST_F(ExitHandlerTest, NoArchiveWorkLeavesFilesAloneButRemovesTheScratchFile) {
   EXPECT_FALSE(run_.extractTempFile.IsOpen());
 }
 
+// The scratch files that worker threads restored entries into and that
+// were not yet given their names go too, after a break as after a normal
+// end; one that has taken its name (and is forgotten) stays.
+TEST_F(ExitHandlerTest, TheScratchFilesOfEntriesRestoredAheadGo) {
+  for (uint16_t code : {uint16_t(0), uint16_t(255)}) {
+    SCOPED_TRACE(code);
+    fs::create_directory("SUB");
+    fs::create_directory("SUB2");
+    ScratchFile& first = run_.workerScratchFiles.Add();
+    ASSERT_TRUE(first.CreateBeside("SUB\\A.TXT"));
+    ScratchFile& second = run_.workerScratchFiles.Add();
+    ASSERT_TRUE(second.CreateBeside("SUB2\\B.TXT"));
+    ScratchFile& named = run_.workerScratchFiles.Add();
+    ASSERT_TRUE(named.CreateBeside("SUB\\C.TXT"));
+    BoundFile released = named.Release();
+    dos::Close(released.handle);
+    ASSERT_TRUE(dos::Rename(released.name.view(), "SUB\\C.TXT"));
+    run_.workerScratchFiles.Forget(named);
+    Finish(code);
+    EXPECT_EQ(std::distance(fs::directory_iterator("SUB"), fs::directory_iterator()), 1);
+    EXPECT_TRUE(fs::exists("SUB/C.TXT"));
+    EXPECT_TRUE(fs::is_empty("SUB2"));
+    fs::remove_all("SUB");
+    fs::remove_all("SUB2");
+  }
+}
+
 TEST_F(ExitHandlerTest, ErrorWithoutArchiveWorkPrintsOnlyItsMessage) {
   EXPECT_EQ(Finish(255), "Program canceled.\n");
 }

@@ -4,7 +4,8 @@
 // run are compared with the ones kept in tests/data/golden/<case>/. Those
 // were written by the programs as they are when the files were made, so any
 // rework of the programs' internals must leave every byte and every text as
-// it was.
+// it was. Every case runs with the threads the programs take by themselves
+// and with KELVO_THREADS=1, 2, 3 and 16, all against the same stored files.
 //
 // What is left out of the comparison, exactly, and why:
 //  - The archive's creation date and time: the 4 bytes at offset 4 of the
@@ -34,10 +35,11 @@
 // To write the stored files anew on purpose (after a change of behaviour
 // that is meant), set KELVO_REGENERATE_GOLDEN=1:
 //   KELVO_REGENERATE_GOLDEN=1 ctest --test-dir build -R '^Golden/'
-// Each case then replaces its directory in the source tree instead of
-// comparing; look at the change with git diff before committing it. A case
-// that fails leaves what its runs wrote, masked as stored, in
-// build/golden-written/<case>/, for diff -r.
+// (the runs with one thread write them, the others skip). Each case then
+// replaces its directory in the source tree instead of comparing; look at
+// the change with git diff before committing it. A case that fails leaves
+// what its runs wrote, masked as stored, in build/golden-written/<case>/,
+// for diff -r.
 #include <sys/stat.h>
 #include <time.h>
 
@@ -57,6 +59,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "tests/e2e/harness.h"
@@ -565,10 +568,14 @@ void WriteFiles(const std::string& dir, const std::map<std::string, std::string>
 
 // ---- The test --------------------------------------------------------------------
 
-time_t Now() {
-  struct timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
-  return now.tv_sec;
+// The programs take the time of day from time(), the kernel's coarse clock,
+// which may stand a tick behind the precise one: the window of a run is read
+// from both, so that the moment a program reads falls inside it.
+time_t Now(bool start) {
+  struct timespec precise, coarse;
+  clock_gettime(CLOCK_REALTIME, &precise);
+  clock_gettime(CLOCK_REALTIME_COARSE, &coarse);
+  return start ? std::min(precise.tv_sec, coarse.tv_sec) : std::max(precise.tv_sec, coarse.tv_sec);
 }
 
 bool Regenerating() {
@@ -592,10 +599,24 @@ std::unique_ptr<TempDir> ShortScratch() {
   return dir;
 }
 
-class StoredArchivesTest : public ::testing::TestWithParam<Case> {};
+// Each case runs with the threads the programs take by themselves (0), and
+// with KELVO_THREADS set to 1, 2, 3 and 16: the work done on several threads
+// writes every byte and every text as one thread does.
+using ThreadedCase = std::tuple<Case, int>;
+
+std::string CaseLabel(const ThreadedCase& param) {
+  const auto& [c, threads] = param;
+  if (threads == 0) return c.name;
+  return std::string(c.name) + "_" + std::to_string(threads) + (threads == 1 ? "Thread" : "Threads");
+}
+
+class StoredArchivesTest : public ::testing::TestWithParam<ThreadedCase> {};
 
 TEST_P(StoredArchivesTest, EveryArchiveAndTextAsStored) {
-  const Case& c = GetParam();
+  const Case& c = std::get<0>(GetParam());
+  const int threads = std::get<1>(GetParam());
+  // The stored files are written once, by the programs on one thread.
+  if (Regenerating() && threads != 1) GTEST_SKIP() << "written by the case with one thread";
   std::unique_ptr<TempDir> tree = ShortScratch(), out = ShortScratch();
   TempDir launcherTmp("sfxtmp");
   Places places{*tree, *out};
@@ -611,6 +632,7 @@ TEST_P(StoredArchivesTest, EveryArchiveAndTextAsStored) {
     if (run.before != nullptr) run.before(places);
     const TempDir& where = run.inOut ? *out : *tree;
     RunOptions options{.input = run.input, .cwd = where.Path(), .timeout = 120, .env = {"TZ=UTC0"}};
+    if (threads != 0) options.env.push_back("KELVO_THREADS=" + std::to_string(threads));
     std::string program;
     bool selfExtracting = run.program.rfind("./", 0) == 0;
     if (selfExtracting) {
@@ -622,9 +644,9 @@ TEST_P(StoredArchivesTest, EveryArchiveAndTextAsStored) {
       program = RequireProgram(run.program);
       options.args = run.args;
     }
-    time_t from = Now();
+    time_t from = Now(true);
     RunResult r = e2e::Run(program, options);
-    time_t to = Now();
+    time_t to = Now(false);
     ASSERT_FALSE(r.timedOut) << r.out << r.err;
     EXPECT_TRUE(launcherTmp.List().empty()) << "the launcher left files behind";
 
@@ -687,7 +709,7 @@ TEST_P(StoredArchivesTest, EveryArchiveAndTextAsStored) {
   }
   // What this run wrote, masked as stored, is kept for a closer look (diff -r)
   // when it differs.
-  const std::string written = std::string(KELVO_BUILD_DIR) + "/golden-written/" + c.name;
+  const std::string written = std::string(KELVO_BUILD_DIR) + "/golden-written/" + CaseLabel(GetParam());
   fs::remove_all(written);
   if (!same) {
     WriteFiles(written, archives, transcript);
@@ -696,9 +718,11 @@ TEST_P(StoredArchivesTest, EveryArchiveAndTextAsStored) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Golden, StoredArchivesTest, ::testing::ValuesIn(Cases),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                           return std::string(info.param.name);
+INSTANTIATE_TEST_SUITE_P(Golden, StoredArchivesTest,
+                         ::testing::Combine(::testing::ValuesIn(Cases),
+                                            ::testing::Values(0, 1, 2, 3, 16)),
+                         [](const ::testing::TestParamInfo<ThreadedCase>& info) {
+                           return CaseLabel(info.param);
                          });
 
 }  // namespace

@@ -6,6 +6,7 @@
 // a new archive under its temporary name nor a scratch file nor a partial file
 // under an entry's name.
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,13 @@ class DiskFullTest : public HardeningTest {
     e2e::RunResult r = KelvoEndingAsItSays(std::move(args), std::move(cwd));
     ExpectFullDisk(r);
     return r;
+  }
+  // Runs kelvo with KELVO_THREADS=threads, to any end.
+  e2e::RunResult KelvoOnThreads(int threads, std::vector<std::string> args, std::string cwd) {
+    return Checked(Run(e2e::RequireProgram("kelvo"),
+                       {.args = std::move(args), .cwd = std::move(cwd), .timeout = 120,
+                        .env = {"KELVO_THREADS=" + std::to_string(threads)}}),
+                   std::nullopt);
   }
   static void ExpectFullDisk(const e2e::RunResult& r) {
     if (r.status == 187) {
@@ -179,6 +187,80 @@ TEST_F(DiskFullTest, WhileExtractingKeepsTheExistingFile) {
   EXPECT_EQ(Dir().ReadFile("FS/BIG.BIN"), "the file as it was");
   EXPECT_EQ(Dir().List("FS"), std::vector<std::string>{"BIG.BIN"});
   EXPECT_TRUE(NoLeftovers());
+}
+
+// ---- On several threads --------------------------------------------------------
+
+// What a run left that one thread and several must leave alike: its texts
+// without the time of work, its status, and the files on the small disk.
+std::string Outcome(const e2e::RunResult& r, const e2e::TempDir& dir) {
+  std::string text = r.out.substr(0, r.out.find("Time of work: "));
+  text += "[status " + std::to_string(r.status) + "]\n";
+  for (const std::string& name : dir.List("FS"))
+    if (name != "FILL") text += name + " " + std::to_string(dir.ReadFile("FS/" + name).size()) + "\n";
+  return text;
+}
+
+// The disk fills at moments the test moves by a filler file of a random
+// size: an add with several threads fails where one thread fails, keeps the
+// old archive and leaves nothing; an extraction with several threads, whose
+// workers restore entries ahead into scratch files of their own, names the
+// same whole files as one thread before it fails the same way, and leaves
+// no scratch file.
+TEST_F(DiskFullTest, OnSeveralThreadsWhereOneThreadFails) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 12; ++i) {
+    std::string name = "F" + std::to_string(i) + (i % 3 ? ".BIN" : ".TXT");
+    Dir().WriteFile(name, i % 3 ? Noise(24000 + 3000 * size_t(i), 40 + i) : Text(60000));
+    names.push_back(name);
+  }
+  std::vector<std::string> add = {"a", "ARC"};
+  add.insert(add.end(), names.begin(), names.end());
+  Kelvo(add);
+  Dir().WriteFile("OLD.TXT", "old");
+  Kelvo({"a", "OLD", "OLD.TXT"});
+  const std::string old = Dir().ReadFile("OLD.KLV");
+  KELVO_REQUIRE_DISK(512);
+  const unsigned seed = std::random_device()();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 rng(seed);
+  std::vector<std::string> addToOld = {"a", "FS\\OLD"};
+  addToOld.insert(addToOld.end(), names.begin(), names.end());
+  int fullDisks = 0;
+  for (int round = 0; round < 6; ++round) {
+    const size_t fill = std::uniform_int_distribution<size_t>(40000, 480000)(rng);
+    SCOPED_TRACE("filler of " + std::to_string(fill) + " bytes");
+    std::string oneAdd, oneExtract;
+    for (int threads : {1, 3, 16}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads");
+      for (const std::string& name : Dir().List("FS")) std::filesystem::remove(Dir().PathOf("FS/" + name));
+      Dir().WriteFile("FS/FILL", std::string(fill, 'f'));
+      Dir().WriteFile("FS/OLD.KLV", old);
+      e2e::RunResult added = KelvoOnThreads(threads, addToOld, Dir().Path());
+      if (added.status != 0) {
+        ExpectFullDisk(added);
+        EXPECT_EQ(Dir().ReadFile("FS/OLD.KLV"), old);
+        if (threads == 1) ++fullDisks;
+      }
+      EXPECT_TRUE(NoLeftovers());
+      const std::string addOutcome = Outcome(added, Dir());
+      if (threads == 1) oneAdd = addOutcome;
+      EXPECT_EQ(addOutcome, oneAdd);
+
+      std::filesystem::remove(Dir().PathOf("FS/OLD.KLV"));
+      e2e::RunResult extracted = KelvoOnThreads(threads, {"e", "..\\ARC"}, Dir().PathOf("FS"));
+      if (extracted.status != 0) ExpectFullDisk(extracted);
+      for (const std::string& name : Dir().List("FS")) {
+        if (name == "FILL") continue;
+        EXPECT_EQ(Dir().ReadFile("FS/" + name), Dir().ReadFile(name)) << name;
+      }
+      EXPECT_TRUE(NoLeftovers());
+      const std::string extractOutcome = Outcome(extracted, Dir());
+      if (threads == 1) oneExtract = extractOutcome;
+      EXPECT_EQ(extractOutcome, oneExtract);
+    }
+  }
+  EXPECT_GE(fullDisks, 1) << "the disk never filled";
 }
 
 // The self-extractor reports a full disk as its run-time error 187 (or 101),

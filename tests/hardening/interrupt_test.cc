@@ -33,8 +33,10 @@ using ::testing::Not;
 
 // Files shared by the cases of one test process, each made when a case first
 // needs it: ARC.KLV (a large file that does not compress and a large text),
-// ARC.EXE (the same, self-extracting), MANY.KLV (many small entries) and
-// NEW.BIN (a file to add).
+// ARC.EXE (the same, self-extracting), MANY.KLV (many small entries),
+// NEW.BIN (a file to add), TREE (a directory of files that worker threads
+// code at the same time) and TREE.KLV (its files, restored at the same
+// time).
 class Material {
  public:
   // The file, made if need be; false when it cannot be made here.
@@ -42,6 +44,13 @@ class Material {
     if (dir_.Exists(name)) return true;
     if (name == "NEW.BIN") {
       dir_.WriteFile(name, Noise(8 << 20, 22));
+    } else if (name == "TREE") {
+      for (int i = 0; i < TreeFiles; ++i)
+        dir_.WriteFile("TREE/" + TreeFile(i), i % 2 ? Text(768 << 10) : Noise(768 << 10, 30 + i));
+    } else if (name == "TREE.KLV") {
+      Make("TREE");
+      e2e::Run(e2e::RequireProgram("kelvo"),
+               {.args = {"a", "../TREE"}, .cwd = dir_.PathOf("TREE"), .timeout = 300});
     } else if (name == "ARC.KLV" || name == "ARC.EXE") {
       if (name == "ARC.EXE") {
         // Only when this build writes the stub: a small one shows it.
@@ -70,7 +79,15 @@ class Material {
   }
   void CopyTo(const std::string& name, const e2e::TempDir& to) {
     ASSERT_TRUE(Make(name)) << name;
-    fs::copy_file(dir_.PathOf(name), to.PathOf(name), fs::copy_options::overwrite_existing);
+    fs::copy(dir_.PathOf(name), to.PathOf(name),
+             fs::copy_options::overwrite_existing | fs::copy_options::recursive);
+  }
+
+  static constexpr int TreeFiles = 24;
+  static std::string TreeFile(int i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "P%02d.%s", i, i % 2 ? "TXT" : "BIN");
+    return name;
   }
   std::string Read(const std::string& name) const { return dir_.ReadFile(name); }
 
@@ -95,10 +112,13 @@ struct Command {
 struct BreakCase {
   Command command;
   int signal;
+  // KELVO_THREADS for the run; 0: the threads the program takes itself.
+  int threads = 0;
 };
 
 void PrintTo(const BreakCase& c, std::ostream* os) {
   *os << c.command.name << (c.signal == SIGINT ? "Int" : "Term");
+  if (c.threads != 0) *os << c.threads << (c.threads == 1 ? "Thread" : "Threads");
 }
 
 class BreakTest : public HardeningTest, public ::testing::WithParamInterface<BreakCase> {
@@ -110,7 +130,11 @@ class BreakTest : public HardeningTest, public ::testing::WithParamInterface<Bre
   void Prepare(const e2e::TempDir& dir, const Command& c) {
     material_->CopyTo(c.archive, dir);
     if (c.sfx) dir.SetMode(c.archive, 0755);
-    if (c.args[0] == "a") material_->CopyTo("NEW.BIN", dir);
+    if (c.args[0] == "a") material_->CopyTo(c.args.back() == "NEW.BIN" ? "NEW.BIN" : "TREE", dir);
+  }
+  static std::vector<std::string> Env(const BreakCase& c) {
+    if (c.threads == 0) return {};
+    return {"KELVO_THREADS=" + std::to_string(c.threads)};
   }
   // A self-extracting archive is run as a shell runs it: its launcher is a
   // script without a "#!" line, which a shell runs itself.
@@ -136,6 +160,9 @@ std::unique_ptr<Material> BreakTest::material_;
     if ((name == "BIG.BIN" || name == "T.TXT") && m.Make("ARC.KLV"))
       if (dir.ReadFile(name) != m.Read(name))
         return ::testing::AssertionFailure() << "partial file: " << name;
+    if (name.size() == 7 && name[0] == 'P' && m.Make("TREE"))
+      if (dir.ReadFile(name) != m.Read("TREE/" + name))
+        return ::testing::AssertionFailure() << "partial file: " << name;
   }
   return ::testing::AssertionSuccess();
 }
@@ -154,7 +181,7 @@ TEST_P(BreakTest, AtRandomMoments) {
     auto start = std::chrono::steady_clock::now();
     e2e::RunResult r = Checked(Run(Program(c.command),
                                    {.args = Args(c.command, dir), .terminal = terminal,
-                                    .cwd = dir.Path(), .timeout = 120}));
+                                    .cwd = dir.Path(), .timeout = 120, .env = Env(c)}));
     full = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ASSERT_THAT(r.out, Not(HasSubstr(c.command.canceled)));
   }
@@ -174,7 +201,7 @@ TEST_P(BreakTest, AtRandomMoments) {
     const std::string before = dir.ReadFile(archive);
     // A self-extracting archive starts as a small launcher that unpacks and
     // runs the self-extractor from a temporary place: here, TMP of the case.
-    std::vector<std::string> env;
+    std::vector<std::string> env = Env(c);
     if (c.command.sfx) {
       dir.MakeDir("TMP");
       env.push_back("TMPDIR=" + dir.PathOf("TMP"));
@@ -254,6 +281,12 @@ const Command Add{"Add", {"a", "ARC", "NEW.BIN"}, "ARC.KLV"};
 const Command Delete{"Delete", {"d", "MANY", "F00000.TXT"}, "MANY.KLV"};
 const Command Extract{"Extract", {"e", "/y", "ARC"}, "ARC.KLV"};
 const Command Test{"Test", {"t", "ARC"}, "ARC.KLV"};
+// Many files coded, restored or tested at once by worker threads.
+// (Adding takes ten of the tree's files, restoring all of them: runs of
+// about the same length.)
+const Command AddTree{"AddTree", {"a", "ARC", "TREE/P0?.*"}, "ARC.KLV"};
+const Command ExtractTree{"ExtractTree", {"e", "/y", "TREE"}, "TREE.KLV"};
+const Command TestTree{"TestTree", {"t", "TREE"}, "TREE.KLV"};
 const Command SelfExtract{"SelfExtract", {"x"}, "ARC.EXE", true, "Run-Time error # 255.\n"};
 
 INSTANTIATE_TEST_SUITE_P(Commands, BreakTest,
@@ -262,7 +295,14 @@ INSTANTIATE_TEST_SUITE_P(Commands, BreakTest,
                                            BreakCase{Extract, SIGINT}, BreakCase{Extract, SIGTERM},
                                            BreakCase{Test, SIGINT}, BreakCase{Test, SIGTERM},
                                            BreakCase{SelfExtract, SIGINT},
-                                           BreakCase{SelfExtract, SIGTERM}),
+                                           BreakCase{SelfExtract, SIGTERM},
+                                           BreakCase{AddTree, SIGINT, 1}, BreakCase{AddTree, SIGINT, 4},
+                                           BreakCase{AddTree, SIGTERM, 16},
+                                           BreakCase{ExtractTree, SIGINT, 1},
+                                           BreakCase{ExtractTree, SIGINT, 4},
+                                           BreakCase{ExtractTree, SIGTERM, 16},
+                                           BreakCase{TestTree, SIGINT, 4},
+                                           BreakCase{Extract, SIGINT, 3}),
                          [](const ::testing::TestParamInfo<BreakCase>& info) {
                            return ::testing::PrintToString(info.param);
                          });

@@ -1,0 +1,583 @@
+// Extracting and testing with several threads at work: the reading ahead,
+// the workers' jobs and the run's thread taking each entry in its turn.
+#include "commands/parallel/parallel_extract.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "archive/check.h"
+#include "archive/entry_header.h"
+#include "archive/file_streams.h"
+#include "archive/safe_name.h"
+#include "commands/parallel/work_pool.h"
+#include "densed/block_check.h"
+#include "densed/densed.h"
+#include "densed/text_reduction.h"
+#include "platform/run_error.h"
+#include "select/elapsed.h"
+
+namespace kelvo {
+
+namespace {
+
+// Entries read ahead of the one in its turn, per worker.
+constexpr size_t EntriesAheadPerWorker = 4;
+// The steps of the display one entry restored ahead may keep (three for
+// each block, some 90 MB of a file): an entry with more is left to its turn,
+// so that what is kept never grows with the size of a file.
+constexpr size_t MaxShownPerEntry = 8192;
+// How often the run's thread, while it waits for a worker, looks for a
+// break.
+constexpr auto BreakLook = std::chrono::milliseconds(20);
+
+// What the entry's display is told while its data moves, in order.
+struct Shown {
+  bool start;      // ProgressStarted(amount), else ProgressShown(fraction)
+  int32_t amount;
+  double fraction;
+};
+
+// A Stored entry's restoring ahead ends at its next piece: the work is
+// being stopped, or the entry is no longer wanted.
+struct StoppedEarly {};
+
+// Keeps what an entry restored ahead would show, up to MaxShownPerEntry
+// steps (full() then says so, and the rest is not kept). With a stop given,
+// each step of the progress looks at it, and at full(), and ends the
+// restoring when either says so.
+class Recorder final : public EntryObserver {
+ public:
+  explicit Recorder(const std::function<bool()>* stop = nullptr) : stop_(stop) {}
+  std::vector<Shown> shown;
+  bool full() const { return shown.size() >= MaxShownPerEntry; }
+
+  void AddingStarted(const ShortString&, std::string_view) override {}
+  ShortString AskComment() override { return ShortString(); }
+  void EntryWritten(const EntryHeader&) override {}
+  void ReadingStarted(const ShortString&) override {}
+  void EntryRead(EntryOutcome, bool) override {}
+  void ProgressStarted(int32_t size) override { Keep(Shown{true, size, 0}); }
+  void ProgressShown(double fraction) override {
+    if (stop_ != nullptr && (*stop_)()) throw StoppedEarly{};
+    Keep(Shown{false, 0, fraction});
+  }
+
+ private:
+  void Keep(const Shown& step) {
+    if (full()) {
+      if (stop_ != nullptr) throw StoppedEarly{};
+      return;
+    }
+    shown.push_back(step);
+  }
+
+  const std::function<bool()>* stop_;
+};
+
+// The decoder's streams of an entry restored ahead, watched block by block:
+// how many leading bytes of the decoder's block half the entry leaves as its
+// own, and whether the history of one of its blocks held bytes of the block
+// half that no block of the entry had written (the bytes the entry before
+// it left there). A block restored as text leaves its bytes without their
+// CRs in the block half, so those count; a block that follows one restored
+// as text has a history of its own making.
+class WatchedStreams final : public DensedStreams {
+ public:
+  WatchedStreams(DensedStreams& inner, bool entryIsText, const std::function<bool()>& stop)
+      : inner_(inner), entryIsText_(entryIsText), stop_(stop) {}
+
+  size_t reach() const { return std::max(reach_, restored_); }
+  bool readBefore() const { return readBefore_; }
+  bool stopped() const { return stopped_; }
+
+  StreamStatus ReadLengthWord(uint8_t* word) override {
+    StreamStatus status = inner_.ReadLengthWord(word);
+    if (status != StreamStatus::Ok) return status;
+    if (inBlock_) {
+      // The block before has a successor, whose history it is.
+      reach_ = std::max(reach_, restored_);
+      if (!blockText_ && reach_ < BlockSize) readBefore_ = true;
+    }
+    inBlock_ = true;
+    blockText_ = entryIsText_ && (word[1] & (TextBlockFlag >> 8)) != 0;
+    restored_ = 0;
+    return status;
+  }
+  StreamStatus ReadCode(uint8_t* buffer, size_t n, size_t& got) override {
+    if (stop_()) return Stop();
+    return inner_.ReadCode(buffer, n, got);
+  }
+  StreamStatus WriteOutput(const uint8_t* buffer, size_t n, uint16_t& check) override {
+    restored_ = blockText_ ? n - CountLineFeeds(buffer, n) : n;
+    return inner_.WriteOutput(buffer, n, check);
+  }
+  StreamStatus WriteSummedOutput(const uint8_t* buffer, size_t n, uint16_t blockCheck,
+                                 uint16_t& check) override {
+    restored_ = blockText_ ? n - CountLineFeeds(buffer, n) : n;
+    return inner_.WriteSummedOutput(buffer, n, blockCheck, check);
+  }
+  uint16_t Check(const uint8_t* buffer, size_t n) override { return inner_.Check(buffer, n); }
+  void ProgressStart(int32_t size) override { inner_.ProgressStart(size); }
+  void ProgressShow(double fraction) override { inner_.ProgressShow(fraction); }
+  // Never asked while decoding.
+  StreamStatus ReadSource(uint8_t*, size_t, size_t&, uint16_t&) override {
+    return StreamStatus::Failed;
+  }
+  StreamStatus UnreadSourceByte() override { return StreamStatus::Failed; }
+  StreamStatus WriteLengthWord(const uint8_t*) override { return StreamStatus::Failed; }
+  StreamStatus WriteCode(uint8_t*, size_t) override { return StreamStatus::Failed; }
+
+ private:
+  StreamStatus Stop() {
+    stopped_ = true;
+    return StreamStatus::Failed;
+  }
+
+  DensedStreams& inner_;
+  const bool entryIsText_;
+  const std::function<bool()>& stop_;
+  bool inBlock_ = false;
+  bool blockText_ = false;
+  size_t restored_ = 0;  // of the block being restored, in the block half
+  size_t reach_ = 0;     // of the blocks before it
+  bool readBefore_ = false;
+  bool stopped_ = false;
+};
+
+// Whether a worker can restore the entry at all (the others are quick in
+// their turn: no data, no key for it, or no decoder for its method).
+// A short Stored text entry is left to its turn too: its CRs are put back
+// in the decoder's buffer, and there they may reach into the block half,
+// which the next entry may read.
+bool Restorable(const EntryHeader& entry, uint16_t key) {
+  if (entry.packedSize <= 0) return false;
+  if (entry.method != Stored && entry.method != Densed) return false;
+  if (entry.method == Stored && (entry.flags & FlagText) != 0 && entry.packedSize < BlockSize)
+    return false;
+  return !((entry.flags & FlagGarbled) != 0 && key == 0);
+}
+
+}  // namespace
+
+class ParallelExtract::Work {
+ public:
+  Work(int threads, dos::Handle archive, bool testing, uint16_t key, ScratchFiles& scratchFiles,
+       Judge judge);
+  ~Work();
+
+  bool Next(EntryHeader& entry);
+  ExtractResult Extract(EntryHeader& entry, const EntryReading& reading);
+  void Skip();
+  void DirectoriesMade();
+
+ private:
+  // An entry read ahead, and what its worker made of it.
+  struct Ahead {
+    EntryHeader entry;
+    int64_t dataPos = 0;
+    Prospect prospect = Prospect::InItsTurn;
+    bool submitted = false;
+    // The reading ahead could not get past its data: it is the last entry
+    // read ahead, and its turn reads on from where it leaves the archive.
+    bool skipFailed = false;
+    // Set by the worker, under the lock.
+    bool ended = false;
+    // Set by the run's thread: the entry is not wanted after all.
+    bool unwanted = false;
+    // What the worker made (read by the run's thread once ended).
+    uint32_t startedMs = 0;
+    ScratchFile* scratch = nullptr;
+    std::vector<Shown> shown;
+    ArchiveResult failure = ArchiveResult::Ok;
+    bool stopped = false;  // it stopped before it was done: do it in its turn
+    bool thrown = false;
+    RunErrorSignal signal{0};
+    bool outOfMemory = false;
+    uint16_t computed = CheckStart;
+    bool damaged = false;
+    // Its bytes may depend on the decoder's buffers as the entries before
+    // it left them, or its data is damaged: it is restored again in its
+    // turn.
+    bool again = false;
+    std::vector<uint8_t> half;  // the leading bytes of the block half it leaves
+  };
+
+  void Fill();
+  void Submit(const std::shared_ptr<Ahead>& a);
+  void Restore(const std::shared_ptr<Ahead>& a, int worker);
+  void RestoreEntry(Ahead& a, int worker);
+  DensedDecoder& DecoderOf(int worker);
+  // Run's thread: waits until the worker is done with a.
+  void WaitEnded(const Ahead& a);
+  // The worker's scratch file of a goes (it is not to be named).
+  void Drop(Ahead& a);
+  ExtractResult InItsTurn(EntryHeader& entry, const Ahead& a, const EntryReading& reading);
+  // From now on every entry is restored in its turn on the run's thread:
+  // what the workers restored ahead goes.
+  void GoOnAlone();
+
+  const int threads_;
+  const dos::Handle archive_;
+  const bool testing_;
+  const uint16_t key_;
+  ScratchFiles& scratchFiles_;
+  Judge judge_;
+  // Each worker's view of the archive and its decoder.
+  std::vector<dos::Handle> views_;
+  std::vector<std::unique_ptr<DensedDecoder>> decoders_;
+
+  std::deque<std::shared_ptr<Ahead>> ahead_;
+  std::shared_ptr<Ahead> current_;  // the entry Next gave
+  int64_t scanPos_ = 0;             // where the reading ahead goes on
+  bool scanEnded_ = false;
+  ArchiveResult scanFailure_ = ArchiveResult::Ok;
+  bool alone_ = false;
+
+  std::mutex lock_;
+  std::condition_variable ended_;
+  // Set under lock_ (for the waits on it), read by workers anywhere.
+  std::atomic<bool> stopping_{false};
+  std::unique_ptr<WorkPool> pool_;
+};
+
+ParallelExtract::Work::Work(int threads, dos::Handle archive, bool testing, uint16_t key,
+                            ScratchFiles& scratchFiles, Judge judge)
+    : threads_(threads < 1 ? 1 : threads),
+      archive_(archive),
+      testing_(testing),
+      key_(key),
+      scratchFiles_(scratchFiles),
+      judge_(std::move(judge)),
+      decoders_(size_t(threads_)) {
+  scanPos_ = dos::Position(archive_);
+  // The views are made here, on the run's thread, which owns the archive's
+  // handle; each worker then moves only its own.
+  for (int i = 0; i < threads_; ++i) views_.push_back(dos::OpenView(archive_));
+  pool_ = std::make_unique<WorkPool>(threads_);
+}
+
+ParallelExtract::Work::~Work() {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    stopping_ = true;
+  }
+  pool_.reset();  // waits for the workers
+  auto drop = [this](const std::shared_ptr<Ahead>& a) {
+    if (a && a->scratch != nullptr) scratchFiles_.Forget(*a->scratch);
+  };
+  drop(current_);
+  for (const std::shared_ptr<Ahead>& a : ahead_) drop(a);
+  for (dos::Handle view : views_) {
+    if (view != dos::NoHandle) dos::Close(view);
+  }
+}
+
+DensedDecoder& ParallelExtract::Work::DecoderOf(int worker) {
+  std::unique_ptr<DensedDecoder>& d = decoders_[size_t(worker)];
+  if (!d) d = std::make_unique<DensedDecoder>();
+  return *d;
+}
+
+void ParallelExtract::Work::Fill() {
+  const size_t window = EntriesAheadPerWorker * size_t(threads_);
+  if (scanEnded_ || ahead_.size() >= window) return;
+  if (!dos::Seek(archive_, scanPos_)) {
+    scanEnded_ = true;
+    scanFailure_ = ArchiveResult::ReadFailed;
+    return;
+  }
+  while (!scanEnded_ && ahead_.size() < window) {
+    auto a = std::make_shared<Ahead>();
+    ArchiveResult r = ReadEntryHeader(archive_, a->entry);
+    if (r != ArchiveResult::Ok) {
+      // The end of the archive, or a failure that ends the run once the
+      // entries before it have had their turn.
+      scanEnded_ = true;
+      if (r != ArchiveResult::End) scanFailure_ = r;
+      break;
+    }
+    a->dataPos = dos::Position(archive_);
+    if (SkipEntryData(archive_, a->entry) != ArchiveResult::Ok) {
+      // The entry's own turn fails as it would have (SkipEntryData or
+      // ExtractEntry in its turn); nothing after it is read.
+      scanEnded_ = true;
+      a->prospect = Prospect::InItsTurn;
+      a->skipFailed = true;
+      ahead_.push_back(std::move(a));
+      break;
+    }
+    a->prospect = Restorable(a->entry, key_) ? judge_(a->entry) : Prospect::InItsTurn;
+    if (a->prospect == Prospect::Now && !alone_) Submit(a);
+    ahead_.push_back(std::move(a));
+  }
+  scanPos_ = dos::Position(archive_);
+}
+
+void ParallelExtract::Work::Submit(const std::shared_ptr<Ahead>& a) {
+  a->submitted = true;
+  pool_->Submit([this, a](int worker) { Restore(a, worker); });
+}
+
+void ParallelExtract::Work::Restore(const std::shared_ptr<Ahead>& a, int worker) {
+  try {
+    RestoreEntry(*a, worker);
+  } catch (const RunErrorSignal& signal) {
+    std::lock_guard<std::mutex> hold(lock_);
+    a->thrown = true;
+    a->signal = signal;
+  } catch (const std::bad_alloc&) {
+    std::lock_guard<std::mutex> hold(lock_);
+    a->outOfMemory = true;
+  }
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    a->ended = true;
+  }
+  ended_.notify_all();
+}
+
+// ExtractEntry's data part for an entry in its own scratch file, with what
+// it shows kept.
+void ParallelExtract::Work::RestoreEntry(Ahead& a, int worker) {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    a.startedMs = ClockMs();
+    if (a.unwanted || stopping_) {
+      a.stopped = true;
+      return;
+    }
+  }
+  const dos::Handle view = views_[size_t(worker)];
+  const EntryHeader& entry = a.entry;
+  if (view == dos::NoHandle || !dos::Seek(view, a.dataPos)) {
+    a.stopped = true;
+    return;
+  }
+  dos::Handle output = dos::NoHandle;
+  ScratchFile* scratch = nullptr;
+  if (!testing_) {
+    scratch = &scratchFiles_.Add();
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      a.scratch = scratch;
+    }
+    if (!scratch->CreateBeside(entry.name.view())) {
+      a.failure = ArchiveResult::WriteFailed;
+      return;
+    }
+    output = scratch->Handle();
+  }
+  const uint16_t key = (entry.flags & FlagGarbled) != 0 ? key_ : 0;
+  const bool isText = (entry.flags & FlagText) != 0;
+  DensedDecoder& decoder = DecoderOf(worker);
+  const std::function<bool()> stop = [this, &a] {
+    std::lock_guard<std::mutex> hold(lock_);
+    return stopping_ || a.unwanted || dos::BreakPending();
+  };
+  uint16_t computed = CheckStart;
+  bool damaged = false;
+  bool again = false;
+  bool stopped = false;
+  std::vector<uint8_t> half;
+  std::vector<Shown> shown;
+  ArchiveResult failure = ArchiveResult::Ok;
+  if (entry.method == Stored) {
+    Recorder recorder(&stop);
+    try {
+      failure = StoredDecode(decoder, recorder, output, view, entry.packedSize, key, computed,
+                             isText, damaged);
+    } catch (const StoppedEarly&) {
+      stopped = true;
+    }
+    shown = std::move(recorder.shown);
+  } else {
+    Recorder recorder;
+    FileStreams streams = FileStreams::ForDecode(view, output, key, recorder);
+    const std::function<bool()> stopOrFull = [&stop, &recorder] { return recorder.full() || stop(); };
+    WatchedStreams watched(streams, isText, stopOrFull);
+    CodecResult result = decoder.Decode(watched, uint32_t(entry.packedSize), computed, isText);
+    shown = std::move(recorder.shown);
+    if (watched.stopped()) {
+      stopped = true;
+    } else {
+      failure = FailureOf(result, streams);
+      damaged = result == CodecResult::Damaged;
+      again = damaged || watched.readBefore();
+      if (failure == ArchiveResult::Ok && !again) {
+        const uint8_t* blockHalf = decoder.WorkBuffer() + BlockSize;
+        half.assign(blockHalf, blockHalf + watched.reach());
+      }
+    }
+  }
+  std::lock_guard<std::mutex> hold(lock_);
+  a.shown = std::move(shown);
+  a.failure = failure;
+  a.stopped = stopped;
+  a.computed = computed;
+  a.damaged = damaged;
+  a.again = again;
+  a.half = std::move(half);
+}
+
+void ParallelExtract::Work::WaitEnded(const Ahead& a) {
+  std::unique_lock<std::mutex> hold(lock_);
+  while (!a.ended) {
+    if (ended_.wait_for(hold, BreakLook) == std::cv_status::timeout) {
+      hold.unlock();
+      dos::CheckBreak();
+      hold.lock();
+    }
+  }
+}
+
+void ParallelExtract::Work::Drop(Ahead& a) {
+  if (a.scratch != nullptr) scratchFiles_.Forget(*a.scratch);
+  a.scratch = nullptr;
+}
+
+bool ParallelExtract::Work::Next(EntryHeader& entry) {
+  // The reads of an entry restored in its turn would look for a break; one
+  // restored ahead makes none here, so its turn looks for one itself.
+  dos::CheckBreak();
+  if (current_) {
+    // The entry before was neither extracted nor skipped: it goes.
+    Skip();
+  }
+  Fill();
+  if (ahead_.empty()) {
+    if (scanFailure_ != ArchiveResult::Ok) {
+      ArchiveResult failure = scanFailure_;
+      scanFailure_ = ArchiveResult::Ok;
+      RunError(RunErrorCodeOf(failure));
+    }
+    return false;
+  }
+  current_ = std::move(ahead_.front());
+  ahead_.pop_front();
+  entry = current_->entry;
+  Fill();
+  return true;
+}
+
+// ExtractEntry on the run's thread, with the run's decoder, from the
+// entry's data; the archive is then put back where the reading ahead is.
+ExtractResult ParallelExtract::Work::InItsTurn(EntryHeader& entry, const Ahead& a,
+                                               const EntryReading& reading) {
+  if (!dos::Seek(archive_, a.dataPos)) return ExtractResult{ArchiveResult::ReadFailed};
+  ExtractResult result = ExtractEntry(archive_, entry, reading);
+  if (a.skipFailed) {
+    // The next header is where the entry's turn has left the archive.
+    scanPos_ = dos::Position(archive_);
+    scanEnded_ = false;
+    return result;
+  }
+  if (!dos::Seek(archive_, scanPos_)) return ExtractResult{ArchiveResult::ReadFailed};
+  return result;
+}
+
+ExtractResult ParallelExtract::Work::Extract(EntryHeader& entry, const EntryReading& reading) {
+  std::shared_ptr<Ahead> a = std::move(current_);
+  if (!a->submitted) return InItsTurn(entry, *a, reading);
+  WaitEnded(*a);
+  if (a->thrown || a->outOfMemory) Drop(*a);
+  if (a->thrown) throw a->signal;
+  if (a->outOfMemory) RunError(RunErrorCode::OutOfMemory);
+  // A failure (a full disk, say) may have come from the files restored
+  // ahead: they go, and the run goes on as on one thread, this entry first,
+  // so that it fails, or not, where one thread would.
+  if (a->failure != ArchiveResult::Ok) {
+    Drop(*a);
+    GoOnAlone();
+    return InItsTurn(entry, *a, reading);
+  }
+  // A name that has become unsafe since, another key, work stopped short,
+  // or bytes that may need what the entries before left: it is done again
+  // in its turn.
+  const bool keyChanged = (entry.flags & FlagGarbled) != 0 && reading.key != key_;
+  if (a->stopped || a->again || keyChanged ||
+      (!reading.testing && !IsSafeTarget(entry.name.view()))) {
+    Drop(*a);
+    return InItsTurn(entry, *a, reading);
+  }
+  reading.observer.ReadingStarted(entry.name);
+  reading.observer.WorkBeganAt(a->startedMs);
+  for (const Shown& s : a->shown) {
+    if (s.start) {
+      reading.observer.ProgressStarted(s.amount);
+    } else {
+      reading.observer.ProgressShown(s.fraction);
+    }
+  }
+  // The decoder's block half is left as this entry would have left it.
+  if (!a->half.empty())
+    std::memcpy(reading.decoder.WorkBuffer() + BlockSize, a->half.data(), a->half.size());
+  ScratchFile none;
+  ExtractResult result = SettleEntry(entry, reading.testing, a->scratch ? *a->scratch : none,
+                                     reading.observer, a->computed, a->damaged);
+  Drop(*a);
+  return result;
+}
+
+void ParallelExtract::Work::Skip() {
+  std::shared_ptr<Ahead> a = std::move(current_);
+  if (!a) return;
+  // As SkipEntryData in its turn, the entry's failure to be passed ends
+  // the run.
+  if (a->skipFailed) RunError(RunErrorCodeOf(ArchiveResult::ReadFailed));
+  if (!a->submitted) return;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    a->unwanted = true;
+  }
+  WaitEnded(*a);
+  Drop(*a);
+}
+
+void ParallelExtract::Work::GoOnAlone() {
+  alone_ = true;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (const std::shared_ptr<Ahead>& a : ahead_) a->unwanted = true;
+  }
+  for (const std::shared_ptr<Ahead>& a : ahead_) {
+    if (!a->submitted) continue;
+    WaitEnded(*a);
+    Drop(*a);
+    a->submitted = false;
+  }
+}
+
+void ParallelExtract::Work::DirectoriesMade() {
+  if (alone_) return;
+  for (const std::shared_ptr<Ahead>& a : ahead_) {
+    if (a->prospect != Prospect::Later || a->submitted) continue;
+    a->prospect = judge_(a->entry);
+    if (a->prospect == Prospect::Now) Submit(a);
+  }
+}
+
+ParallelExtract::ParallelExtract(int threads, dos::Handle archive, bool testing, uint16_t key,
+                                 ScratchFiles& scratchFiles, Judge judge)
+    : work_(std::make_unique<Work>(threads, archive, testing, key, scratchFiles,
+                                   std::move(judge))) {}
+
+ParallelExtract::~ParallelExtract() = default;
+
+bool ParallelExtract::Next(EntryHeader& entry) { return work_->Next(entry); }
+
+ExtractResult ParallelExtract::Extract(EntryHeader& entry, const EntryReading& reading) {
+  return work_->Extract(entry, reading);
+}
+
+void ParallelExtract::Skip() { work_->Skip(); }
+
+void ParallelExtract::DirectoriesMade() { work_->DirectoriesMade(); }
+
+}  // namespace kelvo

@@ -2,6 +2,7 @@
 // matches kept as tokens, and the restoring of the bytes from them.
 #include "densed/block_tokens.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "densed/little_endian.h"
@@ -9,7 +10,9 @@
 namespace kelvo {
 
 BlockTokens::BlockTokens()
-    : sequences_(MaxBlockSequences * sizeof(uint64_t)), literals_(BlockSize + TokenCopyRoom) {}
+    : sequences_(MaxBlockSequences * sizeof(uint64_t)),
+      literals_(BlockSize + TokenCopyRoom),
+      bytes_(2 * BlockSize + TokenCopyRoom) {}
 
 BlockStatus DecodeBlockTokens(size_t codeLength, BitReader& in, const uint8_t* code,
                               const RangeTable& distances, const RangeTable& lengths,
@@ -205,39 +208,86 @@ inline void CopyMatch(uint8_t* out, size_t distance, size_t length) {
   for (; k < length; ++k) out[k] = out[k - step];
 }
 
-template <bool Wide>
-void Restore(const BlockTokens& tokens, uint8_t* out) {
-  const uint64_t* seq = tokens.sequences();
+// Which of a block's bytes rest on the history, one bit each.
+class HistoryBits {
+ public:
+  HistoryBits() { std::memset(words_, 0, sizeof words_); }
+
+  // Whether a byte of [a, b) is marked; a < b.
+  bool Any(size_t a, size_t b) const {
+    size_t first = a >> 6, last = (b - 1) >> 6;
+    uint64_t head = ~uint64_t(0) << (a & 63);
+    uint64_t tail = ~uint64_t(0) >> (63 - ((b - 1) & 63));
+    if (first == last) return (words_[first] & head & tail) != 0;
+    if (words_[first] & head) return true;
+    for (size_t w = first + 1; w < last; ++w)
+      if (words_[w] != 0) return true;
+    return (words_[last] & tail) != 0;
+  }
+
+  // Marks [a, b); a < b.
+  void Mark(size_t a, size_t b) {
+    size_t first = a >> 6, last = (b - 1) >> 6;
+    uint64_t head = ~uint64_t(0) << (a & 63);
+    uint64_t tail = ~uint64_t(0) >> (63 - ((b - 1) & 63));
+    if (first == last) {
+      words_[first] |= head & tail;
+      return;
+    }
+    words_[first] |= head;
+    for (size_t w = first + 1; w < last; ++w) words_[w] = ~uint64_t(0);
+    words_[last] |= tail;
+  }
+
+ private:
+  uint64_t words_[BlockSize / 64 + 1];
+};
+
+}  // namespace
+
+void ResolveBlockTokens(BlockTokens& tokens) {
+  tokens.unresolvedCount = 0;
+  if (tokens.stored) return;
+  HistoryBits marked;
+  uint64_t* seq = tokens.sequences();
   const uint64_t* const end = seq + tokens.sequenceCount;
+  uint64_t* unresolved = seq;  // written behind the sequences read
   const uint8_t* lit = tokens.literals();
+  uint8_t* const block = tokens.bytes();
+  uint8_t* out = block;
   for (; seq != end; ++seq) {
     const uint64_t s = *seq;
     const size_t n = size_t(s & 0xFFFF);
-    if constexpr (Wide) {
-      // The literals have room past them; what a step writes past the run
-      // the next token writes over.
-      for (size_t k = 0; k < n; k += 16) std::memcpy(out + k, lit + k, 16);
-    } else {
-      std::memcpy(out, lit, n);
-    }
+    // What a step writes past the run the next token writes over.
+    for (size_t k = 0; k < n; k += 16) std::memcpy(out + k, lit + k, 16);
     out += n;
     lit += n;
     const size_t length = size_t((s >> 16) & 0xFFFF);
     if (length == 0) break;
-    CopyMatch<Wide>(out, size_t(s >> 32), length);
+    const size_t distance = size_t(s >> 32);
+    const size_t at = size_t(out - block);
+    // The bytes the match copies from before its own: in the history, or
+    // some of them restored from it.
+    if (distance > at || marked.Any(at - distance, std::min(at - distance + length, at))) {
+      marked.Mark(at, at + length);
+      *unresolved++ = uint64_t(at) | (s & ~uint64_t(0xFFFF));
+    }
+    CopyMatch<true>(out, distance, length);
     out += length;
   }
+  tokens.unresolvedCount = size_t(unresolved - tokens.sequences());
 }
 
-}  // namespace
-
-void RestoreBlockTokens(const BlockTokens& tokens, const uint8_t* code, uint8_t* block, bool wide) {
+void RestoreBlockTokens(const BlockTokens& tokens, const uint8_t* code, uint8_t* block) {
   if (tokens.stored) {
     std::memcpy(block, code + 2, tokens.size);
-  } else if (wide) {
-    Restore<true>(tokens, block);
-  } else {
-    Restore<false>(tokens, block);
+    return;
+  }
+  std::memcpy(block, tokens.bytes(), tokens.size);
+  const uint64_t* seq = tokens.sequences();
+  for (size_t k = 0; k < tokens.unresolvedCount; ++k) {
+    const uint64_t s = seq[k];
+    CopyMatch<false>(block + size_t(s & 0xFFFF), size_t(s >> 32), size_t((s >> 16) & 0xFFFF));
   }
 }
 

@@ -34,21 +34,30 @@ class BlockTokens {
 
   // A sequence: the number of literals (bits 0..15), then the length (bits
   // 16..31) and distance (bits 32..47) of the match after them; length 0 in
-  // the last sequence, which has no match.
+  // the last sequence, which has no match. After ResolveBlockTokens the
+  // array holds the block's unresolved matches instead: each its position
+  // in the block (bits 0..15), length and distance.
   uint64_t* sequences() const { return reinterpret_cast<uint64_t*>(sequences_.data()); }
   uint8_t* literals() const { return literals_.data(); }
+  // The block's bytes as far as they rest on the block alone, after
+  // ResolveBlockTokens; BlockSize bytes of room in front stand for the
+  // history.
+  uint8_t* bytes() const { return bytes_.data() + BlockSize; }
 
   size_t sequenceCount = 0;
+  size_t unresolvedCount = 0;
   size_t size = 0;      // bytes the tokens restore
   bool stored = false;  // a StoredBlock: its bytes are code[2..2 + size)
 
   static constexpr size_t MemoryBytes() {
-    return MaxBlockSequences * sizeof(uint64_t) + BlockSize + TokenCopyRoom;
+    return MaxBlockSequences * sizeof(uint64_t) + BlockSize + TokenCopyRoom + 2 * BlockSize +
+           TokenCopyRoom;
   }
 
  private:
   CodecBuffer sequences_;
   CodecBuffer literals_;
+  CodecBuffer bytes_;
 };
 
 // As DecodeBlock, after ReadBlockHeader of the same tables: decodes the
@@ -59,11 +68,17 @@ BlockStatus DecodeBlockTokens(size_t codeLength, BitReader& in, const uint8_t* c
                               const RangeTable& distances, const RangeTable& lengths,
                               BlockTokens& tokens);
 
-// Restores the bytes of the tokens at block, with the BlockSize bytes in
-// front of it as the history (all of them written). code is the block's
-// code (a StoredBlock's bytes are copied from it). With wide, the bytes up
-// to TokenCopyRoom - 1 past the block's last one are not kept; without, no
-// byte past it is written.
-void RestoreBlockTokens(const BlockTokens& tokens, const uint8_t* code, uint8_t* block, bool wide);
+// Restores into bytes() what of the block rests on its own bytes alone,
+// and leaves in the sequences the matches whose bytes rest on the history:
+// those reaching back past the block's start, and those copying a byte of
+// such a match. Any thread can do this apart from the blocks before.
+void ResolveBlockTokens(BlockTokens& tokens);
+
+// Restores the bytes of resolved tokens at block, with the BlockSize bytes
+// in front of it as the history (all of them written): the resolved bytes,
+// then the unresolved matches in order. code is the block's code (a
+// StoredBlock's bytes are copied from it). No byte past the block's last
+// one is written.
+void RestoreBlockTokens(const BlockTokens& tokens, const uint8_t* code, uint8_t* block);
 
 }  // namespace kelvo

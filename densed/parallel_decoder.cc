@@ -53,8 +53,19 @@ class Regions {
   Regions& operator=(const Regions&) = delete;
   ~Regions() { Settle(); }
 
+  // Ends the entry at the block in region, an earlier one than block()
+  // (with no move back since), whose tail its Advance has already kept.
+  void SettleAt(uint8_t* region) {
+    block_ = region;
+    decoded_ = BlockSize;
+    moved_ = true;
+  }
+
   uint8_t* block() const { return block_; }
   void Decoded(size_t m) { decoded_ = m; }
+
+  // Whether the next Advance moves the block back to the first regions.
+  bool AdvanceMoves() const { return block_ + 2 * BlockSize > work_ + DecodeRegions * BlockSize; }
 
   void Advance() {
     KeepTail();
@@ -119,13 +130,24 @@ void DensedParallelDecoder::Serve(Worker& worker) {
   for (;;) {
     Slot* slot;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (sumsTaken_ != sumsReady_) {
+        // A block waiting for its sum to be written comes first.
+        SumJob& job = sumJobs_[sumsTaken_++ % SumJobCount];
+        lock.unlock();
+        const uint16_t sum = uint16_t(RotateSum(0, job.bytes, job.bytes + job.n) + job.n);
+        lock.lock();
+        job.sum = sum;
+        job.done = true;
+        if (callerWaits_) changed_.notify_one();
+        continue;
+      }
       if (taken_ == ready_) {
         // Told under the lock: once the caller sees no task running, no
         // task touches the decoder again.
         idle_.push_back(&worker);
         --inFlight_;
-        changed_.notify_all();
+        if (callerWaits_) changed_.notify_one();
         return;
       }
       slot = &SlotOf(taken_++);
@@ -139,20 +161,30 @@ void DensedParallelDecoder::Serve(Worker& worker) {
     if (slot->header == BlockStatus::Intact) {
       slot->body = DecodeBlockTokens(slot->length, in, code, tables.distances, tables.lengths,
                                      slot->tokens);
+      ResolveBlockTokens(slot->tokens);
       tables.lengths.Done();
       tables.distances.Done();
     }
     std::lock_guard<std::mutex> lock(mutex_);
     slot->decoded = true;
     if (slot->header != BlockStatus::Intact || slot->body != BlockStatus::Intact) damageSeen_ = true;
-    changed_.notify_all();
+    if (callerWaits_) changed_.notify_one();
   }
+}
+
+DensedParallelDecoder::Worker* DensedParallelDecoder::TakeIdle() {
+  if (idle_.empty()) return nullptr;
+  Worker* worker = idle_.back();
+  idle_.pop_back();
+  ++inFlight_;
+  return worker;
 }
 
 void DensedParallelDecoder::StopWorkers() {
   std::unique_lock<std::mutex> lock(mutex_);
   ready_ = taken_;  // the blocks not yet taken are dropped
-  changed_.wait(lock, [&] { return inFlight_ == 0; });
+  sumsReady_ = sumsTaken_;
+  WaitLocked(lock, [&] { return inFlight_ == 0; });
 }
 
 CodecResult DensedParallelDecoder::Decode(DensedStreams& streams, DensedTaskRunner& runner,
@@ -166,6 +198,7 @@ CodecResult DensedParallelDecoder::Decode(DensedStreams& streams, DensedTaskRunn
   {
     std::lock_guard<std::mutex> lock(mutex_);
     taken_ = ready_ = 0;
+    sumsTaken_ = sumsReady_ = 0;
     damageSeen_ = false;
   }
   // Whichever way Decode returns, no task of it runs on afterwards.
@@ -224,43 +257,137 @@ CodecResult DensedParallelDecoder::Decode(DensedStreams& streams, DensedTaskRunn
       std::lock_guard<std::mutex> lock(mutex_);
       ready_ = read;
       if (damageSeen_) readEnded = true;
-      if (!idle_.empty()) {
-        worker = idle_.back();
-        idle_.pop_back();
-        ++inFlight_;
-      }
+      // A running task takes the blocks read after its own; another one
+      // is started only where more blocks wait than tasks run.
+      if (ready_ - taken_ > inFlight_) worker = TakeIdle();
     }
     if (worker != nullptr) runner.Run([this, worker] { Serve(*worker); });
     return true;
   };
 
-  for (uint32_t index = 0;; ++index) {
-    while (!readEnded && read - index < window) {
-      if (!readBlock()) return CodecResult::StreamFailed;
+  // The progress of a block: after its header, after its symbols, after
+  // its write.
+  auto progress = [&](uint32_t remaining, uint16_t length, double thirds) {
+    streams.ProgressShow(1.0 - (double(remaining) + thirds * double(length) / 3.0) / total);
+  };
+
+  // Blocks of an entry without text blocks are restored ahead of their
+  // writes, while workers sum the blocks restored before: each waits in
+  // `pending` (oldest first) until its sum is back. The regions of the
+  // pending blocks are not moved: before the regions run out, every
+  // pending block is written.
+  struct Pending {
+    uint32_t remaining;
+    uint16_t length;
+    uint8_t* region;
+    size_t m;
+    uint32_t job;
+  };
+  Pending pending[SumJobCount];
+  uint32_t pendingFirst = 0, pendingCount = 0;
+  uint32_t jobs = 0;  // sum jobs handed out
+  auto writeOldest = [&]() {
+    Pending& p = pending[pendingFirst % SumJobCount];
+    uint16_t blockCheck = 0;
+    if (p.m != 0) {
+      SumJob& job = sumJobs_[p.job % SumJobCount];
+      bool mine = false;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (sumsTaken_ == p.job) {
+          // No worker has taken it yet: sum it here rather than wait.
+          ++sumsTaken_;
+          mine = true;
+        } else {
+          WaitLocked(lock, [&] { return job.done; });
+          blockCheck = job.sum;
+        }
+      }
+      if (mine) blockCheck = uint16_t(RotateSum(0, job.bytes, job.bytes + job.n) + job.n);
     }
-    if (index == read) return CodecResult::Done;
+    progress(p.remaining, p.length, 2.0);
+    progress(p.remaining, p.length, 1.0);
+    if (p.m != 0 &&
+        streams.WriteSummedOutput(p.region, p.m, blockCheck, check) != StreamStatus::Ok) {
+      // What the one-thread decoder leaves when it stops at this block.
+      if (pendingCount > 1 || p.region != regions->block()) regions->SettleAt(p.region);
+      return false;
+    }
+    progress(p.remaining, p.length, 0.0);
+    ++pendingFirst;
+    --pendingCount;
+    return true;
+  };
+  auto writePending = [&]() {
+    while (pendingCount != 0) {
+      if (!writeOldest()) return false;
+    }
+    return true;
+  };
+
+  for (uint32_t index = 0;; ++index) {
+    // The window is filled up once half of it is free, so that the tasks
+    // get blocks by the handful rather than one at a time.
+    if (!readEnded && read - index <= window / 2) {
+      while (!readEnded && read - index < window) {
+        if (!readBlock()) return CodecResult::StreamFailed;
+      }
+    }
+    if (index == read) return writePending() ? CodecResult::Done : CodecResult::StreamFailed;
     Slot& slot = SlotOf(index);
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [&] { return slot.decoded; });
+      WaitLocked(lock, [&] { return slot.decoded; });
     }
-    if (slot.readDamaged) return CodecResult::Damaged;
-    if (slot.header == BlockStatus::BadCodeLengthCode) return CodecResult::BadCodeLengthCode;
-    if (slot.header != BlockStatus::Intact) return CodecResult::Damaged;
+    if (slot.readDamaged || slot.header != BlockStatus::Intact) {
+      if (!writePending()) return CodecResult::StreamFailed;
+      if (slot.header == BlockStatus::BadCodeLengthCode) return CodecResult::BadCodeLengthCode;
+      return CodecResult::Damaged;
+    }
     if (stats != nullptr) ++stats->blocks;
-    const double remaining = double(slot.remaining);
-    const double length = double(slot.length);
-    streams.ProgressShow(1.0 - (remaining + 2.0 * length / 3.0) / total);
     uint8_t* block = entryIsText ? work + BlockSize : regions->block();
     const BlockTokens& tokens = slot.tokens;
     uint8_t* code = slot.code.data();
-    RestoreBlockTokens(tokens, code, block, !entryIsText);
+    RestoreBlockTokens(tokens, code, block);
     const size_t m = tokens.size;
-    if (regions) regions->Decoded(m);
-    if (slot.body != BlockStatus::Intact) return CodecResult::Damaged;
-    streams.ProgressShow(1.0 - (remaining + length / 3.0) / total);
-
     const bool last = slot.remaining == 0;
+    if (!entryIsText) {
+      regions->Decoded(m);
+      if (slot.body != BlockStatus::Intact) {
+        if (!writePending()) return CodecResult::StreamFailed;
+        progress(slot.remaining, slot.length, 2.0);
+        return CodecResult::Damaged;
+      }
+      if (pendingCount == SumJobCount) {
+        if (!writeOldest()) return CodecResult::StreamFailed;
+      }
+      Pending& p = pending[(pendingFirst + pendingCount++) % SumJobCount];
+      p = Pending{slot.remaining, slot.length, block, m, jobs};
+      if (m != 0) {
+        Worker* worker = nullptr;
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          SumJob& job = sumJobs_[jobs % SumJobCount];
+          job.bytes = block;
+          job.n = m;
+          job.done = false;
+          sumsReady_ = ++jobs;
+          if (inFlight_ == 0) worker = TakeIdle();
+        }
+        if (worker != nullptr) runner.Run([this, worker] { Serve(*worker); });
+      }
+      if (!last) {
+        if (regions->AdvanceMoves() && !writePending()) return CodecResult::StreamFailed;
+        regions->Advance();
+      }
+      continue;
+    }
+
+    // A text entry: each block is written before the next is restored, since
+    // its history is built in place.
+    progress(slot.remaining, slot.length, 2.0);
+    if (slot.body != BlockStatus::Intact) return CodecResult::Damaged;
+    progress(slot.remaining, slot.length, 1.0);
     if (slot.text) {
       // The code is no longer needed: the CRs are restored into it.
       size_t expanded = ExpandTextTo(block, m, code, BlockSize);
@@ -271,19 +398,15 @@ CodecResult DensedParallelDecoder::Decode(DensedStreams& streams, DensedTaskRunn
       }
       if (expanded != 0 && streams.WriteOutput(code, expanded, check) != StreamStatus::Ok)
         return CodecResult::StreamFailed;
-    } else if (m != 0) {
-      const uint16_t blockCheck = uint16_t(RotateSum(0, block, block + m) + m);
-      if (streams.WriteSummedOutput(block, m, blockCheck, check) != StreamStatus::Ok)
-        return CodecResult::StreamFailed;
-    }
-    if (!last && !slot.text) {
-      if (entryIsText) {
-        std::memcpy(work, block, BlockSize);
-      } else {
-        regions->Advance();
+    } else {
+      if (m != 0) {
+        const uint16_t blockCheck = uint16_t(RotateSum(0, block, block + m) + m);
+        if (streams.WriteSummedOutput(block, m, blockCheck, check) != StreamStatus::Ok)
+          return CodecResult::StreamFailed;
       }
+      if (!last) std::memcpy(work, block, BlockSize);
     }
-    streams.ProgressShow(1.0 - remaining / total);
+    progress(slot.remaining, slot.length, 0.0);
   }
 }
 

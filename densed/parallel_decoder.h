@@ -78,6 +78,8 @@ class DensedParallelDecoder {
   void Serve(Worker& worker);
   // Waits until no task of this decoder runs, with no block left to take.
   void StopWorkers();
+  // An idle worker, now counted as running, or null; under mutex_.
+  Worker* TakeIdle();
   Slot& SlotOf(uint32_t index) { return *slots_[index % slots_.size()]; }
 
   unsigned workers_;
@@ -85,13 +87,36 @@ class DensedParallelDecoder {
   std::vector<std::unique_ptr<Worker>> workerStates_;
   std::vector<std::unique_ptr<Slot>> slots_;
 
+  // The caller's thread waits until done() holds; the tasks wake it only
+  // while it waits.
+  template <class Done>
+  void WaitLocked(std::unique_lock<std::mutex>& lock, Done done) {
+    callerWaits_ = true;
+    changed_.wait(lock, done);
+    callerWaits_ = false;
+  }
+
   std::mutex mutex_;
   std::condition_variable changed_;
+  bool callerWaits_ = false;   // guarded by mutex_
   std::vector<Worker*> idle_;  // guarded by mutex_
   unsigned inFlight_ = 0;      // tasks running; guarded by mutex_
   uint32_t taken_ = 0;         // blocks taken by a worker; guarded by mutex_
   uint32_t ready_ = 0;         // blocks read for the workers; guarded by mutex_
   bool damageSeen_ = false;    // a worker found a damaged block; guarded by mutex_
+
+  // Restored blocks whose sums a worker makes while the caller's thread
+  // restores the next ones.
+  struct SumJob {
+    const uint8_t* bytes = nullptr;
+    size_t n = 0;
+    uint16_t sum = 0;
+    bool done = false;
+  };
+  static constexpr unsigned SumJobCount = 3;
+  SumJob sumJobs_[SumJobCount];  // guarded by mutex_
+  uint32_t sumsTaken_ = 0;       // guarded by mutex_
+  uint32_t sumsReady_ = 0;       // guarded by mutex_
 };
 
 }  // namespace kelvo

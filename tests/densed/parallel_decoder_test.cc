@@ -456,8 +456,10 @@ TEST(ParallelDecoder, StreamFailuresStopAtOnce) {
             EXPECT_TRUE(std::equal(streams.output.begin(), streams.output.end(),
                                    expected.output.begin()));
           } else {
-            // The same writes; the reads go on ahead of them.
+            // The same writes; the reads go on ahead of them. The blocks
+            // restored ahead of a failed write leave no trace.
             EXPECT_EQ(streams.writes, expected.writes);
+            EXPECT_TRUE(LeftState(parallel.WorkBuffer()) == LeftState(plain.WorkBuffer()));
             EXPECT_TRUE(streams.output == expected.output);
             ASSERT_GE(streams.reads.size(), expected.reads.size());
             EXPECT_TRUE(std::equal(expected.reads.begin(), expected.reads.end(),

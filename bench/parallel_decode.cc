@@ -135,7 +135,7 @@ double Seconds(Clock::time_point start) {
 // Decodes the entry once (workers 0: the one-thread decoder); returns the
 // seconds it took.
 double DecodeOnce(const EncodedEntry& entry, unsigned workers, std::vector<uint8_t>& out,
-                  uint16_t& check, bool& done) {
+                  uint16_t& check, bool& done, ParallelDecodeStats& stats) {
   PoolRunner runner(workers);
   DensedParallelDecoder decoder(workers == 0 ? 1 : workers);
   auto start = Clock::now();
@@ -143,7 +143,8 @@ double DecodeOnce(const EncodedEntry& entry, unsigned workers, std::vector<uint8
   check = CheckStart;
   CodecResult result =
       workers == 0 ? decoder.Plain().Decode(streams, uint32_t(entry.data.size()), check, entry.isText)
-                   : decoder.Decode(streams, runner, uint32_t(entry.data.size()), check, entry.isText);
+                   : decoder.Decode(streams, runner, uint32_t(entry.data.size()), check, entry.isText,
+                                    &stats);
   double seconds = Seconds(start);
   done = result == CodecResult::Done && streams.written == out.size();
   return seconds;
@@ -183,27 +184,34 @@ int Main(int argc, char** argv) {
   std::vector<uint8_t> reference(input.size()), out(input.size());
   uint16_t plainCheck = 0, check = 0;
   bool done = false;
+  ParallelDecodeStats stats;
   double plain = 1e30;
-  for (int r = 0; r < rounds; ++r) plain = std::min(plain, DecodeOnce(entry, 0, reference, plainCheck, done));
+  for (int r = 0; r < rounds; ++r) plain = std::min(plain, DecodeOnce(entry, 0, reference, plainCheck, done, stats));
   std::printf("input %.1f MB, entry %.1f MB; one thread %.1f MB/s%s\n", megabytes,
               double(entry.data.size()) / 1e6, megabytes / plain,
               done && reference == input ? "" : " (WRONG OUTPUT)");
   double gunzip = GunzipSeconds(argv[1], rounds);
   if (gunzip > 0) std::printf("libdeflate-gunzip of the gzip -9 file: %.1f MB/s\n", megabytes / gunzip);
-  std::printf("| workers | MB/s | speed-up | to libdeflate-gunzip | same output | decoder KB |\n");
-  std::printf("|---:|---:|---:|---:|---|---:|\n");
+  std::printf(
+      "| workers | MB/s | speed-up | to libdeflate-gunzip | copied on the caller's thread | same "
+      "output | decoder KB |\n");
+  std::printf("|---:|---:|---:|---:|---:|---|---:|\n");
   for (unsigned workers : counts) {
     double best = 1e30;
     bool same = true;
     for (int r = 0; r < rounds; ++r) {
       std::fill(out.begin(), out.end(), 0);
-      best = std::min(best, DecodeOnce(entry, workers, out, check, done));
+      best = std::min(best, DecodeOnce(entry, workers, out, check, done, stats));
       same = same && done && check == plainCheck && out == reference;
     }
     char ratio[32] = "-";
     if (gunzip > 0) std::snprintf(ratio, sizeof ratio, "%.2fx", gunzip / best);
-    std::printf("| %u | %.1f | %.2fx | %s | %s | %zu |\n", workers, megabytes / best, plain / best,
-                ratio, same ? "yes" : "NO", DensedParallelDecoder(workers).MemoryBytes() / 1024);
+    char copied[32] = "-";
+    if (stats.bytes != 0)
+      std::snprintf(copied, sizeof copied, "%.1f%%", 100.0 * double(stats.replayed) / double(stats.bytes));
+    std::printf("| %u | %.1f | %.2fx | %s | %s | %s | %zu |\n", workers, megabytes / best,
+                plain / best, ratio, copied, same ? "yes" : "NO",
+                DensedParallelDecoder(workers).MemoryBytes() / 1024);
     std::fflush(stdout);
   }
   std::printf("peak resident memory of the whole run (input and outputs included): %ld KB\n",

@@ -278,17 +278,21 @@ void ResolveBlockTokens(BlockTokens& tokens) {
   tokens.unresolvedCount = size_t(unresolved - tokens.sequences());
 }
 
-void RestoreBlockTokens(const BlockTokens& tokens, const uint8_t* code, uint8_t* block) {
+size_t RestoreBlockTokens(const BlockTokens& tokens, const uint8_t* code, uint8_t* block) {
   if (tokens.stored) {
     std::memcpy(block, code + 2, tokens.size);
-    return;
+    return 0;
   }
   std::memcpy(block, tokens.bytes(), tokens.size);
   const uint64_t* seq = tokens.sequences();
+  size_t replayed = 0;
   for (size_t k = 0; k < tokens.unresolvedCount; ++k) {
     const uint64_t s = seq[k];
-    CopyMatch<false>(block + size_t(s & 0xFFFF), size_t(s >> 32), size_t((s >> 16) & 0xFFFF));
+    const size_t length = size_t((s >> 16) & 0xFFFF);
+    CopyMatch<false>(block + size_t(s & 0xFFFF), size_t(s >> 32), length);
+    replayed += length;
   }
+  return replayed;
 }
 
 }  // namespace kelvo

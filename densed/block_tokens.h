@@ -79,6 +79,7 @@ void ResolveBlockTokens(BlockTokens& tokens);
 // then the unresolved matches in order. code is the block's code (a
 // StoredBlock's bytes are copied from it). No byte past the block's last
 // one is written.
-void RestoreBlockTokens(const BlockTokens& tokens, const uint8_t* code, uint8_t* block);
+// Returns the bytes the unresolved matches restored.
+size_t RestoreBlockTokens(const BlockTokens& tokens, const uint8_t* code, uint8_t* block);
 
 }  // namespace kelvo

@@ -191,7 +191,8 @@ CodecResult DensedParallelDecoder::Decode(DensedStreams& streams, DensedTaskRunn
                                           uint32_t packedSize, uint16_t& check, bool entryIsText,
                                           ParallelDecodeStats* stats) {
   if (workers_ == 1) {
-    if (stats != nullptr) *stats = ParallelDecodeStats{0, true};
+    if (stats != nullptr) *stats = ParallelDecodeStats{};
+    if (stats != nullptr) stats->plainPath = true;
     return plain_.Decode(streams, packedSize, check, entryIsText);
   }
   if (stats != nullptr) *stats = ParallelDecodeStats{};
@@ -348,8 +349,12 @@ CodecResult DensedParallelDecoder::Decode(DensedStreams& streams, DensedTaskRunn
     uint8_t* block = entryIsText ? work + BlockSize : regions->block();
     const BlockTokens& tokens = slot.tokens;
     uint8_t* code = slot.code.data();
-    RestoreBlockTokens(tokens, code, block);
+    const size_t replayed = RestoreBlockTokens(tokens, code, block);
     const size_t m = tokens.size;
+    if (stats != nullptr) {
+      stats->bytes += m;
+      stats->replayed += replayed;
+    }
     const bool last = slot.remaining == 0;
     if (!entryIsText) {
       regions->Decoded(m);

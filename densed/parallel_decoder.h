@@ -34,6 +34,9 @@ namespace kelvo {
 // What one Decode did, for tests and measurement.
 struct ParallelDecodeStats {
   uint32_t blocks = 0;     // blocks whose symbols a worker decoded
+  uint64_t bytes = 0;      // bytes those blocks restored
+  uint64_t replayed = 0;   // of them, bytes of matches resting on the history, which
+                           // the caller's thread copied
   bool plainPath = false;  // the one-thread decoder decoded the entry
 };
 

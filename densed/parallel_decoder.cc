@@ -202,6 +202,9 @@ CodecResult DensedParallelDecoder::Decode(DensedStreams& streams, DensedTaskRunn
     sumsTaken_ = sumsReady_ = 0;
     damageSeen_ = false;
   }
+  // Made before the stopper, so that it settles the block half only once
+  // no task reads a block in it any more.
+  std::unique_ptr<Regions> regions;
   // Whichever way Decode returns, no task of it runs on afterwards.
   struct Stopper {
     DensedParallelDecoder& decoder;
@@ -211,7 +214,6 @@ CodecResult DensedParallelDecoder::Decode(DensedStreams& streams, DensedTaskRunn
   uint8_t* work = plain_.WorkBuffer();
   const double total = packedSize != 0 ? double(packedSize) : 1.0;
   streams.ProgressStart(int32_t(packedSize));
-  std::unique_ptr<Regions> regions;
   if (entryIsText) {
     std::memset(work, HistoryFill, BlockSize);
   } else {

@@ -1,7 +1,10 @@
 // The block-parallel decoder: the caller's thread reads the blocks into a
-// window, workers decode each block's header and symbols into tokens, and
-// the caller's thread restores, sums and writes the blocks in order, in the
-// one-thread decoder's buffers and with its calls.
+// window; workers decode each block's header and symbols into tokens and
+// restore what of the block rests on its own bytes; the caller's thread
+// copies each block into the one-thread decoder's buffers in order and
+// replays the matches that rest on the history; workers sum the blocks so
+// restored, and the caller's thread writes them a few blocks behind, with
+// the one-thread decoder's calls.
 #include "densed/parallel_decoder.h"
 
 #include <cstring>

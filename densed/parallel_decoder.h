@@ -4,11 +4,13 @@
 // How: every PackedBlock starts with its length word, so the caller's
 // thread can read the blocks one after the other (the reads ungarble in
 // order) without decoding them. Workers read each block's header into
-// their own code tables and decode its symbols into tokens (literals, and
-// matches as length and distance), which needs no history. The caller's
-// thread restores the bytes from the tokens in block order against the
-// history, sums and writes them, with the one-thread decoder's buffers,
-// progress calls and results.
+// their own code tables, decode its symbols into tokens (literals, and
+// matches as length and distance), which needs no history, and restore the
+// bytes that rest on the block alone. The caller's thread copies the blocks
+// in order into the one-thread decoder's buffers and replays the matches
+// that rest on the history (and those copying their bytes); workers sum
+// the blocks so restored, and the caller's thread writes them, with the
+// one-thread decoder's buffers, progress calls and results.
 //
 // Use (one entry at a time, from one thread):
 //   DensedParallelDecoder decoder(workers);
@@ -47,8 +49,9 @@ class DensedParallelDecoder {
 
   // workers: how many blocks may be decoded at the same time (at least 1).
   // Each worker holds code tables; the window of blocks read ahead holds
-  // BlocksPerWorker blocks per worker, each with its code and tokens: the
-  // memory is fixed per worker (below 1 MiB), whatever the entry's size.
+  // BlocksPerWorker blocks per worker, each with its code, tokens and
+  // restored bytes: the memory is fixed per worker (below 1 MiB), whatever
+  // the entry's size, and all of it is allocated when the decoder is made.
   explicit DensedParallelDecoder(unsigned workers);
   ~DensedParallelDecoder();
   DensedParallelDecoder(const DensedParallelDecoder&) = delete;

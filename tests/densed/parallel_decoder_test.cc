@@ -386,7 +386,8 @@ TEST(ParallelDecoder, DamagedEntriesStopWhereTheOneThreadDecoderStops) {
       for (unsigned k = 0; k < 6; ++k) {
         Entry e = *base;
         // The header's first bytes, then further into the code.
-        size_t at = starts[b] + 2 + (k < 3 ? k : 10 + rng() % 3000);
+        size_t end = b + 1 < starts.size() ? starts[b + 1] : base->data.size();
+        size_t at = starts[b] + 2 + (k < 3 ? k : rng() % (end - starts[b] - 2));
         e.data[at] ^= uint8_t(1 + rng() % 255);
         e.name = base->name + " block " + std::to_string(b) + " byte " + std::to_string(at);
         entries.push_back(e);

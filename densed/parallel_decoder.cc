@@ -265,7 +265,7 @@ CodecResult DensedParallelDecoder::Decode(DensedStreams& streams, DensedTaskRunn
       if (damageSeen_) readEnded = true;
       // A running task takes the blocks read after its own; another one
       // is started only where more blocks wait than tasks run.
-      if (ready_ - taken_ > inFlight_) worker = TakeIdle();
+      if (ready_ - taken_ > 3 * inFlight_) worker = TakeIdle();
     }
     if (worker != nullptr) runner.Run([this, worker] { Serve(*worker); });
     return true;

@@ -264,7 +264,8 @@ CodecResult DensedParallelDecoder::Decode(DensedStreams& streams, DensedTaskRunn
       ready_ = read;
       if (damageSeen_) readEnded = true;
       // A running task takes the blocks read after its own; another one
-      // is started only where more blocks wait than tasks run.
+      // is started only where more than three blocks wait for each task
+      // running (every start may cost this thread a wake-up of a thread).
       if (ready_ - taken_ > 3 * inFlight_) worker = TakeIdle();
     }
     if (worker != nullptr) runner.Run([this, worker] { Serve(*worker); });

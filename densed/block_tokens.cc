@@ -278,21 +278,38 @@ void ResolveBlockTokens(BlockTokens& tokens) {
   tokens.unresolvedCount = size_t(unresolved - tokens.sequences());
 }
 
-size_t RestoreBlockTokens(const BlockTokens& tokens, const uint8_t* code, uint8_t* block) {
-  if (tokens.stored) {
-    std::memcpy(block, code + 2, tokens.size);
-    return 0;
-  }
-  std::memcpy(block, tokens.bytes(), tokens.size);
+namespace {
+
+template <bool Wide>
+size_t RestoreUnresolved(const BlockTokens& tokens, uint8_t* block) {
+  const uint8_t* const resolved = tokens.bytes();
+  std::memcpy(block, resolved, tokens.size);
   const uint64_t* seq = tokens.sequences();
   size_t replayed = 0;
   for (size_t k = 0; k < tokens.unresolvedCount; ++k) {
     const uint64_t s = seq[k];
+    const size_t at = size_t(s & 0xFFFF);
     const size_t length = size_t((s >> 16) & 0xFFFF);
-    CopyMatch<false>(block + size_t(s & 0xFFFF), size_t(s >> 32), length);
+    CopyMatch<Wide>(block + at, size_t(s >> 32), length);
+    if constexpr (Wide) {
+      // The bytes a wide copy wrote past the match get their resolved
+      // values back; those still unresolved a later match writes over.
+      std::memcpy(block + at + length, resolved + at + length, 16);
+    }
     replayed += length;
   }
   return replayed;
+}
+
+}  // namespace
+
+size_t RestoreBlockTokens(const BlockTokens& tokens, const uint8_t* code, uint8_t* block,
+                          bool wide) {
+  if (tokens.stored) {
+    std::memcpy(block, code + 2, tokens.size);
+    return 0;
+  }
+  return wide ? RestoreUnresolved<true>(tokens, block) : RestoreUnresolved<false>(tokens, block);
 }
 
 }  // namespace kelvo

@@ -77,9 +77,11 @@ void ResolveBlockTokens(BlockTokens& tokens);
 // Restores the bytes of resolved tokens at block, with the BlockSize bytes
 // in front of it as the history (all of them written): the resolved bytes,
 // then the unresolved matches in order. code is the block's code (a
-// StoredBlock's bytes are copied from it). No byte past the block's last
-// one is written.
-// Returns the bytes the unresolved matches restored.
-size_t RestoreBlockTokens(const BlockTokens& tokens, const uint8_t* code, uint8_t* block);
+// StoredBlock's bytes are copied from it). With wide, the bytes up to
+// TokenCopyRoom - 1 past the block's last one are not kept; without, no
+// byte past it is written. Returns the bytes the unresolved matches
+// restored.
+size_t RestoreBlockTokens(const BlockTokens& tokens, const uint8_t* code, uint8_t* block,
+                          bool wide);
 
 }  // namespace kelvo

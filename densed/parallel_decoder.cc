@@ -355,7 +355,7 @@ CodecResult DensedParallelDecoder::Decode(DensedStreams& streams, DensedTaskRunn
     uint8_t* block = entryIsText ? work + BlockSize : regions->block();
     const BlockTokens& tokens = slot.tokens;
     uint8_t* code = slot.code.data();
-    const size_t replayed = RestoreBlockTokens(tokens, code, block);
+    const size_t replayed = RestoreBlockTokens(tokens, code, block, !entryIsText);
     const size_t m = tokens.size;
     if (stats != nullptr) {
       stats->bytes += m;

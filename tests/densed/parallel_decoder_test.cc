@@ -19,6 +19,7 @@
 #include "densed/densed.h"
 #include "densed/memory_entry.h"
 #include "densed/parallel_decoder.h"
+#include "densed/text_reduction.h"
 #include "grouped_match.h"
 #include "shaped_data.h"
 #include "test_data.h"
@@ -407,6 +408,17 @@ TEST(ParallelDecoder, DamagedEntriesStopWhereTheOneThreadDecoderStops) {
     odd.data.push_back(0);
     odd.name = base->name + " with one byte more";
     entries.push_back(odd);
+  }
+  {
+    // A text block whose CRs back would make it longer than a block, after
+    // a good one.
+    Entry grows{"a text block growing past a block", {}, true, 0};
+    AppendStored(grows.data, Bytes(5000, 'a'));
+    Bytes feeds(BlockSize, LineFeed);
+    for (size_t k = 0; k < feeds.size(); k += 3) feeds[k] = 'b';
+    AppendStored(grows.data, feeds);
+    for (size_t at : {size_t(0), size_t(5004)}) grows.data[at + 1] |= TextBlockFlag >> 8;
+    entries.push_back(grows);
   }
   // The results met, over all the entries, on one decoder that goes on.
   DensedDecoder plain;

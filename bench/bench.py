@@ -11,7 +11,9 @@ run and prints one Markdown table.
                             libdeflate-gunzip in alternating rounds
   bench/bench.py --blocks   the corpus tar as one entry, coded in memory by
                             the block-parallel encoder on 1, 2, 4, 8 and 15
-                            workers (build-release/bench/bench_parallel)
+                            workers (build-release/bench/bench_parallel), then
+                            decoded by the block-parallel decoder on as many
+                            (build-release/bench/bench_parallel_decode)
 
 The corpus is copied from files of the machine's own packages (documentation,
 manual pages, headers, programs and libraries), in sorted order, so the same
@@ -417,6 +419,7 @@ def main():
         tar = os.path.join(work, "CORPUS.TAR")
         subprocess.run(["tar", "cf", tar, "--sort=name", "-C", corpus, "TEXT", "BIN"], check=True)
         subprocess.run([os.path.join(BUILD, "bench", "bench_parallel"), tar, "3"], check=True)
+        subprocess.run([os.path.join(BUILD, "bench", "bench_parallel_decode"), tar, "5"], check=True)
         return
 
     cases = [Case("text tree", os.path.join(corpus, "TEXT")),

@@ -1,0 +1,128 @@
+// The Densed decoder for one large entry on several threads of work, with
+// exactly the one-thread decoder's results.
+//
+// How: every PackedBlock starts with its length word, so the caller's
+// thread can read the blocks one after the other (the reads ungarble in
+// order) without decoding them. Workers read each block's header into
+// their own code tables, decode its symbols into tokens (literals, and
+// matches as length and distance), which needs no history, and restore the
+// bytes that rest on the block alone. The caller's thread copies the blocks
+// in order into the one-thread decoder's buffers and replays the matches
+// that rest on the history (and those copying their bytes); workers sum
+// the blocks so restored, and the caller's thread writes them, with the
+// one-thread decoder's buffers, progress calls and results.
+//
+// Use (one entry at a time, from one thread):
+//   DensedParallelDecoder decoder(workers);
+//   decoder.Decode(streams, runner, packedSize, check, entryIsText);
+// Plain() is the one-thread decoder inside: its WorkBuffer holds what each
+// entry leaves for the next, whichever of the two decoded it, so the two
+// may be used by turns for the entries of one archive. The decoder makes no
+// thread of its own: it hands blocks to the runner and waits on them. With
+// one worker it is exactly DensedDecoder::Decode.
+#pragma once
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "densed/densed.h"
+#include "densed/parallel_encoder.h"
+
+namespace kelvo {
+
+// What one Decode did, for tests and measurement.
+struct ParallelDecodeStats {
+  uint32_t blocks = 0;     // blocks whose symbols a worker decoded
+  uint64_t bytes = 0;      // bytes those blocks restored
+  uint64_t replayed = 0;   // of them, bytes of matches resting on the history, which
+                           // the caller's thread copied
+  bool plainPath = false;  // the one-thread decoder decoded the entry
+};
+
+class DensedParallelDecoder {
+ public:
+  // Blocks read ahead per worker, whose tokens wait to be restored.
+  static constexpr unsigned BlocksPerWorker = 4;
+
+  // workers: how many blocks may be decoded at the same time (at least 1).
+  // Each worker holds code tables; the window of blocks read ahead holds
+  // BlocksPerWorker blocks per worker, each with its code, tokens and
+  // restored bytes: the memory is fixed per worker (below 1 MiB), whatever
+  // the entry's size, and all of it is allocated when the decoder is made.
+  explicit DensedParallelDecoder(unsigned workers);
+  ~DensedParallelDecoder();
+  DensedParallelDecoder(const DensedParallelDecoder&) = delete;
+  DensedParallelDecoder& operator=(const DensedParallelDecoder&) = delete;
+
+  unsigned Workers() const { return workers_; }
+  // Bytes the decoder holds, all of it allocated when it is made.
+  size_t MemoryBytes() const;
+  DensedDecoder& Plain() { return plain_; }
+  uint8_t* WorkBuffer() const { return plain_.WorkBuffer(); }
+
+  // As DensedDecoder::Decode, the work spread over the runner. The blocks
+  // are read ahead of the bytes written, by a bounded window; among
+  // themselves the reads, and among themselves the writes and the progress
+  // calls, come in the one-thread decoder's order with its arguments, and
+  // the result is its result, at the same block. A stream failure stops
+  // everything at once (no stream routine is called after it; blocks read
+  // ahead are not written) and gives StreamFailed. Reading stops at a block
+  // whose length word or code is damaged, and soon after a worker finds a
+  // damaged block.
+  CodecResult Decode(DensedStreams& streams, DensedTaskRunner& runner, uint32_t packedSize,
+                     uint16_t& check, bool entryIsText, ParallelDecodeStats* stats = nullptr);
+
+  struct Worker;
+  struct Slot;
+
+ private:
+  // Decodes the blocks read and not yet taken, one after the other, until
+  // none is left; then the worker is idle again.
+  void Serve(Worker& worker);
+  // Waits until no task of this decoder runs, with no block left to take.
+  void StopWorkers();
+  // An idle worker, now counted as running, or null; under mutex_.
+  Worker* TakeIdle();
+  Slot& SlotOf(uint32_t index) { return *slots_[index % slots_.size()]; }
+
+  unsigned workers_;
+  DensedDecoder plain_;
+  std::vector<std::unique_ptr<Worker>> workerStates_;
+  std::vector<std::unique_ptr<Slot>> slots_;
+
+  // The caller's thread waits until done() holds; the tasks wake it only
+  // while it waits.
+  template <class Done>
+  void WaitLocked(std::unique_lock<std::mutex>& lock, Done done) {
+    callerWaits_ = true;
+    changed_.wait(lock, done);
+    callerWaits_ = false;
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool callerWaits_ = false;   // guarded by mutex_
+  std::vector<Worker*> idle_;  // guarded by mutex_
+  unsigned inFlight_ = 0;      // tasks running; guarded by mutex_
+  uint32_t taken_ = 0;         // blocks taken by a worker; guarded by mutex_
+  uint32_t ready_ = 0;         // blocks read for the workers; guarded by mutex_
+  bool damageSeen_ = false;    // a worker found a damaged block; guarded by mutex_
+
+  // Restored blocks whose sums a worker makes while the caller's thread
+  // restores the next ones.
+  struct SumJob {
+    const uint8_t* bytes = nullptr;
+    size_t n = 0;
+    uint16_t sum = 0;
+    bool done = false;
+  };
+  static constexpr unsigned SumJobCount = 3;
+  SumJob sumJobs_[SumJobCount];  // guarded by mutex_
+  uint32_t sumsTaken_ = 0;       // guarded by mutex_
+  uint32_t sumsReady_ = 0;       // guarded by mutex_
+};
+
+}  // namespace kelvo

@@ -73,12 +73,18 @@ class DensedStreams {
   // CheckAndWrite: adds the BlockCheck of the n bytes to check and writes
   // them to the output unless testing.
   virtual StreamStatus WriteOutput(const uint8_t* buffer, size_t n, uint16_t& check) = 0;
-  // The same with the block's BlockCheck already known (the decoder sums
-  // non-text blocks while it decodes them). By default it is summed again.
+  // The same with the decoder's own sum: adds blockCheck, not the bytes'
+  // BlockCheck, to check. The decoder sums non-text blocks while it decodes
+  // them, or after a few of them at once: blockCheck is then 0 for a block
+  // whose sum the decoder adds to check itself later (before Decode
+  // returns, however it ends). By default the bytes go through WriteOutput
+  // with a check of their own.
   virtual StreamStatus WriteSummedOutput(const uint8_t* buffer, size_t n, uint16_t blockCheck,
                                          uint16_t& check) {
-    (void)blockCheck;
-    return WriteOutput(buffer, n, check);
+    uint16_t own = 0;
+    StreamStatus status = WriteOutput(buffer, n, own);
+    if (status == StreamStatus::Ok) check = uint16_t(check + blockCheck);
+    return status;
   }
 
   // Both sides.

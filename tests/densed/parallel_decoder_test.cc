@@ -105,9 +105,11 @@ class LoggingStreams final : public DensedStreams {
   StreamStatus WriteSummedOutput(const uint8_t* buffer, size_t n, uint16_t blockCheck,
                                  uint16_t& check) override {
     output.insert(output.end(), buffer, buffer + n);
-    if (blockCheck != BlockCheck(buffer, n)) wrongSum = true;
+    // A sum of 0 is one the decoder adds to check itself later; the one-
+    // thread decoder does so for blocks it sums a few at a time.
+    if (blockCheck != 0 && blockCheck != BlockCheck(buffer, n)) wrongSum = true;
     check = uint16_t(check + blockCheck);
-    return Log(writes, "summed " + std::to_string(n) + " " + std::to_string(blockCheck), "write");
+    return Log(writes, "summed " + std::to_string(n), "write");
   }
   StreamStatus ReadSource(uint8_t*, size_t, size_t&, uint16_t&) override {
     return StreamStatus::Failed;

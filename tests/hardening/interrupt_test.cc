@@ -190,7 +190,13 @@ TEST_P(BreakTest, AtRandomMoments) {
   SCOPED_TRACE("seed " + std::to_string(seed) + ", unbroken run " + std::to_string(full) + " s");
   std::mt19937 rng(seed);
   int canceled = 0;
-  for (double slot : {0.1, 0.25, 0.4, 0.55, 0.7}) {
+  // Runs on several threads last a few tens of milliseconds and vary with
+  // the machine's load, so every break may miss them: then further moments
+  // are tried, early in the run, until one falls inside it (at most ten).
+  std::vector<double> slots = {0.1, 0.25, 0.4, 0.55, 0.7};
+  for (size_t i = 0; i < slots.size(); ++i) {
+    if (i + 1 == slots.size() && canceled == 0 && slots.size() < 15) slots.push_back(0.05);
+    const double slot = slots[i];
     // A moment somewhere in the slot (an unbroken run includes the time to
     // start and reap the program, so the last moments may come too late).
     double moment = full * (slot + std::uniform_real_distribution<double>(0, 0.15)(rng));

@@ -23,52 +23,11 @@
 #include "densed/block_check.h"
 #include "densed/densed.h"
 #include "densed/parallel_encoder.h"
+#include "densed/pool_runner.h"
 #include "densed/text_reduction.h"
 
 namespace kelvo {
 namespace {
-
-class PoolRunner final : public DensedTaskRunner {
- public:
-  explicit PoolRunner(unsigned threads) {
-    for (unsigned k = 0; k < threads; ++k) threads_.emplace_back([this] { Serve(); });
-  }
-  ~PoolRunner() override {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stop_ = true;
-    }
-    wake_.notify_all();
-    for (auto& t : threads_) t.join();
-  }
-  void Run(std::function<void()> task) override {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      queue_.push_back(std::move(task));
-    }
-    wake_.notify_one();
-  }
-
- private:
-  void Serve() {
-    for (;;) {
-      std::function<void()> task;
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
-        if (queue_.empty()) return;
-        task = std::move(queue_.front());
-        queue_.pop_front();
-      }
-      task();
-    }
-  }
-  std::vector<std::thread> threads_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> queue_;
-  bool stop_ = false;
-};
 
 // The source and the archive as byte vectors.
 class MemoryStreams final : public DensedStreams {

@@ -2,44 +2,14 @@
 // decoding core of the entry reader, over any output handle.
 #include "archive/entry_decode.h"
 
-#include "archive/block_io.h"
 #include "archive/entry_header.h"
+#include "archive/entry_reader.h"
 #include "archive/file_streams.h"
 #include "densed/block_check.h"
-#include "densed/text_reduction.h"
 
 namespace kelvo {
 
 namespace {
-
-// The Stored decoder, in the decoder's WorkBuffer. damaged := the archive
-// ends inside the data.
-ArchiveResult StoredToHandle(DensedDecoder& decoder, EntryObserver& observer, dos::Handle output,
-                             dos::Handle archive, int32_t packedSize, uint16_t key,
-                             uint16_t& checkValue, bool isText, bool& damaged) {
-  uint8_t* lower = decoder.WorkBuffer();
-  observer.ProgressStarted(packedSize);
-  int32_t remaining = packedSize;
-  size_t piece = size_t(remaining < BlockSize ? remaining : BlockSize);
-  while (true) {
-    size_t asked = piece;
-    if (ArchiveResult r = ReadAndUngarble(archive, lower, piece, key); r != ArchiveResult::Ok)
-      return r;
-    if (piece < asked) {
-      damaged = true;
-      return ArchiveResult::Ok;
-    }
-    size_t outLen = piece;
-    if (isText && packedSize < BlockSize) outLen = piece + ExpandText(lower, piece);
-    if (ArchiveResult r = CheckAndWrite(output, lower, outLen, checkValue); r != ArchiveResult::Ok)
-      return r;
-    remaining -= int32_t(piece);
-    if (piece > size_t(remaining)) piece = size_t(remaining);
-    observer.ProgressShown(1.0 - double(remaining) / double(packedSize));
-    if (remaining == 0) break;
-  }
-  return ArchiveResult::Ok;
-}
 
 DecodeResult Failed(ArchiveResult result) { return DecodeResult{result, EntryOutcome::Good, false}; }
 
@@ -59,7 +29,7 @@ DecodeResult DecodeEntryData(dos::Handle archive, const EntryHeader& entry,
     const bool isText = (entry.flags & FlagText) != 0;
     if (!damaged) {
       if (entry.method == Stored) {
-        if (ArchiveResult r = StoredToHandle(decoder, observer, output, archive,
+        if (ArchiveResult r = StoredDecode(decoder, observer, output, archive,
                                              entry.packedSize, entryKey, computed, isText, damaged);
             r != ArchiveResult::Ok)
           return Failed(r);

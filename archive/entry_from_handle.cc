@@ -11,56 +11,6 @@
 
 namespace kelvo {
 
-namespace {
-
-uint8_t FlagsFor(const EntryHeader& entry, bool isText, uint16_t key) {
-  uint8_t flags = 0;
-  if (isText) flags |= FlagText;
-  if (!entry.comment.empty()) flags |= FlagComment;
-  if (key != 0) flags |= FlagGarbled;
-  return flags;
-}
-
-// The Stored encoder: the first piece is already in the block half of the
-// encoder's WorkBuffer and summed into checkValue; packedSize holds the
-// size on entry and the number of bytes written on return.
-ArchiveResult StoredFromHandle(const EntryWriting& writing, dos::Handle source,
-                               dos::Handle archive, int32_t& packedSize, uint16_t& checkValue,
-                               bool isText) {
-  uint8_t* lower = writing.encoder.WorkBuffer();
-  uint8_t* upper = writing.encoder.BlockHalf();
-  const int32_t size = packedSize;
-  writing.observer.ProgressStarted(size);
-  int32_t remaining = size;
-  int32_t written = 0;
-  size_t piece = size_t(size < BlockSize ? size : BlockSize);
-  size_t outLen = piece;
-  if (isText && size < BlockSize) outLen = piece - CompactText(upper, piece);
-  if (ArchiveResult r = GarbleAndWrite(archive, upper, outLen, writing.key); r != ArchiveResult::Ok)
-    return r;
-  remaining -= int32_t(piece);
-  written += int32_t(outLen);
-  if (piece > size_t(remaining)) piece = size_t(remaining);
-  while (true) {
-    writing.observer.ProgressShown(1.0 - double(remaining) / double(size));
-    if (remaining <= 0) break;
-    size_t asked = piece;
-    if (ArchiveResult r = ReadAndCheck(source, lower, piece, checkValue); r != ArchiveResult::Ok)
-      return r;
-    if (piece < asked) return ArchiveResult::ReadFailed;
-    if (ArchiveResult r = GarbleAndWrite(archive, lower, piece, writing.key);
-        r != ArchiveResult::Ok)
-      return r;
-    written += int32_t(piece);
-    remaining -= int32_t(piece);
-    if (piece > size_t(remaining)) piece = size_t(remaining);
-  }
-  packedSize = written;
-  return ArchiveResult::Ok;
-}
-
-}  // namespace
-
 ArchiveResult AddEntryFromHandle(dos::Handle archive, dos::Handle source,
                                  std::string_view sourceDirectory, EntryHeader& entry,
                                  const EntryWriting& writing) {
@@ -74,7 +24,7 @@ ArchiveResult AddEntryFromHandle(dos::Handle archive, dos::Handle source,
   entry.comment = writing.observer.AskComment();
 
   if (entry.originalSize == 0) {
-    entry.flags = FlagsFor(entry, false, writing.key);
+    entry.flags = EntryFlags(entry, false, writing.key);
     entry.method = Stored;
     if (ArchiveResult r = WriteEntryHeader(archive, entry); r != ArchiveResult::Ok) return r;
     entry.packedSize = 0;
@@ -97,11 +47,11 @@ ArchiveResult AddEntryFromHandle(dos::Handle archive, dos::Handle source,
   entry.method = entry.originalSize <= StoredLimit ? Stored : Densed;
   if (entry.method == Stored && encoder.BlockHalf()[firstBlockLength - 1] == CarriageReturn)
     isText = false;
-  entry.flags = FlagsFor(entry, isText, writing.key);
+  entry.flags = EntryFlags(entry, isText, writing.key);
   if (ArchiveResult r = WriteEntryHeader(archive, entry); r != ArchiveResult::Ok) return r;
 
   if (entry.method == Stored) {
-    if (ArchiveResult r = StoredFromHandle(writing, source, archive, entry.packedSize,
+    if (ArchiveResult r = StoredEncode(writing, source, archive, entry.packedSize,
                                            entry.checkValue, isText);
         r != ArchiveResult::Ok)
       return r;

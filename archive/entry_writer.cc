@@ -29,9 +29,8 @@ ArchiveResult ReadFirstBlockInto(DensedEncoder& encoder, dos::Handle file, size_
   return ArchiveResult::Ok;
 }
 
-// The Stored encoder: the first piece is already in the block half of the
-// encoder's WorkBuffer and summed into checkValue; packedSize holds the
-// file's size on entry and the number of bytes written on return.
+}  // namespace
+
 ArchiveResult StoredEncode(const EntryWriting& writing, dos::Handle source, dos::Handle archive,
                            int32_t& packedSize, uint16_t& checkValue, bool isText) {
   uint8_t* lower = writing.encoder.WorkBuffer();
@@ -66,8 +65,6 @@ ArchiveResult StoredEncode(const EntryWriting& writing, dos::Handle source, dos:
   packedSize = written;
   return ArchiveResult::Ok;
 }
-
-}  // namespace
 
 void EntrySource::Close() {
   if (handle != dos::NoHandle) dos::Close(handle);

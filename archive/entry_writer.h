@@ -61,6 +61,12 @@ struct FirstBlock {
 ArchiveResult ReadFirstBlock(const EntrySource& source, DensedEncoder& encoder, FirstBlock& first,
                              uint16_t& check);
 
+// The Stored encoder: the first piece is already in the block half of the
+// encoder's WorkBuffer and summed into checkValue; packedSize holds the
+// file's size on entry and the number of bytes written on return (ReadFailed
+// when the source is shorter than that size).
+ArchiveResult StoredEncode(const EntryWriting& writing, dos::Handle source, dos::Handle archive,
+                           int32_t& packedSize, uint16_t& checkValue, bool isText);
 // The flags of an entry with its comment, the text flag and the key in force.
 uint8_t EntryFlags(const EntryHeader& entry, bool isText, uint16_t key);
 // The directory the rule of an entry being added shows: every character of

@@ -173,7 +173,7 @@ class ParallelExtract::Work {
   ~Work();
 
   bool Next(EntryHeader& entry);
-  ExtractResult Extract(EntryHeader& entry, const EntryReading& reading);
+  ExtractResult Extract(EntryHeader& entry, const EntryReading& reading, bool safeTarget);
   void Skip();
   void DirectoriesMade();
 
@@ -214,8 +214,9 @@ class ParallelExtract::Work {
   void Restore(const std::shared_ptr<Ahead>& a, int worker);
   void RestoreEntry(Ahead& a, int worker);
   DensedDecoder& DecoderOf(int worker);
-  // Run's thread: waits until the worker is done with a.
-  void WaitEnded(const Ahead& a);
+  // Run's thread: waits until the worker is done with a; true when it was
+  // not done yet.
+  bool WaitEnded(const Ahead& a);
   // The worker's scratch file of a goes (it is not to be named).
   void Drop(Ahead& a);
   ExtractResult InItsTurn(EntryHeader& entry, const Ahead& a, const EntryReading& reading);
@@ -426,8 +427,9 @@ void ParallelExtract::Work::RestoreEntry(Ahead& a, int worker) {
   a.half = std::move(half);
 }
 
-void ParallelExtract::Work::WaitEnded(const Ahead& a) {
+bool ParallelExtract::Work::WaitEnded(const Ahead& a) {
   std::unique_lock<std::mutex> hold(lock_);
+  const bool waited = !a.ended;
   while (!a.ended) {
     if (ended_.wait_for(hold, BreakLook) == std::cv_status::timeout) {
       hold.unlock();
@@ -435,6 +437,7 @@ void ParallelExtract::Work::WaitEnded(const Ahead& a) {
       hold.lock();
     }
   }
+  return waited;
 }
 
 void ParallelExtract::Work::Drop(Ahead& a) {
@@ -482,10 +485,12 @@ ExtractResult ParallelExtract::Work::InItsTurn(EntryHeader& entry, const Ahead& 
   return result;
 }
 
-ExtractResult ParallelExtract::Work::Extract(EntryHeader& entry, const EntryReading& reading) {
+ExtractResult ParallelExtract::Work::Extract(EntryHeader& entry, const EntryReading& reading,
+                                             bool safeTarget) {
   std::shared_ptr<Ahead> a = std::move(current_);
   if (!a->submitted) return InItsTurn(entry, *a, reading);
-  WaitEnded(*a);
+  // The disk may have changed while the worker was still at it.
+  if (WaitEnded(*a) && !reading.testing) safeTarget = IsSafeTarget(entry.name.view());
   if (a->thrown || a->outOfMemory) Drop(*a);
   if (a->thrown) throw a->signal;
   if (a->outOfMemory) RunError(RunErrorCode::OutOfMemory);
@@ -501,8 +506,7 @@ ExtractResult ParallelExtract::Work::Extract(EntryHeader& entry, const EntryRead
   // or bytes that may need what the entries before left: it is done again
   // in its turn.
   const bool keyChanged = (entry.flags & FlagGarbled) != 0 && reading.key != key_;
-  if (a->stopped || a->again || keyChanged ||
-      (!reading.testing && !IsSafeTarget(entry.name.view()))) {
+  if (a->stopped || a->again || keyChanged || (!reading.testing && !safeTarget)) {
     Drop(*a);
     return InItsTurn(entry, *a, reading);
   }
@@ -572,8 +576,9 @@ ParallelExtract::~ParallelExtract() = default;
 
 bool ParallelExtract::Next(EntryHeader& entry) { return work_->Next(entry); }
 
-ExtractResult ParallelExtract::Extract(EntryHeader& entry, const EntryReading& reading) {
-  return work_->Extract(entry, reading);
+ExtractResult ParallelExtract::Extract(EntryHeader& entry, const EntryReading& reading,
+                                       bool safeTarget) {
+  return work_->Extract(entry, reading, safeTarget);
 }
 
 void ParallelExtract::Skip() { work_->Skip(); }

@@ -90,6 +90,8 @@ Handle CreateBesideBelow(std::string_view base, std::string_view target, std::st
 bool CloseAndDelete(Handle h, std::string_view name);
 bool GetAttributes(std::string_view name, uint8_t& attributes);
 bool SetAttributes(std::string_view name, uint8_t attributes);
+// SetAttributes of the regular file h is open on.
+bool SetOpenAttributes(Handle h, uint8_t attributes);
 // The DOS packed date/time (date in the high word) of an open file.
 bool GetFileTime(Handle h, uint32_t& packed);
 bool SetFileTime(Handle h, uint32_t packed);

@@ -417,6 +417,12 @@ void ParallelExtract::Work::RestoreEntry(Ahead& a, int worker) {
       }
     }
   }
+  // An entry restored intact takes its name in its turn, unless its name
+  // is no longer wanted: its date/time and attributes are given here, off
+  // the run's thread.
+  if (scratch != nullptr && failure == ArchiveResult::Ok && !stopped && !again && !damaged &&
+      computed == entry.checkValue)
+    scratch->Stamp(entry.fileTime, uint8_t(entry.attributes));
   std::lock_guard<std::mutex> hold(lock_);
   a.shown = std::move(shown);
   a.failure = failure;

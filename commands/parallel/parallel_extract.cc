@@ -261,7 +261,8 @@ ParallelExtract::Work::Work(int threads, dos::Handle archive, bool testing, uint
   // The views are made here, on the run's thread, which owns the archive's
   // handle; each worker then moves only its own.
   for (int i = 0; i < threads_; ++i) views_.push_back(dos::OpenView(archive_));
-  pool_ = std::make_unique<WorkPool>(threads_);
+  // A restoring never waits for anything but the CPU and the disk.
+  pool_ = std::make_unique<WorkPool>(threads_, WorkPool::Waking::Backlog);
 }
 
 ParallelExtract::Work::~Work() {
@@ -436,6 +437,12 @@ void ParallelExtract::Work::RestoreEntry(Ahead& a, int worker) {
 bool ParallelExtract::Work::WaitEnded(const Ahead& a) {
   std::unique_lock<std::mutex> hold(lock_);
   const bool waited = !a.ended;
+  if (waited) {
+    // It may still be waiting for a thread.
+    hold.unlock();
+    pool_->Hurry();
+    hold.lock();
+  }
   while (!a.ended) {
     if (ended_.wait_for(hold, BreakLook) == std::cv_status::timeout) {
       hold.unlock();

@@ -27,11 +27,7 @@ ArchiveResult GiveScratchItsName(ScratchFile& scratchFile, const EntryHeader& en
   if (!stamped) dos::SetFileTime(scratch.handle, entry.fileTime);
   dos::Close(scratch.handle);
   if (!stamped) dos::SetAttributes(scratch.name.view(), uint8_t(entry.attributes));
-  uint8_t existing;
-  bool exists = dos::GetAttributes(entry.name, existing);
-  bool placed = exists ? dos::Replace(scratch.name.view(), entry.name)
-                       : dos::Rename(scratch.name.view(), entry.name);
-  if (!placed) {
+  if (!dos::RenameOrReplace(scratch.name.view(), entry.name)) {
     // It may carry the entry's read-only attribute by now.
     dos::SetAttributes(scratch.name.view(), dos::AttrArchive);
     dos::Delete(scratch.name.view());

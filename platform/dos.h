@@ -58,6 +58,9 @@ bool Rename(std::string_view from, std::string_view to);
 // file of the same name in any case is the one replaced). Both names are in
 // one directory; fails when either is a device or a directory.
 bool Replace(std::string_view from, std::string_view to);
+// Replace when an entry called `to` exists, else Rename: each name looked
+// up once.
+bool RenameOrReplace(std::string_view from, std::string_view to);
 // Makes the directory `name` where every directory part of the name is a
 // directory itself, never a symbolic link to one (each part is opened
 // without following a link), so a link in a tree cannot lead a new

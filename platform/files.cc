@@ -450,6 +450,10 @@ bool Rename(std::string_view from, std::string_view to) {
     return false;
   std::string source, target;
   if (!host::HostPath(from, source) || !host::HostPath(to, target)) return false;
+  return host::RenamePaths(source, std::move(target), to);
+}
+
+bool host::RenamePaths(const std::string& source, std::string target, std::string_view to) {
   struct stat sourceStat, targetStat;
   if (lstat(source.c_str(), &sourceStat) != 0) return false;
   if (lstat(target.c_str(), &targetStat) == 0) {

@@ -22,15 +22,12 @@ ArchiveResult SeekTo(dos::Handle file, int64_t position) {
 // (read-only ones included) is replaced in one step, so it is never lost
 // when the new one cannot be put there.
 ArchiveResult GiveScratchItsName(ScratchFile& scratchFile, const EntryHeader& entry) {
+  const bool stamped = scratchFile.StampedAs(entry.fileTime, uint8_t(entry.attributes));
   BoundFile scratch = scratchFile.Release();
-  dos::SetFileTime(scratch.handle, entry.fileTime);
+  if (!stamped) dos::SetFileTime(scratch.handle, entry.fileTime);
   dos::Close(scratch.handle);
-  dos::SetAttributes(scratch.name.view(), uint8_t(entry.attributes));
-  uint8_t existing;
-  bool exists = dos::GetAttributes(entry.name, existing);
-  bool placed = exists ? dos::Replace(scratch.name.view(), entry.name)
-                       : dos::Rename(scratch.name.view(), entry.name);
-  if (!placed) {
+  if (!stamped) dos::SetAttributes(scratch.name.view(), uint8_t(entry.attributes));
+  if (!dos::RenameOrReplace(scratch.name.view(), entry.name)) {
     // It may carry the entry's read-only attribute by now.
     dos::SetAttributes(scratch.name.view(), dos::AttrArchive);
     dos::Delete(scratch.name.view());

@@ -17,12 +17,24 @@ bool ScratchFile::CreateBeside(std::string_view entryName) {
 void ScratchFile::Remove() {
   if (file_.IsOpen()) dos::CloseAndDelete(file_.handle, file_.name.view());
   file_ = BoundFile{ShortString(), dos::NoHandle};
+  stamped_ = false;
 }
 
 BoundFile ScratchFile::Release() {
   BoundFile released = file_;
   file_ = BoundFile{ShortString(), dos::NoHandle};
+  stamped_ = false;
   return released;
+}
+
+void ScratchFile::Stamp(uint32_t packedTime, uint8_t attributes) {
+  stamped_ = false;
+  if (!file_.IsOpen() || (attributes & dos::AttrReadOnly) != 0) return;
+  if (!dos::SetFileTime(file_.handle, packedTime) || !dos::SetOpenAttributes(file_.handle, attributes))
+    return;
+  stamped_ = true;
+  stampedTime_ = packedTime;
+  stampedAttributes_ = attributes;
 }
 
 ScratchFile& ScratchFiles::Add() {

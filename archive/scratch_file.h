@@ -32,6 +32,14 @@ class ScratchFile {
   // Gives it up, still open, name and all: it is about to take the entry's
   // name, and the caller closes it.
   BoundFile Release();
+  // Gives the open file the entry's date/time and attributes ahead of taking
+  // its name (on the thread that restored it, say). Not the read-only
+  // attribute: the file must stay removable until it has its name.
+  void Stamp(uint32_t packedTime, uint8_t attributes);
+  // Whether Stamp gave it this date/time and these attributes.
+  bool StampedAs(uint32_t packedTime, uint8_t attributes) const {
+    return stamped_ && stampedTime_ == packedTime && stampedAttributes_ == attributes;
+  }
 
   bool IsOpen() const { return file_.IsOpen(); }
   dos::Handle Handle() const { return file_.handle; }
@@ -39,6 +47,9 @@ class ScratchFile {
 
  private:
   BoundFile file_{ShortString(), dos::NoHandle};
+  bool stamped_ = false;
+  uint32_t stampedTime_ = 0;
+  uint8_t stampedAttributes_ = 0;
 };
 
 // The scratch files of the entries restored on worker threads: each made by

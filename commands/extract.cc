@@ -102,24 +102,28 @@ CommandResult ExtractArchive(RunContext& run, BoundFile& archive, EntryDisplay& 
     // A name that would land outside the current directory (by its own
     // parts, or through a symbolic link on the disk) is handed to the entry
     // reader, which refuses it on its line; nothing is asked or made for it
-    // here.
-    const bool safe = IsSafeTarget(entry.name.view());
+    // here. Testing restores nothing, so no name needs the look.
+    const bool safe = selected && !testing && IsSafeTarget(entry.name.view());
     const bool asking = !run.options.alwaysYes && !testing;
     if (selected && safe && asking) selected = WantedAgainstDisk(run, entry);
     ShortString dir = DirectoryOf(entry.name);
     if (selected && safe && asking && !DirExists(dir))
       selected = Confirm(run, dir, CommandsText.dirNotFound, entry.name);
     if (selected) {
+      // Whether the name is still safe: looked at again after a question
+      // (the disk may change while it waits) or once directories are made.
+      bool stillSafe = safe && asking ? IsSafeTarget(entry.name.view()) : safe;
       if (safe && !testing && !DirExists(dir)) {
         MakePath(dir);
         if (ahead) ahead->DirectoriesMade();
+        stillSafe = IsSafeTarget(entry.name.view());
       }
       // The key of the run as it is now: opening a self-extracting archive
       // turns it off.
       const EntryReading reading{run.codecs.Decoder(), run.garbleKey, testing, run.extractTempFile,
                                  display};
-      ExtractResult extracted =
-          ahead ? ahead->Extract(entry, reading) : ExtractEntry(archive.handle, entry, reading);
+      ExtractResult extracted = ahead ? ahead->Extract(entry, reading, stillSafe)
+                                      : ExtractEntry(archive.handle, entry, reading);
       Require(extracted.result);
       anyFailed = anyFailed || Failed(extracted.outcome);
       // Only an entry restored whole (its scratch file given its name) leaves

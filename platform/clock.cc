@@ -2,6 +2,8 @@
 // date/time (2-second steps, years 1980 to 2107).
 #include <time.h>
 
+#include <mutex>
+
 #include "platform/dos.h"
 
 namespace kelvo::dos {
@@ -11,13 +13,26 @@ namespace {
 constexpr uint32_t kEarliest = (0u << 25) | (1u << 21) | (1u << 16);
 constexpr uint32_t kLatest = (127u << 25) | (12u << 21) | (31u << 16) | (23u << 11) | (59u << 5) | 29u;
 
+// The conversions to and from local time read the time zone, which the C
+// library guards with a lock of its own that ThreadSanitizer cannot see;
+// they are made one at a time under this one too, on whatever thread.
+std::mutex& ZoneLock() {
+  static auto* lock = new std::mutex;
+  return *lock;
+}
+
+bool ToLocal(time_t t, struct tm& local) {
+  std::lock_guard<std::mutex> hold(ZoneLock());
+  return localtime_r(&t, &local) != nullptr;
+}
+
 }  // namespace
 
 TimeOfDay GetTime() {
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
   struct tm local;
-  localtime_r(&now.tv_sec, &local);
+  ToLocal(now.tv_sec, local);
   return TimeOfDay{static_cast<uint8_t>(local.tm_hour), static_cast<uint8_t>(local.tm_min),
                    static_cast<uint8_t>(local.tm_sec > 59 ? 59 : local.tm_sec),
                    static_cast<uint8_t>(now.tv_nsec / 10000000)};
@@ -26,7 +41,7 @@ TimeOfDay GetTime() {
 Date GetDate() {
   time_t now = time(nullptr);
   struct tm local;
-  localtime_r(&now, &local);
+  ToLocal(now, local);
   return Date{static_cast<uint16_t>(local.tm_year + 1900), static_cast<uint8_t>(local.tm_mon + 1),
               static_cast<uint8_t>(local.tm_mday), static_cast<uint8_t>(local.tm_wday)};
 }
@@ -36,7 +51,7 @@ uint32_t PackedNow() { return PackTime(static_cast<int64_t>(time(nullptr))); }
 uint32_t PackTime(int64_t unixSeconds) {
   time_t t = static_cast<time_t>(unixSeconds);
   struct tm local;
-  if (localtime_r(&t, &local) == nullptr) return unixSeconds < 0 ? kEarliest : kLatest;
+  if (!ToLocal(t, local)) return unixSeconds < 0 ? kEarliest : kLatest;
   int year = local.tm_year + 1900;
   if (year < 1980) return kEarliest;
   if (year > 2107) return kLatest;
@@ -58,6 +73,7 @@ int64_t UnpackTime(uint32_t packed) {
   local.tm_min = static_cast<int>((packed >> 5) & 0x3F);
   local.tm_sec = static_cast<int>(packed & 0x1F) * 2;
   local.tm_isdst = -1;
+  std::lock_guard<std::mutex> hold(ZoneLock());
   return static_cast<int64_t>(mktime(&local));
 }
 

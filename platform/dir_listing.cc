@@ -91,6 +91,13 @@ Listings& TheListings() {
   return *listings;
 }
 
+// Held by each EntryChange for the change it stands for (a change may make
+// another inside it, on the same thread).
+std::recursive_mutex& ChangeLock() {
+  static auto* lock = new std::recursive_mutex;
+  return *lock;
+}
+
 void SplitHostPath(const std::string& path, std::string& dir, std::string& leaf) {
   std::string trimmed = path;
   while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
@@ -172,7 +179,8 @@ std::vector<std::string> HostNamesOf(const std::string& dir, const std::string& 
   return names;
 }
 
-EntryChange::EntryChange(const std::string& removedPath, const std::string& addedPath) {
+EntryChange::EntryChange(const std::string& removedPath, const std::string& addedPath)
+    : alone_(ChangeLock()) {
   if (!removedPath.empty()) {
     SplitHostPath(removedPath, removed_.dir, removed_.leaf);
     if (!removed_.leaf.empty()) removed_.before = StampOf(removed_.dir);
@@ -215,6 +223,7 @@ void EntryChange::Done() {
     else
       listings.kept.erase(KeyOf(k->stamp));
   }
+  if (alone_.owns_lock()) alone_.unlock();
 }
 
 }  // namespace kelvo::dos::host

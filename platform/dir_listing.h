@@ -13,6 +13,7 @@
 // of the host first, and a name the listing holds is checked before it is
 // used. Safe to use from several threads.
 #pragma once
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,7 +48,10 @@ struct DirStamp {
 // goes away and of the one that appears (either may be empty: a rename has
 // both, a create only the new one); Done() once the change has been made.
 // Without Done() the kept listings are left as they are, and their change
-// times tell whether they still hold.
+// times tell whether they still hold. From its making to Done() (or its
+// end) no other change through the host layer is made, on any thread: the
+// times before and after it are this change's alone, and a listing kept
+// while several threads create and rename in one directory stays valid.
 class EntryChange {
  public:
   EntryChange(const std::string& removedPath, const std::string& addedPath);
@@ -58,6 +62,7 @@ class EntryChange {
     std::string dir, leaf;  // leaf empty: no entry on this side
     DirStamp before;
   };
+  std::unique_lock<std::recursive_mutex> alone_;
   Place removed_, added_;
 };
 

@@ -58,6 +58,9 @@ bool Rename(std::string_view from, std::string_view to);
 // file of the same name in any case is the one replaced). Both names are in
 // one directory; fails when either is a device or a directory.
 bool Replace(std::string_view from, std::string_view to);
+// Replace when an entry called `to` exists, else Rename: each name looked
+// up once.
+bool RenameOrReplace(std::string_view from, std::string_view to);
 // Makes the directory `name` where every directory part of the name is a
 // directory itself, never a symbolic link to one (each part is opened
 // without following a link), so a link in a tree cannot lead a new
@@ -90,6 +93,8 @@ Handle CreateBesideBelow(std::string_view base, std::string_view target, std::st
 bool CloseAndDelete(Handle h, std::string_view name);
 bool GetAttributes(std::string_view name, uint8_t& attributes);
 bool SetAttributes(std::string_view name, uint8_t attributes);
+// SetAttributes of the regular file h is open on.
+bool SetOpenAttributes(Handle h, uint8_t attributes);
 // The DOS packed date/time (date in the high word) of an open file.
 bool GetFileTime(Handle h, uint32_t& packed);
 bool SetFileTime(Handle h, uint32_t packed);

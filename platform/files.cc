@@ -52,6 +52,7 @@ struct HandleInfo {
   host::Device device = host::Device::None;
   bool timePending = false;  // a date/time to stamp when the file is closed
   uint32_t packedTime = 0;
+  int64_t stampSeconds = 0;  // packedTime as the host's time
   // Identity of a regular file, to find the other handles on it.
   dev_t fileDevice = 0;
   ino_t fileInode = 0;
@@ -199,9 +200,9 @@ Handle OpenExisting(std::string_view name, bool writable) {
   return OpenRegular(path, writable ? O_RDWR : O_RDONLY);
 }
 
-bool ApplyTime(int fd, uint32_t packed) {
+bool ApplySeconds(int fd, int64_t seconds) {
   struct timespec times[2];
-  times[0].tv_sec = times[1].tv_sec = UnpackTime(packed);
+  times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(seconds);
   times[0].tv_nsec = times[1].tv_nsec = 0;
   return futimens(fd, times) == 0;
 }
@@ -396,7 +397,7 @@ bool Close(Handle h) {
   if (!info) return false;
   bool ok = true;
   // Writes after SetFileTime moved the modification time; stamp it again.
-  if (info->timePending) ok = ApplyTime(h, info->packedTime);
+  if (info->timePending) ok = ApplySeconds(h, info->stampSeconds);
   {
     std::lock_guard<std::mutex> hold(HandlesLock());
     Handles().erase(h);
@@ -422,9 +423,13 @@ bool SetFileTime(Handle h, uint32_t packed) {
   HandleInfo* info = Find(h);
   if (!info) return false;
   if (info->device != host::Device::None || info->stream) return true;
-  if (!ApplyTime(h, packed)) return false;
+  // Unpacked once (the local time zone is read for it), stamped again on
+  // closing as it is.
+  const int64_t seconds = UnpackTime(packed);
+  if (!ApplySeconds(h, seconds)) return false;
   info->timePending = true;
   info->packedTime = packed;
+  info->stampSeconds = seconds;
   return true;
 }
 
@@ -445,6 +450,10 @@ bool Rename(std::string_view from, std::string_view to) {
     return false;
   std::string source, target;
   if (!host::HostPath(from, source) || !host::HostPath(to, target)) return false;
+  return host::RenamePaths(source, std::move(target), to);
+}
+
+bool host::RenamePaths(const std::string& source, std::string target, std::string_view to) {
   struct stat sourceStat, targetStat;
   if (lstat(source.c_str(), &sourceStat) != 0) return false;
   if (lstat(target.c_str(), &targetStat) == 0) {

@@ -10,6 +10,11 @@ namespace kelvo::dos::host {
 // opened itself; the handle owns the descriptor from then on.
 Handle AdoptFile(int fd);
 
+// Rename and Replace of the host paths the names `from` and `to` lead to
+// (`to` as it is given, for its spelling).
+bool RenamePaths(const std::string& source, std::string target, std::string_view to);
+bool ReplacePaths(const std::string& fromPath, const std::string& toPath);
+
 // A part for a file name that no other run picks at the same time: eight
 // upper-case hexadecimal digits, different at every call. Names made with it
 // are still created with O_EXCL, and another one is tried when it is taken.

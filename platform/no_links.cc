@@ -61,19 +61,23 @@ NameParts Split(std::string_view name) {
 enum class Way { Reached, Missing, Linked, NotDirectory, Failed };
 
 // The directory a name's directory parts lead to: a descriptor opened on it
-// (O_PATH) and its host path, for the lookups of names and the listings.
+// (O_PATH; the current directory is AT_FDCWD, which needs no opening) and
+// its host path, for the lookups of names and the listings.
 class Directory {
  public:
   Directory() = default;
   Directory(const Directory&) = delete;
   Directory& operator=(const Directory&) = delete;
-  ~Directory() {
-    if (fd_ >= 0) close(fd_);
-  }
+  ~Directory() { Let(); }
 
   // Goes from the current directory (or the root) through every directory
   // part of `parts`, never through a link.
-  Way Walk(const NameParts& parts) { return WalkFrom(parts.absolute ? "/" : ".", parts); }
+  Way Walk(const NameParts& parts) {
+    if (parts.absolute) return WalkFrom("/", parts);
+    path_ = ".";
+    fd_ = AT_FDCWD;
+    return Through(parts);
+  }
 
   // The same from the host directory `start`, which is reached as any path
   // is (links and all).
@@ -81,33 +85,57 @@ class Directory {
     path_ = start;
     fd_ = open(path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0) return Way::Failed;
-    for (std::string_view part : parts.dirs) {
-      if (part == ".") continue;
-      std::string leaf;
-      if (part == ".." || !host::FindInDir(path_, part, leaf)) leaf = Cp866ToUtf8(part);
-      struct stat st;
-      if (fstatat(fd_, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT ? Way::Missing : Way::Failed;
-      if (S_ISLNK(st.st_mode)) return Way::Linked;
-      if (!S_ISDIR(st.st_mode)) return Way::NotDirectory;
-      // Opened without following a link: one that took the directory's
-      // place since it was looked at is refused as well.
-      int next = openat(fd_, leaf.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (next < 0) {
-        if (errno == ENOENT) return Way::Missing;
-        return errno == ENOTDIR || errno == ELOOP ? Way::Linked : Way::Failed;
-      }
-      close(fd_);
-      fd_ = next;
-      path_ = host::JoinPath(path_, leaf);
-    }
-    return Way::Reached;
+    return Through(parts);
   }
 
   int fd() const { return fd_; }
   const std::string& path() const { return path_; }
 
  private:
+  // Each part is opened as it is spelt first; only when there is no such
+  // entry is the directory's listing asked for the host name that stands
+  // for it (any case).
+  Way Through(const NameParts& parts) {
+    for (std::string_view part : parts.dirs) {
+      if (part == ".") continue;
+      std::string leaf = Cp866ToUtf8(part);
+      int next = Open(leaf);
+      if (next < 0 && errno == ENOENT && part != "..") {
+        std::string found;
+        if (!host::FindInDir(path_, part, found)) return Way::Missing;
+        leaf = std::move(found);
+        next = Open(leaf);
+      }
+      if (next < 0) return Refusal(leaf);
+      Let();
+      fd_ = next;
+      path_ = host::JoinPath(path_, leaf);
+    }
+    return Way::Reached;
+  }
+
+  // Opened without following a link: a link (or one that takes the
+  // directory's place meanwhile) fails as a non-directory does.
+  int Open(const std::string& leaf) const {
+    return openat(fd_, leaf.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  }
+
+  // Why `leaf` could not be opened as a directory (errno from Open).
+  Way Refusal(const std::string& leaf) const {
+    if (errno == ENOENT) return Way::Missing;
+    if (errno != ENOTDIR && errno != ELOOP) return Way::Failed;
+    struct stat st;
+    if (fstatat(fd_, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+      return errno == ENOENT ? Way::Missing : Way::Failed;
+    if (S_ISDIR(st.st_mode)) return Way::Linked;  // a link until just now
+    return S_ISLNK(st.st_mode) ? Way::Linked : Way::NotDirectory;
+  }
+
+  void Let() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
   int fd_ = -1;
   std::string path_;
 };

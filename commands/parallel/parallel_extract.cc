@@ -173,7 +173,7 @@ class ParallelExtract::Work {
   ~Work();
 
   bool Next(EntryHeader& entry);
-  ExtractResult Extract(EntryHeader& entry, const EntryReading& reading);
+  ExtractResult Extract(EntryHeader& entry, const EntryReading& reading, bool safeTarget);
   void Skip();
   void DirectoriesMade();
 
@@ -214,8 +214,9 @@ class ParallelExtract::Work {
   void Restore(const std::shared_ptr<Ahead>& a, int worker);
   void RestoreEntry(Ahead& a, int worker);
   DensedDecoder& DecoderOf(int worker);
-  // Run's thread: waits until the worker is done with a.
-  void WaitEnded(const Ahead& a);
+  // Run's thread: waits until the worker is done with a; true when it was
+  // not done yet.
+  bool WaitEnded(const Ahead& a);
   // The worker's scratch file of a goes (it is not to be named).
   void Drop(Ahead& a);
   ExtractResult InItsTurn(EntryHeader& entry, const Ahead& a, const EntryReading& reading);
@@ -260,7 +261,8 @@ ParallelExtract::Work::Work(int threads, dos::Handle archive, bool testing, uint
   // The views are made here, on the run's thread, which owns the archive's
   // handle; each worker then moves only its own.
   for (int i = 0; i < threads_; ++i) views_.push_back(dos::OpenView(archive_));
-  pool_ = std::make_unique<WorkPool>(threads_);
+  // A restoring never waits for anything but the CPU and the disk.
+  pool_ = std::make_unique<WorkPool>(threads_, WorkPool::Waking::Backlog);
 }
 
 ParallelExtract::Work::~Work() {
@@ -416,6 +418,12 @@ void ParallelExtract::Work::RestoreEntry(Ahead& a, int worker) {
       }
     }
   }
+  // An entry restored intact takes its name in its turn, unless its name
+  // is no longer wanted: its date/time and attributes are given here, off
+  // the run's thread.
+  if (scratch != nullptr && failure == ArchiveResult::Ok && !stopped && !again && !damaged &&
+      computed == entry.checkValue)
+    scratch->Stamp(entry.fileTime, uint8_t(entry.attributes));
   std::lock_guard<std::mutex> hold(lock_);
   a.shown = std::move(shown);
   a.failure = failure;
@@ -426,8 +434,15 @@ void ParallelExtract::Work::RestoreEntry(Ahead& a, int worker) {
   a.half = std::move(half);
 }
 
-void ParallelExtract::Work::WaitEnded(const Ahead& a) {
+bool ParallelExtract::Work::WaitEnded(const Ahead& a) {
   std::unique_lock<std::mutex> hold(lock_);
+  const bool waited = !a.ended;
+  if (waited) {
+    // It may still be waiting for a thread.
+    hold.unlock();
+    pool_->Hurry();
+    hold.lock();
+  }
   while (!a.ended) {
     if (ended_.wait_for(hold, BreakLook) == std::cv_status::timeout) {
       hold.unlock();
@@ -435,6 +450,7 @@ void ParallelExtract::Work::WaitEnded(const Ahead& a) {
       hold.lock();
     }
   }
+  return waited;
 }
 
 void ParallelExtract::Work::Drop(Ahead& a) {
@@ -482,10 +498,12 @@ ExtractResult ParallelExtract::Work::InItsTurn(EntryHeader& entry, const Ahead& 
   return result;
 }
 
-ExtractResult ParallelExtract::Work::Extract(EntryHeader& entry, const EntryReading& reading) {
+ExtractResult ParallelExtract::Work::Extract(EntryHeader& entry, const EntryReading& reading,
+                                             bool safeTarget) {
   std::shared_ptr<Ahead> a = std::move(current_);
   if (!a->submitted) return InItsTurn(entry, *a, reading);
-  WaitEnded(*a);
+  // The disk may have changed while the worker was still at it.
+  if (WaitEnded(*a) && !reading.testing) safeTarget = IsSafeTarget(entry.name.view());
   if (a->thrown || a->outOfMemory) Drop(*a);
   if (a->thrown) throw a->signal;
   if (a->outOfMemory) RunError(RunErrorCode::OutOfMemory);
@@ -501,8 +519,7 @@ ExtractResult ParallelExtract::Work::Extract(EntryHeader& entry, const EntryRead
   // or bytes that may need what the entries before left: it is done again
   // in its turn.
   const bool keyChanged = (entry.flags & FlagGarbled) != 0 && reading.key != key_;
-  if (a->stopped || a->again || keyChanged ||
-      (!reading.testing && !IsSafeTarget(entry.name.view()))) {
+  if (a->stopped || a->again || keyChanged || (!reading.testing && !safeTarget)) {
     Drop(*a);
     return InItsTurn(entry, *a, reading);
   }
@@ -572,8 +589,9 @@ ParallelExtract::~ParallelExtract() = default;
 
 bool ParallelExtract::Next(EntryHeader& entry) { return work_->Next(entry); }
 
-ExtractResult ParallelExtract::Extract(EntryHeader& entry, const EntryReading& reading) {
-  return work_->Extract(entry, reading);
+ExtractResult ParallelExtract::Extract(EntryHeader& entry, const EntryReading& reading,
+                                       bool safeTarget) {
+  return work_->Extract(entry, reading, safeTarget);
 }
 
 void ParallelExtract::Skip() { work_->Skip(); }

@@ -49,8 +49,11 @@ class ParallelExtract {
   // failure to read it ends the run, in its turn.
   bool Next(EntryHeader& entry);
   // ExtractEntry of the entry Next gave, with what was done ahead. The
-  // archive is left where the reading ahead has got to.
-  ExtractResult Extract(EntryHeader& entry, const EntryReading& reading);
+  // archive is left where the reading ahead has got to. safeTarget: what
+  // IsSafeTarget said of the entry's name in its turn, just before (no
+  // directory but its own made since); the entry's data is restored only
+  // where it says yes.
+  ExtractResult Extract(EntryHeader& entry, const EntryReading& reading, bool safeTarget);
   // SkipEntryData of the entry Next gave: what was restored of it goes.
   void Skip();
   // Directories were made: entries read ahead that waited for one may

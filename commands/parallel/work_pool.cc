@@ -5,7 +5,7 @@
 
 namespace kelvo {
 
-WorkPool::WorkPool(int threads) {
+WorkPool::WorkPool(int threads, Waking waking) : waking_(waking) {
   if (threads < 1) threads = 1;
   threads_.reserve(size_t(threads));
   for (int i = 0; i < threads; ++i) threads_.emplace_back([this, i] { Work(i); });
@@ -17,6 +17,7 @@ WorkPool::~WorkPool() {
 }
 
 void WorkPool::Submit(Job job, bool urgent) {
+  bool wake = true;
   {
     std::lock_guard<std::mutex> hold(lock_);
     if (stopping_.load()) return;
@@ -25,8 +26,19 @@ void WorkPool::Submit(Job job, bool urgent) {
     } else {
       queue_.push_back(std::move(job));
     }
+    if (waking_ == Waking::Backlog && !urgent)
+      wake = sleeping_ > 0 && queue_.size() > threads_.size() - sleeping_;
   }
-  wake_.notify_one();
+  if (wake) wake_.notify_one();
+}
+
+void WorkPool::Hurry() {
+  bool wake;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    wake = sleeping_ > 0 && !queue_.empty();
+  }
+  if (wake) wake_.notify_one();
 }
 
 bool WorkPool::Stopping() const { return stopping_.load() || dos::BreakPending(); }
@@ -46,7 +58,11 @@ void WorkPool::Work(int worker) {
     Job job;
     {
       std::unique_lock<std::mutex> hold(lock_);
-      wake_.wait(hold, [this] { return stopping_.load() || !queue_.empty(); });
+      while (!stopping_.load() && queue_.empty()) {
+        ++sleeping_;
+        wake_.wait(hold);
+        --sleeping_;
+      }
       if (stopping_.load()) return;
       job = std::move(queue_.front());
       queue_.pop_front();

@@ -19,9 +19,17 @@ class WorkPool {
  public:
   using Job = std::function<void(int worker)>;
 
+  // How a job given to the pool finds a thread. Every job is woken for: a
+  // sleeping thread is woken for it at once. Backlog (for jobs that never
+  // wait for anything but the CPU): a thread is woken only when there are
+  // more jobs waiting than threads awake, which take the rest as they come
+  // to them; waking a sleeping thread costs the giver a system call, and a
+  // giver that is itself the limit then gives faster.
+  enum class Waking { EveryJob, Backlog };
+
   // Starts `threads` worker threads (at least 1), marked as workers for the
   // host layer (a break is left to the run's own thread to end the run).
-  explicit WorkPool(int threads);
+  explicit WorkPool(int threads, Waking waking = Waking::EveryJob);
   // Stops: jobs not yet started are dropped, running ones are told to stop
   // (Stopping) and are waited for.
   ~WorkPool();
@@ -30,8 +38,12 @@ class WorkPool {
 
   int Threads() const { return int(threads_.size()); }
 
-  // Queues a job behind the waiting ones, or, urgent, before them.
+  // Queues a job behind the waiting ones, or, urgent (woken for at once),
+  // before them.
   void Submit(Job job, bool urgent = false);
+  // Wakes a sleeping thread when a job is waiting: its giver is about to
+  // wait for it.
+  void Hurry();
 
   // Whether the pool is being stopped (or a break has been noted): a long
   // job ends at its next step, leaving what it made to be thrown away.
@@ -49,6 +61,8 @@ class WorkPool {
   std::condition_variable wake_;
   std::deque<Job> queue_;
   std::atomic<bool> stopping_{false};
+  const Waking waking_;
+  size_t sleeping_ = 0;  // threads waiting for a job, under lock_
 };
 
 }  // namespace kelvo

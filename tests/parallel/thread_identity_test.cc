@@ -4,9 +4,10 @@
 // questions answered from standard input) once with KELVO_THREADS=1 and
 // again with 2, 3 and 16, always in the same directory, and compares what
 // the runs leave: every file byte for byte (an archive's creation date
-// aside), and every text the runs show with their exit statuses (the times
+// aside) with its time and write permission, and every text the runs show with their exit statuses (the times
 // of work aside).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -83,6 +84,7 @@ std::string RunsAndRepeats(uint32_t seed) {
 struct File {
   std::string path;
   std::string contents;
+  bool readOnly = false;  // no write permission for anyone
 };
 
 struct Step {
@@ -111,7 +113,7 @@ std::vector<File> SizesAndKinds() {
       {"TWO.TXT", "\r\n"},
       {"N32751.BIN", Noise(32751, 1)},
       {"N32752.BIN", Noise(32752, 2)},
-      {"N32753.BIN", Noise(32753, 3)},
+      {"N32753.BIN", Noise(32753, 3), true},
       {"N65505.BIN", Noise(65505, 4)},
       {"NOISE.BIN", Noise(3 << 20, 5)},
       {"RECORDS.DAT", Records(1536 * 1024)},
@@ -231,7 +233,19 @@ std::string ReadBytes(const fs::path& path) {
 struct Outcome {
   std::string transcript;
   std::map<std::string, std::string> files;  // path below the case's directory
+  // Each file's time (the tree's fixed times, which extracted files take
+  // from their entries; a file written by the run itself just "new") and
+  // whether it may be written to.
+  std::map<std::string, std::string> stamps;
 };
+
+std::string StampOf(const fs::path& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return "?";
+  const bool fixed = st.st_mtime < 1262304000;  // before 2010: one of the tree's times
+  return (fixed ? std::to_string(st.st_mtime) : std::string("new")) +
+         ((st.st_mode & S_IWUSR) != 0 ? " writable" : " read-only");
+}
 
 Outcome RunCase(const Case& c, const TempDir& dir, int threads) {
   for (const auto& entry : fs::directory_iterator(dir.Path())) fs::remove_all(entry.path());
@@ -240,6 +254,10 @@ Outcome RunCase(const Case& c, const TempDir& dir, int threads) {
   for (const File& f : c.tree()) {
     dir.WriteFile(f.path, f.contents);
     dir.SetMtime(f.path, 1995, 5, 5, 12, 0, 0);
+    if (f.readOnly)
+      fs::permissions(dir.PathOf(f.path), fs::perms::owner_write | fs::perms::group_write |
+                                               fs::perms::others_write,
+                      fs::perm_options::remove);
   }
   Outcome outcome;
   for (const Step& step : c.steps) {
@@ -268,6 +286,7 @@ Outcome RunCase(const Case& c, const TempDir& dir, int threads) {
     if (!entry.is_regular_file()) continue;
     std::string rel = fs::relative(entry.path(), dir.Path()).string();
     outcome.files[rel] = WithoutDate(ReadBytes(entry.path()));
+    outcome.stamps[rel] = StampOf(entry.path());
   }
   return outcome;
 }
@@ -313,6 +332,8 @@ TEST_P(ThreadIdentityTest, SeveralThreadsLeaveWhatOneLeaves) {
     }
     for (const auto& [name, bytes] : several.files)
       if (one.files.count(name) == 0) ADD_FAILURE() << name << " is left by several threads only";
+    for (const auto& [name, stamp] : one.stamps)
+      EXPECT_EQ(several.stamps.count(name) ? several.stamps.at(name) : "", stamp) << name;
   }
 }
 

@@ -1,5 +1,5 @@
 // File services: reading and writing through handles, the read-only
-// attribute, the date/time of an open file, delete and rename.
+// attribute, the date/time of an open file, delete, rename and replace.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -177,6 +177,27 @@ TEST_F(Files, RenameMovesBetweenDirectoriesAndNeverReplaces) {
   test::WriteFile("ARC.\xE2\x88\x9A" "CA", "new");
   ASSERT_TRUE(Rename("ARC.\xFB" "CA", "ARC.KLV"));
   EXPECT_EQ(test::ReadFile("ARC.KLV"), "new");
+}
+
+// A restored file takes its name: over the file of that name in any case,
+// which keeps its spelling, or as a new name; never over a directory.
+TEST_F(Files, RenameOrReplaceTakesTheNameWhateverIsThere) {
+  mkdir("Sub", 0755);
+  test::WriteFile("one.new", "first");
+  ASSERT_TRUE(RenameOrReplace("ONE.NEW", "SUB\\FRESH.TXT"));
+  EXPECT_EQ(test::ReadFile("Sub/FRESH.TXT"), "first");
+  test::WriteFile("Sub/Old.Txt", "old");
+  test::WriteFile("two.new", "second");
+  ASSERT_TRUE(RenameOrReplace("TWO.NEW", "sub\\OLD.TXT"));
+  EXPECT_EQ(test::ReadFile("Sub/Old.Txt"), "second");
+  struct stat st;
+  EXPECT_NE(stat("Sub/OLD.TXT", &st), 0) << "one file, in its old spelling";
+  EXPECT_NE(stat("two.new", &st), 0);
+  mkdir("Sub/Dir.Txt", 0755);
+  test::WriteFile("three.new", "third");
+  EXPECT_FALSE(RenameOrReplace("THREE.NEW", "SUB\\DIR.TXT"));
+  EXPECT_EQ(test::ReadFile("three.new"), "third");
+  EXPECT_FALSE(RenameOrReplace("THREE.NEW", "NUL"));
 }
 
 TEST_F(Files, RenameAcrossFileSystemsCopies) {

@@ -46,6 +46,8 @@ TEST_F(NoLinks, ALinkAmongTheDirectoriesOfAName) {
       {"REAL\\DEEP\\A.TXT", false},
       {"MISSING\\LINK\\A.TXT", false},  // nothing after a missing part counts
       {"FILE.TXT\\A.TXT", false},       // not a directory, but no link either
+      {"FILELINK.TXT\\A.TXT", true},    // a link, whatever it leads to
+      {"filelink.txt\\A.TXT", true},
       {"A.TXT", false},
   };
   for (const Case& c : cases) EXPECT_EQ(LinkOnPath(c.name), c.linked) << c.name;

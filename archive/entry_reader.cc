@@ -2,6 +2,8 @@
 // gives the file its name, date, time and attributes.
 #include "archive/entry_reader.h"
 
+#include <cstring>
+
 #include "archive/block_io.h"
 #include "archive/check.h"
 #include "densed/block_check.h"
@@ -104,7 +106,8 @@ ExtractResult SettleEntry(EntryHeader& entry, bool testing, ScratchFile& scratch
   return ExtractResult{ArchiveResult::Ok, outcome};
 }
 
-ExtractResult ExtractEntry(dos::Handle archive, EntryHeader& entry, const EntryReading& reading) {
+ExtractResult ExtractEntry(dos::Handle archive, EntryHeader& entry, const EntryReading& reading,
+                           const BlockDecoding* blocks) {
   const int64_t startPos = dos::Position(archive);
   if (startPos < 0) return Failed(ArchiveResult::ReadFailed);
   uint16_t computed = CheckStart;
@@ -141,8 +144,18 @@ ExtractResult ExtractEntry(dos::Handle archive, EntryHeader& entry, const EntryR
           return Failed(r);
       } else if (entry.method == Densed) {
         FileStreams streams = FileStreams::ForDecode(archive, output, key, reading.observer);
-        CodecResult result =
-            reading.decoder.Decode(streams, uint32_t(entry.packedSize), computed, isText);
+        CodecResult result;
+        if (blocks != nullptr && entry.packedSize >= blocks->minPacked) {
+          DensedDecoder& parallelPlain = blocks->decoder.Plain();
+          std::memcpy(parallelPlain.WorkBuffer(), reading.decoder.WorkBuffer(),
+                      DensedDecoder::WorkBufferRoom);
+          result = blocks->decoder.Decode(streams, blocks->runner, uint32_t(entry.packedSize),
+                                          computed, isText);
+          std::memcpy(reading.decoder.WorkBuffer(), parallelPlain.WorkBuffer(),
+                      DensedDecoder::WorkBufferRoom);
+        } else {
+          result = reading.decoder.Decode(streams, uint32_t(entry.packedSize), computed, isText);
+        }
         if (ArchiveResult r = FailureOf(result, streams); r != ArchiveResult::Ok) return Failed(r);
         damaged = result == CodecResult::Damaged;
       } else {

@@ -9,6 +9,7 @@
 #include "archive/format.h"
 #include "archive/scratch_file.h"
 #include "densed/densed.h"
+#include "densed/parallel_decoder.h"
 #include "platform/dos.h"
 
 namespace kelvo {
@@ -23,6 +24,16 @@ struct EntryReading {
   bool testing;
   ScratchFile& scratch;
   EntryObserver& observer;
+};
+
+// A Densed entry of at least minPacked bytes of data is decoded block by
+// block with decoder, its work spread over runner. The run's decoder's
+// buffers are handed to it first and taken back after, so that the entry
+// leaves them exactly as the run's decoder alone would.
+struct BlockDecoding {
+  DensedParallelDecoder& decoder;
+  DensedTaskRunner& runner;
+  int32_t minPacked;
 };
 
 // How ExtractEntry ended: Ok with the entry's outcome (also told to the
@@ -40,7 +51,9 @@ struct ExtractResult {
 // the entry's name: always for a Good entry, for a CheckError entry only
 // where no file of that name exists (one that does is never replaced by
 // data that failed its check), and never for one reported Damaged.
-ExtractResult ExtractEntry(dos::Handle archive, EntryHeader& entry, const EntryReading& reading);
+// blocks, when given, decodes a large Densed entry block by block.
+ExtractResult ExtractEntry(dos::Handle archive, EntryHeader& entry, const EntryReading& reading,
+                           const BlockDecoding* blocks = nullptr);
 
 // The steps of ExtractEntry that also serve a reader that restores an entry
 // on another thread than the one that reports it and gives it its name.

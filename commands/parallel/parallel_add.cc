@@ -16,6 +16,7 @@
 #include "archive/entry_header.h"
 #include "archive/entry_writer.h"
 #include "archive/file_streams.h"
+#include "commands/parallel/block_runner.h"
 #include "commands/parallel/work_pool.h"
 #include "densed/block_check.h"
 #include "densed/densed.h"
@@ -72,19 +73,6 @@ struct Step {
   ArchiveResult result = ArchiveResult::Ok;
   RunErrorSignal signal{0};
   std::vector<uint8_t> bytes;
-};
-
-// Runs the tasks of the block by block coding of a large file on a pool of
-// their own, which nothing else waits on.
-class BlockRunner final : public DensedTaskRunner {
- public:
-  explicit BlockRunner(WorkPool& pool) : pool_(pool) {}
-  void Run(std::function<void()> task) override {
-    pool_.Submit([task = std::move(task)](int) { task(); });
-  }
-
- private:
-  WorkPool& pool_;
 };
 
 // An observer that hears nothing: the reading side of the coding streams

@@ -16,9 +16,11 @@
 #include "archive/entry_header.h"
 #include "archive/file_streams.h"
 #include "archive/safe_name.h"
+#include "commands/parallel/block_runner.h"
 #include "commands/parallel/work_pool.h"
 #include "densed/block_check.h"
 #include "densed/densed.h"
+#include "densed/parallel_decoder.h"
 #include "densed/text_reduction.h"
 #include "platform/run_error.h"
 #include "select/elapsed.h"
@@ -33,6 +35,9 @@ constexpr size_t EntriesAheadPerWorker = 4;
 // each block, some 90 MB of a file): an entry with more is left to its turn,
 // so that what is kept never grows with the size of a file.
 constexpr size_t MaxShownPerEntry = 8192;
+// A Densed entry of at least this much data is decoded block by block on
+// a pool of its own, in its turn on the run's thread (eight blocks' worth).
+constexpr int32_t LargeEntry = 8 * 32768;
 // How often the run's thread, while it waits for a worker, looks for a
 // break.
 constexpr auto BreakLook = std::chrono::milliseconds(20);
@@ -155,9 +160,12 @@ class WatchedStreams final : public DensedStreams {
 // their turn: no data, no key for it, or no decoder for its method).
 // A short Stored text entry is left to its turn too: its CRs are put back
 // in the decoder's buffer, and there they may reach into the block half,
-// which the next entry may read.
+// which the next entry may read. A large Densed entry is left to its turn,
+// where its blocks are decoded on several threads with the run's decoder's
+// buffers.
 bool Restorable(const EntryHeader& entry, uint16_t key) {
   if (entry.packedSize <= 0) return false;
+  if (entry.method == Densed && entry.packedSize >= LargeEntry) return false;
   if (entry.method != Stored && entry.method != Densed) return false;
   if (entry.method == Stored && (entry.flags & FlagText) != 0 && entry.packedSize < BlockSize)
     return false;
@@ -246,6 +254,11 @@ class ParallelExtract::Work {
   // Set under lock_ (for the waits on it), read by workers anywhere.
   std::atomic<bool> stopping_{false};
   std::unique_ptr<WorkPool> pool_;
+  // The block by block decoding of the large entries, made for the first
+  // one; used only by the run's thread, one entry at a time.
+  std::unique_ptr<WorkPool> blockPool_;
+  std::unique_ptr<DensedParallelDecoder> blocks_;
+  std::unique_ptr<BlockRunner> blockRunner_;
 };
 
 ParallelExtract::Work::Work(int threads, dos::Handle archive, bool testing, uint16_t key,
@@ -271,6 +284,7 @@ ParallelExtract::Work::~Work() {
     stopping_ = true;
   }
   pool_.reset();  // waits for the workers
+  blockPool_.reset();
   auto drop = [this](const std::shared_ptr<Ahead>& a) {
     if (a && a->scratch != nullptr) scratchFiles_.Forget(*a->scratch);
   };
@@ -487,7 +501,21 @@ bool ParallelExtract::Work::Next(EntryHeader& entry) {
 ExtractResult ParallelExtract::Work::InItsTurn(EntryHeader& entry, const Ahead& a,
                                                const EntryReading& reading) {
   if (!dos::Seek(archive_, a.dataPos)) return ExtractResult{ArchiveResult::ReadFailed};
-  ExtractResult result = ExtractEntry(archive_, entry, reading);
+  const bool large = entry.method == Densed && entry.packedSize >= LargeEntry;
+  if (large && !blocks_) {
+    // Two workers fewer than the run's threads, as for the coding of a
+    // large file: the workers restoring other entries ahead go on beside it.
+    blockPool_ = std::make_unique<WorkPool>(threads_);
+    blocks_ = std::make_unique<DensedParallelDecoder>(unsigned(threads_ > 3 ? threads_ - 2 : threads_));
+    blockRunner_ = std::make_unique<BlockRunner>(*blockPool_);
+  }
+  ExtractResult result;
+  if (large) {
+    const BlockDecoding blocks{*blocks_, *blockRunner_, LargeEntry};
+    result = ExtractEntry(archive_, entry, reading, &blocks);
+  } else {
+    result = ExtractEntry(archive_, entry, reading);
+  }
   if (a.skipFailed) {
     // The next header is where the entry's turn has left the archive.
     scanPos_ = dos::Position(archive_);

@@ -141,11 +141,23 @@ std::vector<File> ManySmallFiles() {
   return files;
 }
 
+// Prose and noise by turns, pieces of 20000 bytes: an entry of Densed
+// blocks whose packed data is more than half its size.
+std::string ProseAndNoise(size_t size, uint32_t seed) {
+  std::string bytes;
+  for (uint32_t i = 0; bytes.size() < size; ++i)
+    bytes += i % 2 == 0 ? Prose(20000, seed + i) : Noise(20000, seed + i);
+  bytes.resize(size);
+  return bytes;
+}
+
 // Files large enough to be coded block by block on several threads, one at
-// a time, beside small ones coded whole meanwhile.
+// a time, beside small ones coded whole meanwhile; E.DAT has packed data
+// enough to be decoded block by block on several threads too.
 std::vector<File> LargeFiles() {
   return {{"A.TXT", Prose(400000, 21)},    {"B.BIN", Noise(280000, 22)},
           {"C.DAT", Records(300000)},      {"D.BIN", RunsAndRepeats(23)},
+          {"E.DAT", ProseAndNoise(900000, 26)},
           {"SMALL1.TXT", Prose(3000, 24)}, {"SMALL2.BIN", Noise(2000, 25)}};
 }
 
@@ -183,7 +195,10 @@ const Case Cases[] = {
      {{"kelvo", {"a", "ARC", "*.*"}},
       {"kelvo", {"t", "ARC"}},
       {"kelvo", {"x", "/y", "ARC"}, "OUT", "", {"ARC.KLV"}},
-      {"kelvo", {"a", "/gKey", "GAR", "A.TXT", "B.BIN"}},
+      {"kelvo", {"l", "ARC"}},
+      {"kelvo", {"a", "/gKey", "GAR", "A.TXT", "B.BIN", "E.DAT"}},
+      {"kelvo", {"t", "/gKey", "GAR"}},
+      {"kelvo", {"x", "/y", "/gKey", "GAR", "E.DAT"}, "GOUT", "", {"GAR.KLV"}},
       {"kelvo", {"a", "/y", "/v300", "VOL", "*.TXT", "*.BIN"}}}},
     // The tree in T, where the archive is written and updated; what is
     // extracted goes elsewhere, out of the way of /r.
@@ -314,6 +329,14 @@ TEST_P(ThreadIdentityTest, SeveralThreadsLeaveWhatOneLeaves) {
   ASSERT_FALSE(HasFailure());
   // The runs did their work: every step that extracts found entries.
   ASSERT_NE(one.transcript.find("[status 0]"), std::string::npos) << one.transcript;
+  // E.DAT's entry has more than eight blocks' worth (256 KB) of packed
+  // data, so that it is decoded block by block on several threads.
+  if (std::string(c.name) == "LargeFiles") {
+    static const std::regex Line(" E\\.DAT +[0-9]+ +([0-9]+) +[0-9.]+ +Densed ");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(one.transcript, m, Line)) << one.transcript;
+    EXPECT_GE(std::stoi(m[1].str()), 8 * 32768);
+  }
   for (int threads : {2, 3, 16}) {
     SCOPED_TRACE(std::to_string(threads) + " threads");
     const Outcome several = RunCase(c, dir, threads);

@@ -35,9 +35,15 @@ constexpr size_t EntriesAheadPerWorker = 4;
 // each block, some 90 MB of a file): an entry with more is left to its turn,
 // so that what is kept never grows with the size of a file.
 constexpr size_t MaxShownPerEntry = 8192;
-// A Densed entry of at least this much data is decoded block by block on
-// a pool of its own, in its turn on the run's thread (eight blocks' worth).
+// A Densed entry of at least this much data (eight blocks' worth) that
+// holds at least half of the archive from its data on is decoded block by
+// block on a pool of its own, in its turn on the run's thread: the workers
+// would have little else to do meanwhile. Among many entries, a large one
+// is restored ahead as the others are, whole, on one worker.
 constexpr int32_t LargeEntry = 8 * 32768;
+// The block decoder gains nothing from more workers than this: the run's
+// thread, which reads, replays and writes the blocks, is then the limit.
+constexpr int MaxBlockWorkers = 6;
 // How often the run's thread, while it waits for a worker, looks for a
 // break.
 constexpr auto BreakLook = std::chrono::milliseconds(20);
@@ -160,12 +166,9 @@ class WatchedStreams final : public DensedStreams {
 // their turn: no data, no key for it, or no decoder for its method).
 // A short Stored text entry is left to its turn too: its CRs are put back
 // in the decoder's buffer, and there they may reach into the block half,
-// which the next entry may read. A large Densed entry is left to its turn,
-// where its blocks are decoded on several threads with the run's decoder's
-// buffers.
+// which the next entry may read.
 bool Restorable(const EntryHeader& entry, uint16_t key) {
   if (entry.packedSize <= 0) return false;
-  if (entry.method == Densed && entry.packedSize >= LargeEntry) return false;
   if (entry.method != Stored && entry.method != Densed) return false;
   if (entry.method == Stored && (entry.flags & FlagText) != 0 && entry.packedSize < BlockSize)
     return false;
@@ -195,6 +198,8 @@ class ParallelExtract::Work {
     // The reading ahead could not get past its data: it is the last entry
     // read ahead, and its turn reads on from where it leaves the archive.
     bool skipFailed = false;
+    // Decoded block by block on several threads in its turn.
+    bool blockByBlock = false;
     // Set by the worker, under the lock.
     bool ended = false;
     // Set by the run's thread: the entry is not wanted after all.
@@ -245,6 +250,7 @@ class ParallelExtract::Work {
   std::deque<std::shared_ptr<Ahead>> ahead_;
   std::shared_ptr<Ahead> current_;  // the entry Next gave
   int64_t scanPos_ = 0;             // where the reading ahead goes on
+  int64_t archiveSize_ = 0;
   bool scanEnded_ = false;
   ArchiveResult scanFailure_ = ArchiveResult::Ok;
   bool alone_ = false;
@@ -271,6 +277,7 @@ ParallelExtract::Work::Work(int threads, dos::Handle archive, bool testing, uint
       judge_(std::move(judge)),
       decoders_(size_t(threads_)) {
   scanPos_ = dos::Position(archive_);
+  archiveSize_ = dos::Size(archive_);
   // The views are made here, on the run's thread, which owns the archive's
   // handle; each worker then moves only its own.
   for (int i = 0; i < threads_; ++i) views_.push_back(dos::OpenView(archive_));
@@ -330,6 +337,11 @@ void ParallelExtract::Work::Fill() {
       break;
     }
     a->prospect = Restorable(a->entry, key_) ? judge_(a->entry) : Prospect::InItsTurn;
+    // An entry that holds most of what is left of the archive is decoded
+    // block by block in its turn, with the run's decoder's buffers.
+    a->blockByBlock = a->entry.method == Densed && a->entry.packedSize >= LargeEntry &&
+                      archiveSize_ - a->dataPos <= 2 * int64_t(a->entry.packedSize);
+    if (a->blockByBlock) a->prospect = Prospect::InItsTurn;
     if (a->prospect == Prospect::Now && !alone_) Submit(a);
     ahead_.push_back(std::move(a));
   }
@@ -501,12 +513,13 @@ bool ParallelExtract::Work::Next(EntryHeader& entry) {
 ExtractResult ParallelExtract::Work::InItsTurn(EntryHeader& entry, const Ahead& a,
                                                const EntryReading& reading) {
   if (!dos::Seek(archive_, a.dataPos)) return ExtractResult{ArchiveResult::ReadFailed};
-  const bool large = entry.method == Densed && entry.packedSize >= LargeEntry;
+  const bool large = a.blockByBlock;
   if (large && !blocks_) {
     // Two workers fewer than the run's threads, as for the coding of a
-    // large file: the workers restoring other entries ahead go on beside it.
-    blockPool_ = std::make_unique<WorkPool>(threads_);
-    blocks_ = std::make_unique<DensedParallelDecoder>(unsigned(threads_ > 3 ? threads_ - 2 : threads_));
+    // large file, and no more than the decoder gains from.
+    const int workers = std::min(threads_ > 3 ? threads_ - 2 : threads_, MaxBlockWorkers);
+    blockPool_ = std::make_unique<WorkPool>(workers);
+    blocks_ = std::make_unique<DensedParallelDecoder>(unsigned(workers));
     blockRunner_ = std::make_unique<BlockRunner>(*blockPool_);
   }
   ExtractResult result;

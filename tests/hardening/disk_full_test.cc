@@ -263,6 +263,33 @@ TEST_F(DiskFullTest, OnSeveralThreadsWhereOneThreadFails) {
   EXPECT_GE(fullDisks, 1) << "the disk never filled";
 }
 
+// One large entry, which several threads decode block by block: the disk
+// fills inside it, at a moment moved by a filler file, and the run ends as
+// on one thread, with no scratch file and nothing under the entry's name.
+TEST_F(DiskFullTest, InsideALargeEntryDecodedBlockByBlock) {
+  std::string big;
+  for (uint32_t i = 0; big.size() < 900000; ++i) big += i % 2 ? Noise(20000, 60 + i) : Text(20000);
+  Dir().WriteFile("BIG.DAT", big);
+  Kelvo({"a", "ARC", "BIG.DAT"});
+  ASSERT_GE(Dir().ReadFile("ARC.KLV").size(), size_t(400000));
+  KELVO_REQUIRE_DISK(512);
+  for (size_t fill : {0, 150000, 380000}) {
+    SCOPED_TRACE("filler of " + std::to_string(fill) + " bytes");
+    std::string one;
+    for (int threads : {1, 3, 16}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads");
+      for (const std::string& name : Dir().List("FS")) std::filesystem::remove(Dir().PathOf("FS/" + name));
+      Dir().WriteFile("FS/FILL", std::string(fill, 'f'));
+      e2e::RunResult extracted = KelvoOnThreads(threads, {"e", "..\\ARC"}, Dir().PathOf("FS"));
+      ExpectFullDisk(extracted);
+      EXPECT_TRUE(NoLeftovers());
+      const std::string outcome = Outcome(extracted, Dir());
+      if (threads == 1) one = outcome;
+      EXPECT_EQ(outcome, one);
+    }
+  }
+}
+
 // The self-extractor reports a full disk as its run-time error 187 (or 101),
 // and the self-extracting archive ends with that status.
 TEST_F(DiskFullTest, WhileSelfExtracting) {

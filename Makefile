@@ -83,7 +83,7 @@ tsan: deps
 	$(TSAN_RUN) build-tsan/tests/parallel/parallel_test --gtest_filter='CrossEntry*:*ManySmallFiles:*LargeFiles'
 	$(TSAN_RUN) build-tsan/tests/golden/golden_test --gtest_filter='*Threads'
 	$(TSAN_RUN) build-tsan/tests/hardening/hardening_test \
-	  --gtest_filter='*BreakTest*Tree*4Threads:*OnSeveralThreads*'
+	  --gtest_filter='*BreakTest*Tree*4Threads:*OnSeveralThreads*:*InsideALargeEntry*'
 
 clang:
 	@tools/ensure-deps --clang

@@ -2,8 +2,6 @@
 // gives the file its name, date, time and attributes.
 #include "archive/entry_reader.h"
 
-#include <cstring>
-
 #include "archive/block_io.h"
 #include "archive/check.h"
 #include "densed/block_check.h"
@@ -145,14 +143,9 @@ ExtractResult ExtractEntry(dos::Handle archive, EntryHeader& entry, const EntryR
       } else if (entry.method == Densed) {
         FileStreams streams = FileStreams::ForDecode(archive, output, key, reading.observer);
         CodecResult result;
-        if (blocks != nullptr && entry.packedSize >= blocks->minPacked) {
-          DensedDecoder& parallelPlain = blocks->decoder.Plain();
-          std::memcpy(parallelPlain.WorkBuffer(), reading.decoder.WorkBuffer(),
-                      DensedDecoder::WorkBufferRoom);
-          result = blocks->decoder.Decode(streams, blocks->runner, uint32_t(entry.packedSize),
-                                          computed, isText);
-          std::memcpy(reading.decoder.WorkBuffer(), parallelPlain.WorkBuffer(),
-                      DensedDecoder::WorkBufferRoom);
+        if (blocks != nullptr && blocks->Takes(entry.packedSize)) {
+          result = blocks->Decode(reading.decoder, streams, uint32_t(entry.packedSize), computed,
+                                  isText);
         } else {
           result = reading.decoder.Decode(streams, uint32_t(entry.packedSize), computed, isText);
         }

@@ -9,7 +9,6 @@
 #include "archive/format.h"
 #include "archive/scratch_file.h"
 #include "densed/densed.h"
-#include "densed/parallel_decoder.h"
 #include "platform/dos.h"
 
 namespace kelvo {
@@ -26,14 +25,20 @@ struct EntryReading {
   EntryObserver& observer;
 };
 
-// A Densed entry of at least minPacked bytes of data is decoded block by
-// block with decoder, its work spread over runner. The run's decoder's
-// buffers are handed to it first and taken back after, so that the entry
-// leaves them exactly as the run's decoder alone would.
-struct BlockDecoding {
-  DensedParallelDecoder& decoder;
-  DensedTaskRunner& runner;
-  int32_t minPacked;
+// A decoder of large Densed entries block by block, which the reader on
+// several threads lends ExtractEntry. It is an interface so that the
+// readers on one thread (the self-extractor among them) never link the
+// block-parallel decoder and its threads' synchronisation.
+class BlockDecoding {
+ public:
+  virtual ~BlockDecoding() = default;
+  // Whether an entry of packedSize bytes of Densed data is decoded here.
+  virtual bool Takes(int32_t packedSize) const = 0;
+  // DensedDecoder::Decode of such an entry, as runDecoder would decode it:
+  // runDecoder's buffers are handed over first and taken back after, so
+  // that the entry leaves them exactly as runDecoder alone would.
+  virtual CodecResult Decode(DensedDecoder& runDecoder, DensedStreams& streams,
+                             uint32_t packedSize, uint16_t& check, bool entryIsText) const = 0;
 };
 
 // How ExtractEntry ended: Ok with the entry's outcome (also told to the

@@ -48,6 +48,28 @@ constexpr int MaxBlockWorkers = 6;
 // break.
 constexpr auto BreakLook = std::chrono::milliseconds(20);
 
+// The block-parallel decoder lent to ExtractEntry for an entry decoded
+// block by block in its turn: it gets the run's decoder's buffers first
+// and gives them back after.
+class LentBlockDecoder final : public BlockDecoding {
+ public:
+  LentBlockDecoder(DensedParallelDecoder& decoder, DensedTaskRunner& runner)
+      : decoder_(decoder), runner_(runner) {}
+  bool Takes(int32_t packedSize) const override { return packedSize >= LargeEntry; }
+  CodecResult Decode(DensedDecoder& runDecoder, DensedStreams& streams, uint32_t packedSize,
+                     uint16_t& check, bool entryIsText) const override {
+    DensedDecoder& plain = decoder_.Plain();
+    std::memcpy(plain.WorkBuffer(), runDecoder.WorkBuffer(), DensedDecoder::WorkBufferRoom);
+    CodecResult result = decoder_.Decode(streams, runner_, packedSize, check, entryIsText);
+    std::memcpy(runDecoder.WorkBuffer(), plain.WorkBuffer(), DensedDecoder::WorkBufferRoom);
+    return result;
+  }
+
+ private:
+  DensedParallelDecoder& decoder_;
+  DensedTaskRunner& runner_;
+};
+
 // What the entry's display is told while its data moves, in order.
 struct Shown {
   bool start;      // ProgressStarted(amount), else ProgressShown(fraction)
@@ -524,7 +546,7 @@ ExtractResult ParallelExtract::Work::InItsTurn(EntryHeader& entry, const Ahead& 
   }
   ExtractResult result;
   if (large) {
-    const BlockDecoding blocks{*blocks_, *blockRunner_, LargeEntry};
+    const LentBlockDecoder blocks{*blocks_, *blockRunner_};
     result = ExtractEntry(archive_, entry, reading, &blocks);
   } else {
     result = ExtractEntry(archive_, entry, reading);

@@ -33,7 +33,7 @@ struct SfxRun {
   int endingStatus = 0;
 };
 
-// Extracts (or tests, by run.testMode) every entry matching the file spec,
+// Extracts (or tests, by run.testMode) every entry matching the file pattern,
 // asking before overwriting a file and before creating a directory, then
 // writes the count line. EntriesFailed when an entry's line reported a
 // failure.

@@ -1,4 +1,4 @@
-// The stub's extraction and test loop: every entry matching the file spec is
+// The stub's extraction and test loop: every entry matching the file pattern is
 // restored (or tested), after the overwrite and create-directory questions;
 // the count line follows, even for no entry at all.
 #include "archive/entry_header.h"

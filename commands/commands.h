@@ -10,7 +10,9 @@
 
 namespace kelvo {
 
-struct EntryHeader;
+namespace api {
+struct Entry;
+}
 class EntryDisplay;
 
 // ---- List and the archive walk ----------------------------------------------
@@ -19,11 +21,12 @@ class EntryDisplay;
 // given. RunErrorCode::ArchiveNotFound when the archive word names no
 // archive.
 CommandResult ForEachArchive(RunContext& run, bool extract);
-// The table of the archive bound to run.archiveFile.
+// The table of the archive file named by run.archiveFile, read through the
+// library.
 void ListArchive(RunContext& run, EntryDisplay& display);
 // One line of the table for one entry; with showComment an entry's comment
 // takes the place of the columns after its method.
-void ListLine(const EntryHeader& entry, bool showComment);
+void ListLine(const api::Entry& entry, bool showComment);
 
 // ---- Extract and test -------------------------------------------------------
 // Extracts or tests the selected entries of one archive; with /d (not

@@ -88,12 +88,16 @@ std::string RatioText(int32_t packed, int32_t original) {
 EntryDisplay::EntryDisplay(Options& options) : options_(options) {}
 
 void EntryDisplay::ShowTitle(TitleKind kind, std::string_view name, const ArchiveHeader& header) {
+  ShowTitle(kind, name, header.created);
+}
+
+void EntryDisplay::ShowTitle(TitleKind kind, std::string_view name, uint32_t created) {
   lastNameWidth_ = 0;
   std::string text = "\n";
   text += kind == TitleKind::Open ? ArchiveText.openArchive : ArchiveText.createArchive;
   text += name;
   text += "\n";
-  text += ArchiveDateLine(header.created);
+  text += ArchiveDateLine(created);
   text += "\n\n";
   dos::WriteOut(text);
 }

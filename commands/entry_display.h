@@ -32,6 +32,8 @@ class EntryDisplay : public EntryObserver {
   // the archive date line and one more empty line, on standard output. The
   // next entry shown gets its directory rule.
   void ShowTitle(TitleKind kind, std::string_view name, const ArchiveHeader& header);
+  // The same with the archive's date and time of creation, packed.
+  void ShowTitle(TitleKind kind, std::string_view name, uint32_t created);
 
   void AddingStarted(const ShortString& name, std::string_view sourceDirectory) override;
   ShortString AskComment() override;

@@ -1,15 +1,13 @@
 // The l and v commands: one archive's table of matching entries, one line
 // per entry, and the totals line.
-#include "archive/archive_header.h"
-#include "archive/entry_header.h"
-#include "archive/format.h"
 #include "archive/safe_name.h"
-#include "commands/archive_io.h"
-#include "commands/archive_open.h"
 #include "commands/commands.h"
+#include "commands/entry_display.h"
 #include "commands/entry_texts.h"
+#include "commands/library_results.h"
 #include "editions/commands_texts.h"
 #include "editions/edition.h"
+#include "kelvo/reader.hpp"
 #include "platform/dos.h"
 #include "select/decimal.h"
 #include "select/names.h"
@@ -37,7 +35,7 @@ ShortString RatioField(int64_t packed, int64_t original) {
 char Letter(int pair, bool set) { return CommandsText.attributeLetters[pair * 2 + (set ? 1 : 0)]; }
 
 ShortString MethodName(uint8_t method) {
-  if (method <= Densed) return ShortString(CommandsText.methodNames[method]);
+  if (method <= uint8_t(api::Method::Densed)) return ShortString(CommandsText.methodNames[method]);
   return ShortString(CommandsText.unknownMethod);
 }
 
@@ -57,60 +55,78 @@ void WriteTitles() {
   Out("\n");
 }
 
+// Opens the archive file `name` and shows its "Open archive - " title. A
+// self-extracting archive turns the self-extractor flag on and the key off
+// for the rest of the run, as every command's opening does. A failure ends
+// the run.
+void OpenForListing(RunContext& run, api::Reader& reader, const ShortString& name,
+                    EntryDisplay& display) {
+  Require(reader.OpenCp866(name.view()));
+  const api::ArchiveInfo& archive = reader.Archive();
+  if (archive.selfExtracting) {
+    run.options.sfx = true;
+    run.garbleKey = 0;
+  }
+  if (!(ShortString(archive.name.bytes) == run.tempArchiveFile.name))
+    display.ShowTitle(TitleKind::Open, archive.name.bytes, archive.created);
+}
+
 }  // namespace
 
-void ListLine(const EntryHeader& entry, bool showComment) {
+void ListLine(const api::Entry& entry, bool showComment) {
   ShortString line;
-  line += Letter(4, Contains(entry.name, '\\'));
+  line += Letter(4, entry.name.bytes.find('\\') != std::string::npos);
   // The name and the comment come from the archive: control characters in
   // them are shown as "?".
-  line += PadRight(ShortString(Printable(NameOf(entry.name))), ' ', NameColumn).view();
+  line += PadRight(ShortString(Printable(NameOf(ShortString(entry.name.bytes)))), ' ', NameColumn)
+              .view();
   line += ListedSize(entry.originalSize).view();
   line += ListedSize(entry.packedSize).view();
   line += RatioField(entry.packedSize, entry.originalSize).view();
   line += RightAlign(MethodName(entry.method), 9).view();
   Out(line);
-  if ((entry.flags & FlagComment) && showComment) {
+  if (entry.hasComment && showComment) {
     Out(" ");
-    Out(Printable(entry.comment.Left(CommentShown)));
+    Out(Printable(ShortString(entry.comment.bytes).Left(CommentShown)));
     Out("\n");
     return;
   }
   line = RightAlign(Hex4(entry.checkValue), 5);
   line += ' ';
-  line += ListingDateTime(entry.fileTime).view();
+  line += ListingDateTime(entry.dosTime).view();
   line += ' ';
   line += Letter(0, entry.attributes & dos::AttrReadOnly);
   line += Letter(1, entry.attributes & dos::AttrHidden);
   line += Letter(2, entry.attributes & dos::AttrSystem);
   line += Letter(3, entry.attributes & dos::AttrArchive);
   line += ' ';
-  line += Letter(5, entry.flags & FlagText);
-  line += Letter(5, entry.flags & FlagGarbled);
-  line += Letter(5, entry.flags & FlagComment);
+  line += Letter(5, entry.text);
+  line += Letter(5, entry.garbled);
+  line += Letter(5, entry.hasComment);
   Out(line);
   Out("\n");
 }
 
 void ListArchive(RunContext& run, EntryDisplay& display) {
-  ArchiveHeader header;
-  OpenForCommand(run, run.archiveFile, header, ArchiveAccess::Read, display);
+  api::Reader reader;
+  OpenForListing(run, reader, run.archiveFile.name, display);
   WriteTitles();
   Out(Fill('-', 75));
   Out("\n");
   // The sums are kept wide, so that archives of more than 2 GiB in all still
   // show their true totals.
   int64_t originalSum = 0, packedSum = 0, count = 0;
-  EntryHeader entry;
-  while (NextEntry(run.archiveFile.handle, entry)) {
-    if (MatchesAny(run.args, entry.name)) {
+  api::Entry entry;
+  api::Status status;
+  while ((status = reader.Next(entry)) == api::Status::Ok) {
+    if (MatchesAny(run.args, ShortString(entry.name.bytes))) {
       ListLine(entry, run.options.comment);
       originalSum += entry.originalSize;
       packedSum += entry.packedSize;
       ++count;
     }
-    Require(SkipEntryData(run.archiveFile.handle, entry));
   }
+  if (status != api::Status::End) Require(status);
   Out(Fill('-', 39));
   Out("\n");
   ShortString line = DecimalField(count, 4);

@@ -193,6 +193,12 @@ kelvo_status kelvo_reader_open(const char* path, const kelvo_read_options* optio
   return OpenReader(reader, [&](Reader& r) { return r.Open(path, ReadOptionsOf(options)); });
 }
 
+kelvo_status kelvo_reader_open_cp866(const char* path, const kelvo_read_options* options,
+                                     kelvo_reader** reader) {
+  if (path == nullptr) return KELVO_INVALID_ARGUMENT;
+  return OpenReader(reader, [&](Reader& r) { return r.OpenCp866(path, ReadOptionsOf(options)); });
+}
+
 kelvo_status kelvo_reader_open_memory(const void* data, size_t size,
                                       const kelvo_read_options* options, kelvo_reader** reader) {
   return OpenReader(reader,

@@ -72,6 +72,17 @@ struct Reader::Impl {
     return Begin(header, volume);
   }
 
+  // The archive file `name`, the first of its set.
+  Status OpenFirst(const ShortString& name, const ReadOptions& given) {
+    options = given;
+    if (Status s = OpenVolume(name, 0); s != Status::Ok) {
+      Close();
+      return s;
+    }
+    volumes.push_back(name);
+    return Status::Ok;
+  }
+
   // Goes on with the next volume of the set; End when there is none.
   Status NextVolume() {
     int n = info.volume + 1;
@@ -207,13 +218,17 @@ Status Reader::Open(std::string_view path, const ReadOptions& options) {
     impl_->Close();
     std::optional<ShortString> name = impl::ToDosPath(path);
     if (!name) return Status::InvalidArgument;
-    impl_->options = options;
-    if (Status s = impl_->OpenVolume(*name, 0); s != Status::Ok) {
-      impl_->Close();
-      return s;
-    }
-    impl_->volumes.push_back(*name);
-    return Status::Ok;
+    return impl_->OpenFirst(*name, options);
+  });
+}
+
+Status Reader::OpenCp866(std::string_view path, const ReadOptions& options) {
+  return impl::Guarded([&]() -> Status {
+    impl_->Close();
+    if (path.empty() || path.size() > ShortString::Capacity ||
+        path.find('\0') != std::string_view::npos)
+      return Status::InvalidArgument;
+    return impl_->OpenFirst(ShortString(path), options);
   });
 }
 

@@ -135,6 +135,12 @@ KELVO_API kelvo_status kelvo_reader_open(const char* path, const kelvo_read_opti
 KELVO_API kelvo_status kelvo_reader_open_memory(const void* data, size_t size,
                                                 const kelvo_read_options* options,
                                                 kelvo_reader** reader);
+/* The same as kelvo_reader_open for a path already in code page 866 (as the
+   bytes of the archive's texts are): taken byte for byte, with no conversion
+   and no change of separator. */
+KELVO_API kelvo_status kelvo_reader_open_cp866(const char* path,
+                                               const kelvo_read_options* options,
+                                               kelvo_reader** reader);
 /* Closes the reader and frees it; NULL is allowed. */
 KELVO_API void kelvo_reader_close(kelvo_reader* reader);
 /* Callbacks copied into the reader; NULL for none. */

@@ -85,6 +85,13 @@ class KELVO_API Reader {
   // NotAnArchive, NewerVersion, ReadFailed, InUse (a run that writes it
   // holds it), InvalidArgument.
   Status Open(std::string_view path, const ReadOptions& options = {});
+  // The same for a path already in code page 866, as DosText::bytes holds
+  // the names of an archive (and as the kelvo programs keep their own): the
+  // bytes go to the disk as they are, with no conversion and no change of
+  // separator, and Archive().name holds them unchanged. InvalidArgument for
+  // an empty path, one longer than 255 bytes, or one holding a zero byte;
+  // otherwise the statuses of Open.
+  Status OpenCp866(std::string_view path, const ReadOptions& options = {});
   // The same for an archive held in memory: the `size` bytes at `data`,
   // which are not copied and must stay as they are while the reader is open.
   Status OpenMemory(const void* data, size_t size, const ReadOptions& options = {});

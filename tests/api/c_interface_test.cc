@@ -46,11 +46,28 @@ TEST_F(CInterface, RoundTripsAndWritesAsTheCppInterface) {
   EXPECT_TRUE(WithoutDate(ReadBytes("C.KLV")) == WithoutDate(ReadBytes("CPP.KLV")));
 }
 
+// A path in code page 866 opens the file whose UTF-8 name it is, as the C++
+// reader's OpenCp866 does.
+TEST_F(CInterface, OpensAPathInCodePage866) {
+  Kelvo({"a", "\xD0\x90\xD0\xA0\xD0\xA5\xD0\x98\xD0\x92", "SHORT.TXT"});  // "АРХИВ"
+  kelvo_reader* reader = nullptr;
+  ASSERT_EQ(kelvo_reader_open_cp866(Path("\x80\x90\x95\x88\x82.KLV").c_str(), nullptr, &reader),
+            KELVO_OK);
+  kelvo_entry entry{};
+  ASSERT_EQ(kelvo_reader_next(reader, &entry), KELVO_OK);
+  EXPECT_EQ(std::string(entry.name, entry.name_size), "SHORT.TXT");
+  EXPECT_EQ(kelvo_reader_next(reader, &entry), KELVO_END);
+  kelvo_reader_close(reader);
+}
+
 TEST_F(CInterface, HandlesRefuseWhatTheyCannotUse) {
   kelvo_reader* reader = reinterpret_cast<kelvo_reader*>(1);
   EXPECT_EQ(kelvo_reader_open(Path("MISSING.KLV").c_str(), nullptr, &reader), KELVO_NOT_FOUND);
   EXPECT_EQ(reader, nullptr);
   EXPECT_EQ(kelvo_reader_open(nullptr, nullptr, &reader), KELVO_INVALID_ARGUMENT);
+  EXPECT_EQ(kelvo_reader_open_cp866(nullptr, nullptr, &reader), KELVO_INVALID_ARGUMENT);
+  EXPECT_EQ(kelvo_reader_open_cp866("", nullptr, &reader), KELVO_INVALID_ARGUMENT);
+  EXPECT_EQ(reader, nullptr);
   const char garbage[] = "no archive here";
   EXPECT_EQ(kelvo_reader_open_memory(garbage, sizeof garbage, nullptr, &reader),
             KELVO_NOT_AN_ARCHIVE);

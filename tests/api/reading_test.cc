@@ -284,6 +284,39 @@ TEST_F(Reading, WhereTheWalkEnds) {
   EXPECT_EQ(missing.Next(entry), Status::InvalidArgument);
 }
 
+// A path in code page 866 (as the archive's names and the programs' own are)
+// reaches the file byte for byte, where the UTF-8 path would have to be
+// converted, and the archive keeps the name as given; what no name can be
+// is refused before the disk is asked.
+TEST_F(Reading, APathInCodePage866IsTakenByteForByte) {
+  // "АРХИВ": the archiver is given it in UTF-8, the reader in code page 866.
+  Kelvo({"a", "\xD0\x90\xD0\xA0\xD0\xA5\xD0\x98\xD0\x92", "SHORT.TXT"});
+  Dir().MakeDir("SUB");
+  Kelvo({"a", "SUB/IN", "SHORT.TXT"});
+  for (const std::string& path :
+       {Path("\x80\x90\x95\x88\x82.KLV"), Path("SUB/IN.KLV"), Path("sub/in.klv")}) {
+    SCOPED_TRACE(path);
+    Reader reader;
+    ASSERT_EQ(reader.OpenCp866(path), Status::Ok);
+    EXPECT_EQ(reader.Archive().name.bytes, path) << "the separators and letters as given";
+    Entry entry;
+    ASSERT_EQ(reader.Next(entry), Status::Ok);
+    EXPECT_EQ(entry.name.bytes, "SHORT.TXT");
+    EXPECT_TRUE(reader.Test(entry).good());
+    EXPECT_EQ(reader.Next(entry), Status::End);
+  }
+  Reader utf8;
+  EXPECT_EQ(utf8.Open(Path("\x80\x90\x95\x88\x82.KLV")), Status::InvalidArgument)
+      << "not UTF-8";
+  for (const std::string& bad : {std::string(), std::string(256, 'A'), std::string("A\0.KLV", 6)}) {
+    Reader reader;
+    EXPECT_EQ(reader.OpenCp866(bad), Status::InvalidArgument) << bad.size();
+    EXPECT_FALSE(reader.IsOpen());
+  }
+  Reader missing;
+  EXPECT_EQ(missing.OpenCp866(Path("MISSING.KLV")), Status::NotFound);
+}
+
 // Names from the archive are outside input: restored under its own name, an
 // entry whose name leads out of the directory is refused, and nothing
 // appears outside it; restored to memory, such an entry is only bytes.

@@ -34,9 +34,11 @@ void ListLine(const api::Entry& entry, bool showComment);
 CommandResult ExtractArchive(RunContext& run, BoundFile& archive, EntryDisplay& display);
 
 // ---- Delete -----------------------------------------------------------------
-// Rebuilds the archive bound to run.archiveFile without the entries the
-// patterns name. Does nothing when the first pattern is "*.*".
-void DeleteEntries(RunContext& run);
+// Rewrites the archive named by run.archiveFile without the entries the
+// patterns name, through the library, and puts the new copy in its place.
+// Does nothing when the first pattern is "*.*". NotReplaced when the new
+// copy could not take the old one's place (a line says where it was kept).
+CommandResult DeleteEntries(RunContext& run);
 
 // ---- Add family ---------------------------------------------------------------
 // The add family's command. EntriesFailed when a file it was to add was

@@ -5,6 +5,7 @@
 #include "commands/entry_display.h"
 #include "commands/entry_texts.h"
 #include "commands/library_results.h"
+#include "commands/opened_archive.h"
 #include "editions/commands_texts.h"
 #include "editions/edition.h"
 #include "kelvo/reader.hpp"
@@ -55,22 +56,6 @@ void WriteTitles() {
   Out("\n");
 }
 
-// Opens the archive file `name` and shows its "Open archive - " title. A
-// self-extracting archive turns the self-extractor flag on and the key off
-// for the rest of the run, as every command's opening does. A failure ends
-// the run.
-void OpenForListing(RunContext& run, api::Reader& reader, const ShortString& name,
-                    EntryDisplay& display) {
-  Require(reader.OpenCp866(name.view()));
-  const api::ArchiveInfo& archive = reader.Archive();
-  if (archive.selfExtracting) {
-    run.options.sfx = true;
-    run.garbleKey = 0;
-  }
-  if (!(ShortString(archive.name.bytes) == run.tempArchiveFile.name))
-    display.ShowTitle(TitleKind::Open, archive.name.bytes, archive.created);
-}
-
 }  // namespace
 
 void ListLine(const api::Entry& entry, bool showComment) {
@@ -109,7 +94,8 @@ void ListLine(const api::Entry& entry, bool showComment) {
 
 void ListArchive(RunContext& run, EntryDisplay& display) {
   api::Reader reader;
-  OpenForListing(run, reader, run.archiveFile.name, display);
+  Require(reader.OpenCp866(run.archiveFile.name.view()));
+  ArchiveOpened(run, reader.Archive(), display);
   WriteTitles();
   Out(Fill('-', 75));
   Out("\n");

@@ -24,7 +24,7 @@ CommandResult Dispatch(RunContext& run, const CommandTable& commands) {
       if (commands.add) return commands.add(run);
       break;
     case Command::Delete:
-      if (commands.deleteEntries) commands.deleteEntries(run);
+      if (commands.deleteEntries) return commands.deleteEntries(run);
       break;
     case Command::Extract:
       if (commands.forEachArchive) return commands.forEachArchive(run, true);

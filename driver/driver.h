@@ -17,7 +17,7 @@ namespace kelvo {
 // then does nothing more.
 struct CommandTable {
   CommandResult (*add)(RunContext& run);                           // the add family
-  void (*deleteEntries)(RunContext& run);                          // delete
+  CommandResult (*deleteEntries)(RunContext& run);                 // delete
   CommandResult (*forEachArchive)(RunContext& run, bool extract);  // extract or test (true), list (false)
 };
 

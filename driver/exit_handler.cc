@@ -69,9 +69,13 @@ bool FinalizeArchive(RunContext& run) {
   run.archiveFile.Close();
   run.tempArchiveFile.Close();
   if (dos::Replace(run.tempArchiveFile.name, run.archiveFile.name)) return true;
-  WriteLine(ShortString(DriverText.notReplacedHead) + run.archiveFile.name +
-            DriverText.notReplacedMiddle + run.tempArchiveFile.name + DriverText.notReplacedTail);
+  WriteLine(NotReplacedLine(run.archiveFile.name, run.tempArchiveFile.name));
   return false;
+}
+
+ShortString NotReplacedLine(const ShortString& archive, const ShortString& keptAs) {
+  return ShortString(DriverText.notReplacedHead) + archive + DriverText.notReplacedMiddle + keptAs +
+         DriverText.notReplacedTail;
 }
 
 bool ExitHandler(RunContext& run, uint16_t code) {

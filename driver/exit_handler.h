@@ -20,6 +20,10 @@ ShortString RunErrorMessage(uint16_t code, const ShortString& archiveName);
 // new archive was kept, and the result is false.
 bool FinalizeArchive(RunContext& run);
 
+// The line that says a new archive could not take the place of `archive`
+// and was kept under `keptAs`.
+ShortString NotReplacedLine(const ShortString& archive, const ShortString& keptAs);
+
 // What settling the new archive did with it.
 enum class NewArchiveFate { Replaced, KeptApart, Removed };
 

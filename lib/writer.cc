@@ -167,6 +167,21 @@ struct Writer::Impl {
     broken = Status::Ok;
     std::optional<ShortString> name = impl::ToDosPath(path);
     if (!name) return Status::InvalidArgument;
+    return BeginNamed(*name, o, update);
+  }
+
+  Status BeginCp866(std::string_view path, const WriteOptions& o, bool update) {
+    Abandon();
+    broken = Status::Ok;
+    if (path.empty() || path.size() > ShortString::Capacity ||
+        path.find('\0') != std::string_view::npos)
+      return Status::InvalidArgument;
+    return BeginNamed(ShortString(path), o, update);
+  }
+
+  // Begins the writing of `name` (the archive's path as the host layer
+  // takes it).
+  Status BeginNamed(const ShortString& name, const WriteOptions& o, bool update) {
     if (o.selfExtracting && (o.password || o.volumeSize)) return Status::InvalidArgument;
     options = o;
     key = 0;
@@ -179,13 +194,17 @@ struct Writer::Impl {
         o.stub == StubEdition::Russian ? RussianStubImage() : EnglishStubImage();
     stub = o.selfExtracting ? image : std::span<const uint8_t>();
     if (o.selfExtracting && stub.empty()) return Status::InvalidArgument;
-    if (impl::SameDosName(*name, impl::NewCopyOf(*name))) return Status::NamedAsNewCopy;
+    // An old archive that must be there is opened first: a name of its own
+    // new copy is refused once it is found, when the new copy is made.
+    const bool mustExist = update && o.oldMustExist;
+    if (!mustExist && impl::SameDosName(name, impl::NewCopyOf(name)))
+      return Status::NamedAsNewCopy;
 
     active = true;
     updating = update;
-    archive = BoundFile{*name, dos::NoHandle};
+    archive = BoundFile{name, dos::NoHandle};
     newCopy = BoundFile{ShortString(), dos::NoHandle};
-    firstName = *name;
+    firstName = name;
     volumeNumber = 1;
     volumeSize = o.volumeSize.value_or(0);
     volumeFree = volumeSize;
@@ -193,7 +212,7 @@ struct Writer::Impl {
     oldSeen = oldKept = 0;
     oldEnded = true;
     if (!Claim(archive.name)) return Status::InUse;
-    if (update && FileThere(archive.name)) {
+    if (mustExist || (update && FileThere(archive.name))) {
       // The new copy takes the old one's place, so the old one must be an
       // archive the user may change.
       ArchiveHeader oldHeader;
@@ -207,6 +226,7 @@ struct Writer::Impl {
         if (stub.empty()) return Status::InvalidArgument;
         key = 0;
       }
+      if (observer != nullptr) observer->VolumeOpened(impl::InfoOf(oldHeader, 0));
       oldNext = dos::Position(archive.handle);
       if (oldNext < 0) return Status::ReadFailed;
       oldEnded = false;
@@ -287,13 +307,15 @@ struct Writer::Impl {
     dos::Handle handle = OldHandle();
     if (!dos::Seek(handle, oldData)) return Status::ReadFailed;
     EntryHeader copy = oldEntry;
-    const int64_t before = dos::Size(newCopy.handle);
+    // The new copy is written in order: where it stands tells what was
+    // written (and asks the disk nothing, once per entry kept).
+    const int64_t before = dos::Position(newCopy.handle);
     writing = true;
     ArchiveResult r = CopyEntry(handle, newCopy.handle, copy, *encoder);
     writing = false;
     // When the old archive lacks the data its header claims, or the copy
     // would pass 2 GiB, nothing of it was written: the new copy is whole.
-    if (r != ArchiveResult::Ok && before >= 0 && dos::Size(newCopy.handle) == before)
+    if (r != ArchiveResult::Ok && before >= 0 && dos::Position(newCopy.handle) == before)
       return impl::StatusOf(r);
     if (r != ArchiveResult::Ok) return Broken(impl::StatusOf(r));
     ++oldKept;
@@ -497,6 +519,22 @@ Status Writer::Create(std::string_view path, const WriteOptions& options) {
 Status Writer::Update(std::string_view path, const WriteOptions& options) {
   return impl::Guarded([&]() -> Status {
     Status s = impl_->Begin(path, options, true);
+    if (s != Status::Ok) impl_->Abandon();
+    return s;
+  });
+}
+
+Status Writer::CreateCp866(std::string_view path, const WriteOptions& options) {
+  return impl::Guarded([&]() -> Status {
+    Status s = impl_->BeginCp866(path, options, false);
+    if (s != Status::Ok) impl_->Abandon();
+    return s;
+  });
+}
+
+Status Writer::UpdateCp866(std::string_view path, const WriteOptions& options) {
+  return impl::Guarded([&]() -> Status {
+    Status s = impl_->BeginCp866(path, options, true);
     if (s != Status::Ok) impl_->Abandon();
     return s;
   });

@@ -56,7 +56,10 @@ class KELVO_API Observer {
   // asked before the next one (`next`) is looked for, so that there is time
   // to put it in place. No ends the walk there.
   virtual Answer NextVolume(const DosText& next);
-  // The next volume of a set has been opened.
+  // The next volume of a set has been opened by a reader that follows the
+  // set. For a writer's Update: the old archive has been opened (volume 0,
+  // before its new copy is made), and later each further volume of the old
+  // set as NextOld comes to it.
   virtual void VolumeOpened(const ArchiveInfo& volume);
 
   // ---- Both ------------------------------------------------------------------

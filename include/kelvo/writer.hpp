@@ -46,6 +46,13 @@ struct WriteOptions {
   // starts the next one (Observer::VolumeFull). Entries kept from the old
   // archive always go into the first volume.
   std::optional<int32_t> volumeSize = std::nullopt;
+  // Update only: the old archive must be there. It is then opened before
+  // anything else is asked of the disk, as the kelvo programs' delete opens
+  // it, and its failures are Update's: NotFound when it is missing (or is a
+  // directory), NotAnArchive, InUse... (and NamedAsNewCopy for an archive
+  // found under the name of its own new copy). Without it, an archive that
+  // is not there is one without entries.
+  bool oldMustExist = false;
 };
 
 struct AddOptions {
@@ -98,10 +105,17 @@ class KELVO_API Writer {
   Status Create(std::string_view path, const WriteOptions& options = {});
   // Begins a new copy of the archive at `path`, whose entries the program
   // then goes through with NextOld, keeping each or not; an archive that
-  // does not exist has no entries. A self-extracting archive stays one. The
+  // does not exist has no entries (but see WriteOptions::oldMustExist). A self-extracting archive stays one. The
   // old archive must be one the user may change (NotFound otherwise), and
   // the errors of Reader::Open and Create.
   Status Update(std::string_view path, const WriteOptions& options = {});
+  // Create and Update for a path already in code page 866 (as the kelvo
+  // programs keep theirs, and as DosText::bytes holds names): taken byte for
+  // byte, with no conversion and no change of separator; the archive and
+  // its new copy keep the name as given. InvalidArgument for an empty path,
+  // one longer than 255 bytes, or one holding a zero byte.
+  Status CreateCp866(std::string_view path, const WriteOptions& options = {});
+  Status UpdateCp866(std::string_view path, const WriteOptions& options = {});
 
   // The next entry of the old archive (with volumes, then of the further
   // volumes of its set): Ok or End. It is left out of the new archive unless

@@ -211,6 +211,76 @@ TEST_F(Writing, DeletingEntries) {
   EXPECT_FALSE(Dir().Exists("API.KLV"));
 }
 
+// An update of an archive that must be there: the old archive is opened
+// first, the observer hears of it before its new copy is made, and what
+// keeps it from being opened is the call's failure; without the option a
+// missing archive is one without entries. Paths in code page 866 are taken
+// byte for byte.
+TEST_F(Writing, AnArchiveThatMustBeThere) {
+  Kelvo({"a", "ARC", "SHORT.TXT"});
+  struct Opened : api::Observer {
+    std::string newCopy;
+    std::vector<api::ArchiveInfo> seen;
+    bool newCopyThen = true;
+    void VolumeOpened(const api::ArchiveInfo& archive) override {
+      seen.push_back(archive);
+      newCopyThen = fs::exists(newCopy);
+    }
+  } opened;
+  opened.newCopy = Path("ARC.\xE2\x88\x9A" "CA");
+  Writer writer;
+  writer.SetObserver(&opened);
+  const std::string path = Path("ARC.KLV");
+  ASSERT_EQ(writer.UpdateCp866(path, {.oldMustExist = true}), Status::Ok);
+  ASSERT_EQ(opened.seen.size(), 1u);
+  EXPECT_EQ(opened.seen[0].volume, 0);
+  EXPECT_EQ(opened.seen[0].name.bytes, path);
+  EXPECT_EQ(opened.seen[0].version, 16);
+  EXPECT_FALSE(opened.newCopyThen) << "heard of before the new copy is made";
+  Entry old;
+  ASSERT_EQ(writer.NextOld(old), Status::Ok);
+  ASSERT_EQ(writer.KeepOld(), Status::Ok);
+  ASSERT_EQ(writer.AddData("x", 1, {.storedName = "X.TXT"}), Status::Ok);
+  Finish(writer);
+  EXPECT_EQ(opened.seen.size(), 1u) << "once";
+
+  Dir().MakeDir("DIR.KLV");
+  struct Case {
+    const char* what;
+    std::string path;
+    bool mustExist;
+    Status status;
+  } cases[] = {
+      {"missing", Path("MISSING.KLV"), true, Status::NotFound},
+      {"a directory", Path("DIR.KLV"), true, Status::NotFound},
+      {"not an archive", Path("SHORT.TXT"), true, Status::NotAnArchive},
+      {"missing, under a new copy's name", Path("X.\xFB" "CA"), true, Status::NotFound},
+      {"the same without the option", Path("X.\xFB" "CA"), false, Status::NamedAsNewCopy},
+      {"empty", "", true, Status::InvalidArgument},
+      {"too long", std::string(256, 'A'), true, Status::InvalidArgument},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Writer w;
+    EXPECT_EQ(w.UpdateCp866(c.path, {.oldMustExist = c.mustExist}), c.status);
+    EXPECT_EQ(w.Commit(), Status::InvalidArgument) << "nothing begun";
+  }
+  EXPECT_FALSE(Dir().Exists("MISSING.\xE2\x88\x9A" "CA"));
+  EXPECT_FALSE(Dir().Exists("MISSING.KLV"));
+  ASSERT_EQ(writer.Update(Path("MISSING.KLV")), Status::Ok) << "without it, an empty archive";
+  EXPECT_EQ(writer.NextOld(old), Status::End);
+  writer.Abandon();
+
+  // "АРХИВ" made in code page 866, read back in UTF-8.
+  ASSERT_EQ(writer.CreateCp866(Path("\x80\x90\x95\x88\x82.KLV")), Status::Ok);
+  EXPECT_EQ(writer.Archive().name.bytes, Path("\x80\x90\x95\x88\x82.KLV"));
+  ASSERT_EQ(writer.AddData("x", 1, {.storedName = "X.TXT"}), Status::Ok);
+  Finish(writer);
+  Reader reader;
+  ASSERT_EQ(reader.Open(Path("\xD0\x90\xD0\xA0\xD0\xA5\xD0\x98\xD0\x92.KLV")), Status::Ok);
+  EXPECT_EQ(EntriesOf(reader).size(), 1u);
+}
+
 // An entry coded anew from its newer disk file keeps its place: the
 // archiver's f.
 TEST_F(Writing, FresheningInPlace) {

@@ -40,7 +40,7 @@ BlockStatus DecodeBlockPair(const PairedBlock& first, size_t& outPos, uint8_t* w
 
 // Restores at block the bytes of tokens that DecodeBlockTokens left (not
 // resolved), with the BlockSize bytes in front of block as the history, all
-// of them written: up to TokenCopyRoom - 1 bytes past the block's last byte
+// of them written: up to WideCopyRoom - 1 bytes past the block's last byte
 // are not kept. Returns the bytes restored.
 size_t RestoreDecodedTokens(const BlockTokens& tokens, uint8_t* block);
 

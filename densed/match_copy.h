@@ -15,9 +15,12 @@ template <bool Wide>
 inline void CopyMatch(uint8_t* out, size_t distance, size_t length) {
   const uint8_t* from = out - distance;
   if (Wide && distance >= 16) {
-    // Sixteen bytes at a time: a step never reads bytes it writes.
+    // Sixteen bytes at a time: a step never reads bytes it writes. The
+    // first two steps are taken whatever the length: most matches are
+    // shorter than 32 bytes, and a test of the length costs more.
     std::memcpy(out, from, 16);
-    for (size_t k = 16; k < length; k += 16) std::memcpy(out + k, from + k, 16);
+    std::memcpy(out + 16, from + 16, 16);
+    for (size_t k = 32; k < length; k += 16) std::memcpy(out + k, from + k, 16);
     return;
   }
   if (Wide && distance >= 8) {

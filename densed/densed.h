@@ -167,6 +167,9 @@ class DensedDecoder {
   uint8_t* WorkBuffer() const { return work_.data(); }
   // The CodeBuffer, where each block's code is read.
   uint8_t* CodeBuffer() const { return code_.data(); }
+  // Bytes a decoder holds besides the two buffers and its tables once it
+  // has decoded blocks in pairs (made at the first pair).
+  static size_t PairMemoryBytes();
 
   // Decodes packedSize bytes of Densed entry data; check receives the
   // restored blocks. Done, Damaged, BadCodeLengthCode or StreamFailed; on

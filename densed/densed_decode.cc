@@ -169,6 +169,14 @@ DensedDecoder::DensedDecoder()
 
 DensedDecoder::~DensedDecoder() = default;
 
+size_t DensedDecoder::PairMemoryBytes() {
+#if !defined(KELVO_COMPACT)
+  return sizeof(PairBuffers) + CodeBufferRoom + BlockTokens::MemoryBytes();
+#else
+  return 0;
+#endif
+}
+
 CodecResult DensedDecoder::Decode(DensedStreams& streams, uint32_t packedSize, uint16_t& check,
                                   bool entryIsText) {
   uint8_t* work = work_.data();

@@ -201,8 +201,9 @@ CodecResult DensedDecoder::Decode(DensedStreams& streams, uint32_t packedSize, u
   // The blocks of an entry without text blocks are decoded two at a time
   // where both have symbols (DecodeBlockPair): the next block is read ahead
   // (the reads keep their order, and every write and progress call comes
-  // as when the blocks are decoded one by one), and what reading it ends
-  // with waits until the block before has been written. The second block's
+  // as when the blocks are decoded one by one), and damage found reading it
+  // waits until the block before has been written (a stream failure ends
+  // the entry at once). The second block's
   // buffers are made when first needed. (Not in the compact build.)
   // The tables are the decoder's own, kept from entry to entry, so that
   // their decoding tables keep their storage: a small entry then costs no
@@ -272,6 +273,8 @@ CodecResult DensedDecoder::Decode(DensedStreams& streams, uint32_t packedSize, u
       if (!pair_) pair_ = std::make_unique<PairBuffers>();
       if (blocks[1].code == nullptr) blocks[1] = {pair_->code.data(), &pair_->tables};
       laterRead = readBlock(b);
+      // A stream that failed is called no more.
+      if (laterRead == CodecResult::StreamFailed) return laterRead;
       currentRead = laterRead == CodecResult::Done;
       paired = currentRead && PairableBlock(*b.tables) && a.length + b.length >= PairMinCode;
     }

@@ -445,6 +445,7 @@ TEST(ParallelDecoder, StreamFailuresStopAtOnce) {
           Decoded d = RunParallel(parallel, runner, streams, *entry);
           ASSERT_EQ(p.result, CodecResult::StreamFailed);
           EXPECT_EQ(d.result, CodecResult::StreamFailed);
+          EXPECT_FALSE(expected.calledAfterFailure);
           EXPECT_FALSE(streams.calledAfterFailure);
           if (kind == "read") {
             // The same reads; of the writes, those before the failing read.

@@ -203,8 +203,8 @@ CodecResult DensedDecoder::Decode(DensedStreams& streams, uint32_t packedSize, u
   // (the reads keep their order, and every write and progress call comes
   // as when the blocks are decoded one by one), and damage found reading it
   // waits until the block before has been written (a stream failure ends
-  // the entry at once). The second block's
-  // buffers are made when first needed. (Not in the compact build.)
+  // the entry at once). The second block's buffers are made when first
+  // needed. (Not in the compact build.)
   // The tables are the decoder's own, kept from entry to entry, so that
   // their decoding tables keep their storage: a small entry then costs no
   // allocation at all.
@@ -236,8 +236,10 @@ CodecResult DensedDecoder::Decode(DensedStreams& streams, uint32_t packedSize, u
     if (header != BlockStatus::Intact) return CodecResult::Damaged;
     return CodecResult::Done;
   };
-  auto progressAt = [&](const ReadBlock& b, double left) {
-    streams.ProgressShow(1.0 - (double(b.remaining) + left * double(b.length)) / total);
+  // The progress at a block with thirds of its code still to go (2, 1, 0:
+  // read, decoded, written).
+  auto progressAt = [&](const ReadBlock& b, double thirds) {
+    streams.ProgressShow(1.0 - (double(b.remaining) + thirds * double(b.length) / 3.0) / total);
   };
   // Writes the m bytes of a block decoded at block (not a text block);
   // blockCheck is its sum when it was summed along.
@@ -257,7 +259,7 @@ CodecResult DensedDecoder::Decode(DensedStreams& streams, uint32_t packedSize, u
       if (CodecResult r = readBlock(a); r != CodecResult::Done) return r;
     }
     currentRead = false;
-    progressAt(a, 2.0 / 3.0);
+    progressAt(a, 2.0);
     // Text entries keep the block half in place (their history is built
     // from it); the others decode into the next region.
     uint8_t* block = entryIsText ? work + BlockSize : regions->block();
@@ -296,7 +298,7 @@ CodecResult DensedDecoder::Decode(DensedStreams& streams, uint32_t packedSize, u
       size_t m = outPos - BlockSize;
       if (regions) regions->Decoded(m);
       if (body != BlockStatus::Intact) return CodecResult::Damaged;
-      progressAt(a, 1.0 / 3.0);
+      progressAt(a, 1.0);
       a.tables->lengths.Done();
       a.tables->distances.Done();
 
@@ -335,7 +337,7 @@ CodecResult DensedDecoder::Decode(DensedStreams& streams, uint32_t packedSize, u
     size_t m = outPos - BlockSize;
     regions->Decoded(m);
     if (body != BlockStatus::Intact) return CodecResult::Damaged;
-    progressAt(a, 1.0 / 3.0);
+    progressAt(a, 1.0);
     a.tables->lengths.Done();
     a.tables->distances.Done();
     if (writeBlock(block, m, 0, false) != StreamStatus::Ok) return CodecResult::StreamFailed;
@@ -344,12 +346,12 @@ CodecResult DensedDecoder::Decode(DensedStreams& streams, uint32_t packedSize, u
 
     // The second, restored from its tokens against the first.
     currentRead = false;
-    progressAt(b, 2.0 / 3.0);
+    progressAt(b, 2.0);
     block = regions->block();
     m = RestoreDecodedTokens(pair_->tokens, block);
     regions->Decoded(m);
     if (secondStatus != BlockStatus::Intact) return CodecResult::Damaged;
-    progressAt(b, 1.0 / 3.0);
+    progressAt(b, 1.0);
     b.tables->lengths.Done();
     b.tables->distances.Done();
     if (writeBlock(block, m, 0, false) != StreamStatus::Ok) return CodecResult::StreamFailed;

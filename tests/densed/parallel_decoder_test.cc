@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -74,7 +75,10 @@ class LoggingStreams final : public DensedStreams {
     Log(writes, "start " + std::to_string(size), "start");
   }
   void ProgressShow(double fraction) override {
-    Log(writes, "show " + std::to_string(fraction), "show");
+    // Every bit of the fraction.
+    char exact[40];
+    std::snprintf(exact, sizeof exact, "%a", fraction);
+    Log(writes, std::string("show ") + exact, "show");
   }
 
   // The failCount-th call (from 1) of the kind fails.

@@ -336,7 +336,9 @@ def deflate_rounds(kelvo, corpus, rounds, work):
     that archive against libdeflate-gunzip of the .gz, in alternating rounds
     so that both see the same moments of a shared machine. Each figure is
     the median of its rounds; a ratio is the median of the rounds' ratios
-    (above 1: kelvo is the quicker)."""
+    (above 1: kelvo is the quicker). kelvo runs with KELVO_THREADS=1: a
+    large entry would otherwise be decoded on several threads."""
+    os.environ["KELVO_THREADS"] = "1"
     tars = []
     for label, parts in (("corpus tar", ["TEXT", "BIN"]), ("text tar", ["TEXT"]),
                          ("binary tar", ["BIN"])):

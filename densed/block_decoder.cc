@@ -8,6 +8,7 @@
 #include "densed/block_encoder.h"
 #include "densed/densed.h"
 #include "densed/little_endian.h"
+#include "densed/match_copy.h"
 #include "densed/rotate_sum.h"
 #include "densed/rotate_sum_wide.h"
 
@@ -86,80 +87,6 @@ BlockStatus ReadLengthTables(BitReader& in, size_t limitBits, BlockTables& table
   if (!distances.BuildDecoder()) return BlockStatus::Damaged;
   if (!lengths.BuildDecoder()) return BlockStatus::Damaged;
   return BlockStatus::Intact;
-}
-
-// Copies length bytes from out - distance to out, byte by byte in effect:
-// a source byte may be one this copy has just written. Unless Wide, never
-// writes past out + length; Wide copies of distances of eight and more go
-// in whole 16-byte steps, up to WideCopyRoom - 1 bytes past it.
-template <bool Wide>
-inline void CopyMatch(uint8_t* out, size_t distance, size_t length) {
-  const uint8_t* from = out - distance;
-  if (Wide && distance >= 16) {
-    // Sixteen bytes at a time: a step never reads bytes it writes.
-    std::memcpy(out, from, 16);
-    for (size_t k = 16; k < length; k += 16) std::memcpy(out + k, from + k, 16);
-    return;
-  }
-  if (Wide && distance >= 8) {
-    // Each 8-byte word is read after the words before it were written, so
-    // a period of 8 to 15 bytes repeats as it should.
-    uint64_t a, b;
-    std::memcpy(&a, from, 8);
-    std::memcpy(out, &a, 8);
-    std::memcpy(&b, from + 8, 8);
-    std::memcpy(out + 8, &b, 8);
-    if (length > 16) {
-      size_t k = 16;
-      do {
-        std::memcpy(&a, from + k, 8);
-        std::memcpy(out + k, &a, 8);
-        std::memcpy(&b, from + k + 8, 8);
-        std::memcpy(out + k + 8, &b, 8);
-        k += 16;
-      } while (k < length);
-    }
-    return;
-  }
-  if (distance >= 8) {
-    if (length <= 8) {
-      // Source and destination do not overlap here.
-      if (length >= 4) {
-        uint32_t head, tail;
-        std::memcpy(&head, from, 4);
-        std::memcpy(&tail, from + length - 4, 4);
-        std::memcpy(out, &head, 4);
-        std::memcpy(out + length - 4, &tail, 4);
-      } else {
-        out[0] = from[0];
-        out[1] = from[1];
-        out[2] = from[2];
-      }
-      return;
-    }
-    {
-      size_t k = 0;
-      for (; k + 8 <= length; k += 8) std::memcpy(out + k, from + k, 8);
-      std::memcpy(out + length - 8, from + length - 8, 8);
-      return;
-    }
-  } else if (distance == 1) {
-    std::memset(out, *from, length);
-    return;
-  }
-  // A short period: lay down the first eight bytes one at a time, then copy
-  // whole words from a whole number of periods back (at least eight bytes).
-  if (length <= 16) {
-    for (size_t k = 0; k < length; ++k) out[k] = from[k];
-    return;
-  }
-  // The smallest whole number of periods of eight bytes or more.
-  static constexpr uint8_t PeriodsStep[8] = {0, 8, 8, 9, 8, 10, 12, 14};
-  for (size_t k = 0; k < 8; ++k) out[k] = from[k];
-  size_t step = PeriodsStep[distance];
-  size_t k = 8;
-  for (; k + 8 <= length; k += 8) std::memcpy(out + k, out + k - step, 8);
-  for (; k < length; ++k) out[k] = out[k - step];
 }
 
 }  // namespace

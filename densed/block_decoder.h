@@ -29,7 +29,7 @@ BlockStatus ReadBlockHeader(size_t codeLength, BitReader& in, BlockTables& table
 // Bytes past the block half that a decoder allowed to copy wide may write:
 // a match copy may go up to this far past its last byte (the bytes past the
 // block's end are left with no meaning).
-constexpr size_t WideCopyRoom = 16;
+constexpr size_t WideCopyRoom = 32;
 
 // Decodes the block's symbols (or copies a StoredBlock's bytes) into work
 // from outPos on, which ends after the last byte. Intact or Damaged.

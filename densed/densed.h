@@ -167,10 +167,15 @@ class DensedDecoder {
   uint8_t* WorkBuffer() const { return work_.data(); }
   // The CodeBuffer, where each block's code is read.
   uint8_t* CodeBuffer() const { return code_.data(); }
+  // Bytes a decoder holds besides the two buffers and its tables once it
+  // has decoded blocks in pairs (made at the first pair).
+  static size_t PairMemoryBytes();
 
   // Decodes packedSize bytes of Densed entry data; check receives the
   // restored blocks. Done, Damaged, BadCodeLengthCode or StreamFailed; on
-  // any but Done decoding stopped at once.
+  // any but Done decoding stopped at once. A block may be read before the
+  // one in front of it is written; the writes and progress calls, and the
+  // reads among themselves, come in block order all the same.
   CodecResult Decode(DensedStreams& streams, uint32_t packedSize, uint16_t& check,
                      bool entryIsText);
 
@@ -178,6 +183,10 @@ class DensedDecoder {
   CodecBuffer work_;
   CodecBuffer code_;
   std::unique_ptr<BlockTables> tables_;
+  // The second block of a pair decoded by turns: its code, tables and
+  // tokens, made for the first entry of more than one block that needs them.
+  struct PairBuffers;
+  std::unique_ptr<PairBuffers> pair_;
 };
 
 }  // namespace kelvo

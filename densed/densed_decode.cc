@@ -6,6 +6,8 @@
 
 #include "densed/block_check.h"
 #include "densed/block_decoder.h"
+#include "densed/block_pair.h"
+#include "densed/block_tokens.h"
 #include "densed/code_table.h"
 #include "densed/densed.h"
 #include "densed/rotate_sum_wide.h"
@@ -132,25 +134,55 @@ class WaitingSum {
 static_assert(DensedDecoder::WorkBufferRoom - DecodeRegions * BlockSize >= WideCopyRoom,
               "the last region needs room for wide copies");
 
+// Two blocks are decoded as a pair when their codes have at least this many
+// bytes together: the look-ups of blocks with many bits a byte (mostly
+// literals) gain the most from being overlapped, while blocks that code to
+// fewer bytes have more and longer matches, whose second restoring from the
+// tokens costs about what the overlap gains.
+constexpr size_t PairMinCode = 32768;
+
+// One block as it was read: its code, its tables (with its header read)
+// and what of the entry was left after it.
+struct ReadBlock {
+  uint8_t* code;
+  BlockTables* tables;
+  BitReader in{nullptr};
+  size_t length = 0;
+  bool text = false;
+  uint32_t remaining = 0;
+};
+
 }  // namespace
+
+#if !defined(KELVO_COMPACT)
+struct DensedDecoder::PairBuffers {
+  CodecBuffer code{CodeBufferRoom};
+  BlockTables tables;
+  BlockTokens tokens;
+};
+#else
+struct DensedDecoder::PairBuffers {};
+#endif
 
 DensedDecoder::DensedDecoder()
     : work_(WorkBufferRoom), code_(CodeBufferRoom), tables_(std::make_unique<BlockTables>()) {}
 
 DensedDecoder::~DensedDecoder() = default;
 
+size_t DensedDecoder::PairMemoryBytes() {
+#if !defined(KELVO_COMPACT)
+  return sizeof(PairBuffers) + CodeBufferRoom + BlockTokens::MemoryBytes();
+#else
+  return 0;
+#endif
+}
+
 CodecResult DensedDecoder::Decode(DensedStreams& streams, uint32_t packedSize, uint16_t& check,
                                   bool entryIsText) {
   uint8_t* work = work_.data();
-  uint8_t* code = code_.data();
   const double total = packedSize != 0 ? double(packedSize) : 1.0;
   streams.ProgressStart(int32_t(packedSize));
   uint32_t remaining = packedSize;
-  // The tables are the decoder's own, kept from entry to entry, so that
-  // their decoding tables keep their storage: a small entry then costs no
-  // allocation at all.
-  RangeTable& lengths = tables_->lengths;
-  RangeTable& distances = tables_->distances;
   std::optional<BlockRegions> regions;
   // Where the wide sum is at hand, a block is summed after it is decoded,
   // from the cache, which is quicker than the sum beside the decoding.
@@ -166,73 +198,166 @@ CodecResult DensedDecoder::Decode(DensedStreams& streams, uint32_t packedSize, u
     unfilledHistory = BlockSize;
   }
 
-  while (remaining != 0) {
+  // The blocks of an entry without text blocks are decoded two at a time
+  // where both have symbols (DecodeBlockPair): the next block is read ahead
+  // (the reads keep their order, and every write and progress call comes
+  // as when the blocks are decoded one by one), and damage found reading it
+  // waits until the block before has been written (a stream failure ends
+  // the entry at once). The second block's buffers are made when first
+  // needed. (Not in the compact build.)
+  // The tables are the decoder's own, kept from entry to entry, so that
+  // their decoding tables keep their storage: a small entry then costs no
+  // allocation at all.
+  ReadBlock blocks[2] = {{code_.data(), tables_.get()}, {nullptr, nullptr}};
+#if !defined(KELVO_COMPACT)
+  const bool pairing = !entryIsText;
+#endif
+
+  // Reads the next block and its header into b: Done, or what ends the entry.
+  auto readBlock = [&](ReadBlock& b) {
     if (remaining < 2) return CodecResult::Damaged;  // no room for a length word
     uint8_t lengthWord[2];
     if (streams.ReadLengthWord(lengthWord) != StreamStatus::Ok) return CodecResult::StreamFailed;
     uint16_t word = uint16_t(lengthWord[0] | (lengthWord[1] << 8));
-    bool text = entryIsText && (word & TextBlockFlag) != 0;
-    size_t length = word & CodeLengthMask;
-    if (length > remaining - 2) return CodecResult::Damaged;
+    b.text = entryIsText && (word & TextBlockFlag) != 0;
+    b.length = word & CodeLengthMask;
+    if (b.length > remaining - 2) return CodecResult::Damaged;
     size_t got = 0;
-    if (streams.ReadCode(code, length, got) != StreamStatus::Ok) return CodecResult::StreamFailed;
-    if (got != length) return CodecResult::Damaged;
-    remaining -= uint32_t(length) + 2;
-    std::memset(code + length, 0, CodeTailRoom);
+    if (streams.ReadCode(b.code, b.length, got) != StreamStatus::Ok)
+      return CodecResult::StreamFailed;
+    if (got != b.length) return CodecResult::Damaged;
+    remaining -= uint32_t(b.length) + 2;
+    b.remaining = remaining;
+    std::memset(b.code + b.length, 0, CodeTailRoom);
 
-    BitReader in(code);
-    BlockStatus header = ReadBlockHeader(length, in, *tables_);
+    b.in = BitReader(b.code);
+    BlockStatus header = ReadBlockHeader(b.length, b.in, *b.tables);
     if (header == BlockStatus::BadCodeLengthCode) return CodecResult::BadCodeLengthCode;
     if (header != BlockStatus::Intact) return CodecResult::Damaged;
-    streams.ProgressShow(1.0 - (double(remaining) + 2.0 * double(length) / 3.0) / total);
+    return CodecResult::Done;
+  };
+  // The progress at a block with thirds of its code still to go (2, 1, 0:
+  // read, decoded, written).
+  auto progressAt = [&](const ReadBlock& b, double thirds) {
+    streams.ProgressShow(1.0 - (double(b.remaining) + thirds * double(b.length) / 3.0) / total);
+  };
+  // Writes the m bytes of a block decoded at block (not a text block);
+  // blockCheck is its sum when it was summed along.
+  auto writeBlock = [&](const uint8_t* block, size_t m, uint16_t blockCheck, bool summed) {
+    // (No encoder gives an empty block; writing nothing would be a failed
+    // write of the block I/O, so an empty block adds nothing instead.)
+    if (m == 0) return StreamStatus::Ok;
+    if (!summed) blockCheck = regions && sumAfter ? waiting.Take(block, m) : BlockCheck(block, m);
+    return streams.WriteSummedOutput(block, m, blockCheck, check);
+  };
+
+  int current = 0;
+  bool currentRead = false;
+  while (currentRead || remaining != 0) {
+    ReadBlock& a = blocks[current];
+    if (!currentRead) {
+      if (CodecResult r = readBlock(a); r != CodecResult::Done) return r;
+    }
+    currentRead = false;
+    progressAt(a, 2.0);
     // Text entries keep the block half in place (their history is built
     // from it); the others decode into the next region.
     uint8_t* block = entryIsText ? work + BlockSize : regions->block();
     uint8_t* base = block - BlockSize;
     size_t outPos = BlockSize;
-    // A block coded without reduction is summed while it is decoded (or
-    // after it, with the wide sum); a text block is summed with its CRs
-    // back, after it.
-    uint16_t blockCheck = 0;
-    BlockStatus body = DecodeBlock(length, in, outPos, code, base, distances, lengths,
-                                   text || sumAfter ? nullptr : &blockCheck, !entryIsText,
-                                   unfilledHistory);
+    BlockStatus body;
+    // What reading the block after a ended with, given after a is written.
+    CodecResult laterRead = CodecResult::Done;
+#if !defined(KELVO_COMPACT)
+    ReadBlock& b = blocks[current ^ 1];
+    bool paired = false;
+    if (pairing && a.remaining != 0 && PairableBlock(*a.tables)) {
+      if (!pair_) pair_ = std::make_unique<PairBuffers>();
+      if (blocks[1].code == nullptr) blocks[1] = {pair_->code.data(), &pair_->tables};
+      laterRead = readBlock(b);
+      // A stream that failed is called no more.
+      if (laterRead == CodecResult::StreamFailed) return laterRead;
+      currentRead = laterRead == CodecResult::Done;
+      paired = currentRead && PairableBlock(*b.tables) && a.length + b.length >= PairMinCode;
+    }
+    BlockStatus secondStatus = BlockStatus::Damaged;
+    if (paired) {
+      body = DecodeBlockPair({a.length, &a.in, a.code, a.tables}, outPos, base, unfilledHistory,
+                             {b.length, &b.in, b.code, b.tables}, pair_->tokens, secondStatus);
+    } else
+#endif
+    {
+      // A block coded without reduction is summed while it is decoded (or
+      // after it, with the wide sum); a text block is summed with its CRs
+      // back, after it.
+      uint16_t blockCheck = 0;
+      body = DecodeBlock(a.length, a.in, outPos, a.code, base, a.tables->distances,
+                         a.tables->lengths, a.text || sumAfter ? nullptr : &blockCheck,
+                         !entryIsText, unfilledHistory);
+      unfilledHistory = 0;
+      size_t m = outPos - BlockSize;
+      if (regions) regions->Decoded(m);
+      if (body != BlockStatus::Intact) return CodecResult::Damaged;
+      progressAt(a, 1.0);
+      a.tables->lengths.Done();
+      a.tables->distances.Done();
+
+      if (a.text) {
+        // The block's code is no longer needed: restore the CRs into the
+        // CodeBuffer and write from there. A block growing past the block
+        // half is damaged.
+        size_t expanded = ExpandTextTo(block, m, a.code, BlockSize);
+        if (expanded > BlockSize) return CodecResult::Damaged;
+        if (a.remaining != 0) {
+          // The next history: the reduced bytes as decoded, then spaces.
+          std::memcpy(work, block, m);
+          std::memset(work + m, ' ', BlockSize - m);
+        }
+        if (expanded != 0 && streams.WriteOutput(a.code, expanded, check) != StreamStatus::Ok)
+          return CodecResult::StreamFailed;
+      } else if (writeBlock(block, m, blockCheck, !sumAfter) != StreamStatus::Ok) {
+        return CodecResult::StreamFailed;
+      }
+      if (a.remaining != 0 && !a.text) {
+        if (entryIsText) {
+          std::memcpy(work, block, BlockSize);
+        } else {
+          regions->Advance();
+        }
+      }
+      progressAt(a, 0.0);
+      if (laterRead != CodecResult::Done) return laterRead;
+      // A block read ahead is decoded next.
+      if (currentRead) current ^= 1;
+      continue;
+    }
+#if !defined(KELVO_COMPACT)
+    // The first of the pair, decoded but not summed.
     unfilledHistory = 0;
     size_t m = outPos - BlockSize;
-    if (regions) regions->Decoded(m);
+    regions->Decoded(m);
     if (body != BlockStatus::Intact) return CodecResult::Damaged;
-    streams.ProgressShow(1.0 - (double(remaining) + double(length) / 3.0) / total);
-    lengths.Done();
-    distances.Done();
+    progressAt(a, 1.0);
+    a.tables->lengths.Done();
+    a.tables->distances.Done();
+    if (writeBlock(block, m, 0, false) != StreamStatus::Ok) return CodecResult::StreamFailed;
+    regions->Advance();
+    progressAt(a, 0.0);
 
-    if (text) {
-      // The block's code is no longer needed: restore the CRs into the
-      // CodeBuffer and write from there. A block growing past the block
-      // half is damaged.
-      size_t expanded = ExpandTextTo(block, m, code, BlockSize);
-      if (expanded > BlockSize) return CodecResult::Damaged;
-      if (remaining != 0) {
-        // The next history: the reduced bytes as decoded, then spaces.
-        std::memcpy(work, block, m);
-        std::memset(work + m, ' ', BlockSize - m);
-      }
-      if (expanded != 0 && streams.WriteOutput(code, expanded, check) != StreamStatus::Ok)
-        return CodecResult::StreamFailed;
-    } else if (m != 0) {
-      if (sumAfter) blockCheck = regions ? waiting.Take(block, m) : BlockCheck(block, m);
-      // (No encoder gives an empty block; writing nothing would be a failed
-      // write of the block I/O, so an empty block adds nothing instead.)
-      if (streams.WriteSummedOutput(block, m, blockCheck, check) != StreamStatus::Ok)
-        return CodecResult::StreamFailed;
-    }
-    if (remaining != 0 && !text) {
-      if (entryIsText) {
-        std::memcpy(work, block, BlockSize);
-      } else {
-        regions->Advance();
-      }
-    }
-    streams.ProgressShow(1.0 - double(remaining) / total);
+    // The second, restored from its tokens against the first.
+    currentRead = false;
+    progressAt(b, 2.0);
+    block = regions->block();
+    m = RestoreDecodedTokens(pair_->tokens, block);
+    regions->Decoded(m);
+    if (secondStatus != BlockStatus::Intact) return CodecResult::Damaged;
+    progressAt(b, 1.0);
+    b.tables->lengths.Done();
+    b.tables->distances.Done();
+    if (writeBlock(block, m, 0, false) != StreamStatus::Ok) return CodecResult::StreamFailed;
+    if (b.remaining != 0) regions->Advance();
+    progressAt(b, 0.0);
+#endif
   }
   return CodecResult::Done;
 }

@@ -124,7 +124,8 @@ DensedParallelDecoder::DensedParallelDecoder(unsigned workers) : workers_(worker
 DensedParallelDecoder::~DensedParallelDecoder() = default;
 
 size_t DensedParallelDecoder::MemoryBytes() const {
-  const size_t decoder = sizeof(BlockTables) + DensedDecoder::WorkBufferRoom + CodeBufferRoom;
+  const size_t decoder = sizeof(BlockTables) + DensedDecoder::WorkBufferRoom + CodeBufferRoom +
+                         DensedDecoder::PairMemoryBytes();
   const size_t slot = sizeof(Slot) + CodeBufferRoom + BlockTokens::MemoryBytes();
   return sizeof *this + decoder + workerStates_.size() * sizeof(Worker) + slots_.size() * slot;
 }

@@ -51,14 +51,16 @@ class DensedParallelDecoder {
   // Each worker holds code tables; the window of blocks read ahead holds
   // BlocksPerWorker blocks per worker, each with its code, tokens and
   // restored bytes: the memory is fixed per worker (below 1 MiB), whatever
-  // the entry's size, and all of it is allocated when the decoder is made.
+  // the entry's size, and all of it is allocated when the decoder is made
+  // (but for what the one-thread decoder inside makes at its first pair of
+  // blocks).
   explicit DensedParallelDecoder(unsigned workers);
   ~DensedParallelDecoder();
   DensedParallelDecoder(const DensedParallelDecoder&) = delete;
   DensedParallelDecoder& operator=(const DensedParallelDecoder&) = delete;
 
   unsigned Workers() const { return workers_; }
-  // Bytes the decoder holds, all of it allocated when it is made.
+  // Bytes the decoder holds at most.
   size_t MemoryBytes() const;
   DensedDecoder& Plain() { return plain_; }
   uint8_t* WorkBuffer() const { return plain_.WorkBuffer(); }

@@ -74,6 +74,18 @@ for arc in ("PLAIN", "LONG", "GARB"):
             put("densed_decode_fuzzer", tag, bytes([2 | (flags & 1)]) + struct.pack("<H", key) + body)
         else:
             put("densed_decode_fuzzer", tag, bytes([flags & 1]) + body)
+# Pair seeds (byte 0 0x10 or 0x11): the first blocks of two entries.
+def first_block(body):
+    n = (body[0] | body[1] << 8) & 0x7FFF
+    return body[:2 + n]
+blocks = {}
+for name, flags, method, body in entries(open("PLAIN.KLV", "rb").read()):
+    if method == 2 and not flags & 1:
+        blocks[name.decode("cp866").lower()] = first_block(body)
+if len(blocks) >= 2:
+    a, b = sorted(blocks)[:2]
+    for m in (0x10, 0x11):
+        put("densed_decode_fuzzer", "pair-%d" % (m & 1), bytes([m]) + blocks[a] + blocks[b])
 # Round-trip seeds (bit 2): the files themselves.
 for name in ("T.TXT", "B.BIN", "S.TXT"):
     put("densed_decode_fuzzer", "roundtrip-" + name.lower(), bytes([4]) + open(name, "rb").read())

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -74,7 +75,10 @@ class LoggingStreams final : public DensedStreams {
     Log(writes, "start " + std::to_string(size), "start");
   }
   void ProgressShow(double fraction) override {
-    Log(writes, "show " + std::to_string(fraction), "show");
+    // Every bit of the fraction.
+    char exact[40];
+    std::snprintf(exact, sizeof exact, "%a", fraction);
+    Log(writes, std::string("show ") + exact, "show");
   }
 
   // The failCount-th call (from 1) of the kind fails.
@@ -190,6 +194,20 @@ std::vector<Entry> Entries() {
       large.insert(large.end(), piece.begin(), piece.end());
     }
     entries.push_back(Encode("two MB", large));
+  }
+  // Blocks of many bits a byte, which the one-thread decoder decodes in
+  // pairs, alone and between blocks it does not pair (stored ones, and
+  // ones of few bits a byte).
+  entries.push_back(Encode("dense", test::RandomBytes(9 * BlockSize + 55, 13, 40)));
+  {
+    Bytes mixed;
+    for (uint32_t k = 0; k < 9; ++k) {
+      Bytes piece = k % 3 == 0   ? test::RandomBytes(BlockSize + 1000 * k, 60 + k, 48)
+                    : k % 3 == 1 ? test::RandomBytes(BlockSize / 2, 60 + k)
+                                 : test::CodeLike(2 * BlockSize, 60 + k);
+      mixed.insert(mixed.end(), piece.begin(), piece.end());
+    }
+    entries.push_back(Encode("dense, stored and sparse blocks", mixed));
   }
   return entries;
 }
@@ -308,6 +326,23 @@ TEST(ParallelDecoder, HistoryWithinAndAcrossEntries) {
     text.isText = true;
     entries.push_back(text);
   }
+  {
+    // Short blocks with symbols one after the other, each read ahead while
+    // the one before is decoded, each reaching into the tail its region
+    // kept from the region before, and the same from an entry's first
+    // block on, the first reaching into the sevens.
+    Entry pairs{"short blocks after full ones", {}, false, 0};
+    for (unsigned k = 0; k < 2; ++k) AppendStored(pairs.data, Pattern(BlockSize, k + 3));
+    for (unsigned distance : {30000u, 32752u, 25000u, 32000u, 28000u, 32700u})
+      AppendMatchBlock(pairs.data, distance);
+    entries.push_back(pairs);
+    Entry first{"short blocks first", {}, false, 0};
+    for (unsigned distance : {32752u, 30000u, 26000u, 32752u, 24577u})
+      AppendMatchBlock(first.data, distance);
+    for (unsigned k = 0; k < 2; ++k) AppendStored(first.data, Pattern(BlockSize, k + 5));
+    AppendMatchBlock(first.data, 31000u);
+    entries.push_back(first);
+  }
   for (unsigned distance : {32752u, 28657u, 28656u, 32753u}) {
     Entry e{"first block at " + std::to_string(distance), {}, false, 0};
     AppendMatchBlock(e.data, distance);
@@ -328,9 +363,10 @@ TEST(ParallelDecoder, HistoryWithinAndAcrossEntries) {
 TEST(ParallelDecoder, DamagedEntriesStopWhereTheOneThreadDecoderStops) {
   const Entry& source = CachedEntries()[8];  // machine code, 13 blocks
   const Entry& text = CachedEntries()[4];    // crlf text, 10 blocks
+  const Entry& dense = CachedEntries()[14];  // 10 blocks decoded in pairs
   std::vector<Entry> entries;
   std::mt19937 rng(77);
-  for (const Entry* base : {&source, &text}) {
+  for (const Entry* base : {&source, &text, &dense}) {
     // The block starts.
     std::vector<size_t> starts;
     for (size_t at = 0; at < base->data.size();) {
@@ -396,7 +432,7 @@ TEST(ParallelDecoder, DamagedEntriesStopWhereTheOneThreadDecoderStops) {
 // StreamFailed at once, no call after it, and what was done up to it is
 // what the one-thread decoder did (the blocks read ahead are not written).
 TEST(ParallelDecoder, StreamFailuresStopAtOnce) {
-  for (const Entry* entry : {&CachedEntries()[8], &CachedEntries()[4]}) {
+  for (const Entry* entry : {&CachedEntries()[8], &CachedEntries()[4], &CachedEntries()[14]}) {
     SCOPED_TRACE(entry->name);
     for (const std::string kind : {"read", "write"}) {
       for (int at = 1; at <= 8; ++at) {
@@ -413,6 +449,7 @@ TEST(ParallelDecoder, StreamFailuresStopAtOnce) {
           Decoded d = RunParallel(parallel, runner, streams, *entry);
           ASSERT_EQ(p.result, CodecResult::StreamFailed);
           EXPECT_EQ(d.result, CodecResult::StreamFailed);
+          EXPECT_FALSE(expected.calledAfterFailure);
           EXPECT_FALSE(streams.calledAfterFailure);
           if (kind == "read") {
             // The same reads; of the writes, those before the failing read.

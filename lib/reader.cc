@@ -198,7 +198,8 @@ struct Reader::Impl {
   EntryResult Run(const Entry& entry, Restore restore) {
     EntryResult result;
     result.status = impl::Guarded([&]() -> Status {
-      const uint32_t began = ClockMs();
+      // The clock is read only for an observer to hear of it.
+      const uint32_t began = observer != nullptr ? ClockMs() : 0;
       BoundFile other{ShortString(), dos::NoHandle};
       dos::Handle handle = dos::NoHandle;
       EntryHeader header;

@@ -11,18 +11,18 @@
 #include "archive/entry_header.h"
 #include "archive/entry_writer.h"
 #include "archive/safe_name.h"
-#include "commands/parallel/parallel_add.h"
 #include "commands/archive_io.h"
 #include "commands/archive_open.h"
 #include "commands/commands.h"
 #include "commands/commit.h"
 #include "commands/entry_display.h"
+#include "commands/parallel/parallel_add.h"
 #include "commands/selection_display.h"
-#include "commands/volume_names.h"
 #include "commands/volume_space.h"
 #include "driver/exit_handler.h"
 #include "driver/prompt.h"
 #include "editions/commands_texts.h"
+#include "lib/volume_names.h"
 #include "platform/dos.h"
 #include "platform/run_error.h"
 #include "select/decimal.h"
@@ -145,8 +145,8 @@ class AddCommand {
 // and so on, up to the first one missing, as the walk over a set finds them).
 std::vector<ShortString> AddCommand::ArchiveFiles() const {
   std::vector<ShortString> files = {run_.archiveName, run_.tempArchiveFile.name};
-  for (int n = 1; n <= MaxVolumeNumber; ++n) {
-    ShortString volume = FurtherVolumeName(run_.archiveName, n);
+  for (int n = 1; n <= api::impl::LastVolumeNumber; ++n) {
+    ShortString volume = api::impl::FurtherVolume(run_.archiveName, n);
     dos::FileId id;
     if (volume.empty() || !dos::IdentifyFile(volume.view(), id)) break;
     files.push_back(volume);
@@ -183,8 +183,8 @@ NewArchiveFate AddCommand::PlaceNewArchive() {
 // the set. They are deleted, each with a line, up to the first name that
 // holds no Kelvo archive.
 void AddCommand::RemoveOldVolumes() {
-  for (int n = volumeNumber_; n <= MaxVolumeNumber; ++n) {
-    ShortString volume = FurtherVolumeName(run_.archiveName, n);
+  for (int n = volumeNumber_; n <= api::impl::LastVolumeNumber; ++n) {
+    ShortString volume = api::impl::FurtherVolume(run_.archiveName, n);
     if (volume.empty() || !IsKelvoArchive(volume.view()) || !dos::Delete(volume.view())) return;
     WriteLine(ShortString(CommandsText.oldVolume) + volume + CommandsText.oldVolumeEnd);
   }
@@ -202,8 +202,8 @@ void AddCommand::PlaceVolumeSet() {
 // is begun under the next volume's name. Gives false when the set has no
 // name left for a further volume; writing then goes on in this one.
 bool AddCommand::StartNextVolume() {
-  if (volumeNumber_ > MaxVolumeNumber) return false;
-  ShortString next = FurtherVolumeName(run_.archiveName, volumeNumber_);
+  if (volumeNumber_ > api::impl::LastVolumeNumber) return false;
+  ShortString next = api::impl::FurtherVolume(run_.archiveName, volumeNumber_);
   if (next.empty()) return false;
   if (FinalizeArchive(run_)) {
     NotePlaced();
@@ -293,8 +293,8 @@ void AddCommand::SettleOldEntries(dos::Handle old, AddStep step) {
 std::vector<ShortString> AddCommand::OldFurtherVolumes() const {
   std::vector<ShortString> volumes;
   if (run_.volumeFree == NoVolumeSize) return volumes;
-  for (int n = 1; n <= MaxVolumeNumber; ++n) {
-    ShortString volume = FurtherVolumeName(run_.archiveName, n);
+  for (int n = 1; n <= api::impl::LastVolumeNumber; ++n) {
+    ShortString volume = api::impl::FurtherVolume(run_.archiveName, n);
     if (volume.empty() || !IsKelvoArchive(volume.view())) break;
     volumes.push_back(volume);
   }

@@ -6,9 +6,9 @@
 #include "archive/archive_header.h"
 #include "commands/commands.h"
 #include "commands/entry_display.h"
-#include "commands/volume_names.h"
 #include "driver/prompt.h"
 #include "editions/commands_texts.h"
+#include "lib/volume_names.h"
 #include "platform/dos.h"
 #include "platform/run_error.h"
 #include "select/disk_tests.h"
@@ -66,8 +66,8 @@ CommandResult ForEachArchive(RunContext& run, bool extract) {
     result = Worse(result, Visit(run, extract, display));
   }
   if (run.volumeFree == NoVolumeSize) return result;
-  for (int n = 1; n <= MaxVolumeNumber; ++n) {
-    ShortString next = FurtherVolumeName(run.archiveName, n);
+  for (int n = 1; n <= api::impl::LastVolumeNumber; ++n) {
+    ShortString next = api::impl::FurtherVolume(run.archiveName, n);
     if (next.empty()) return result;  // no such volume can exist
     AskForNextVolume(run);
     run.archiveName = next;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "kelvo/kelvo.h"
 #include "kelvo/kelvo.hpp"
@@ -127,10 +128,6 @@ ExtractOptions ExtractOptionsOf(unsigned flags) {
   return options;
 }
 
-kelvo_status Finish(const EntryResult& result, kelvo_outcome* outcome) {
-  if (outcome != nullptr) *outcome = static_cast<kelvo_outcome>(result.outcome);
-  return C(result.status);
-}
 
 // Runs `call` (giving a kelvo_status), turning an exception into a status:
 // nothing escapes into C.
@@ -145,6 +142,8 @@ struct kelvo_reader {
   Reader reader;
   Callbacks callbacks;
   Entry current;
+  // How the entry last tested or restored with KELVO_OK turned out.
+  std::optional<EntryResult> last;
 };
 
 struct kelvo_writer {
@@ -168,6 +167,18 @@ const char* kelvo_version(void) { return LibraryVersion(); }
 void kelvo_free(void* memory) { std::free(memory); }
 
 // ---- Reading ------------------------------------------------------------------
+
+namespace {
+
+// The status of a test or restore, its outcome given back and kept.
+kelvo_status Finish(kelvo_reader* reader, const EntryResult& result, kelvo_outcome* outcome) {
+  if (outcome != nullptr) *outcome = static_cast<kelvo_outcome>(result.outcome);
+  if (result.status == Status::Ok) reader->last = result;
+  else reader->last.reset();
+  return C(result.status);
+}
+
+}  // namespace
 
 template <typename Open>
 kelvo_status OpenReader(kelvo_reader** out, Open open) {
@@ -223,7 +234,15 @@ kelvo_status kelvo_reader_next(kelvo_reader* reader, kelvo_entry* entry) {
 kelvo_status kelvo_reader_test(kelvo_reader* reader, const kelvo_entry* entry,
                                kelvo_outcome* outcome) {
   if (reader == nullptr || entry == nullptr) return KELVO_INVALID_ARGUMENT;
-  return Guard([&] { return Finish(reader->reader.Test(EntryOf(entry)), outcome); });
+  return Guard([&] { return Finish(reader, reader->reader.Test(EntryOf(entry)), outcome); });
+}
+
+kelvo_status kelvo_reader_last_details(const kelvo_reader* reader, int* check_agrees,
+                                       int* bad_code_length_code) {
+  if (reader == nullptr || !reader->last) return KELVO_INVALID_ARGUMENT;
+  if (check_agrees != nullptr) *check_agrees = reader->last->checkAgrees;
+  if (bad_code_length_code != nullptr) *bad_code_length_code = reader->last->badCodeLengthCode;
+  return KELVO_OK;
 }
 
 namespace {
@@ -282,7 +301,7 @@ kelvo_status kelvo_reader_extract(kelvo_reader* reader, const kelvo_entry* entry
   *size = 0;
   return Guard([&] {
     MallocSink sink;
-    kelvo_status s = Finish(reader->reader.Extract(EntryOf(entry), sink), outcome);
+    kelvo_status s = Finish(reader, reader->reader.Extract(EntryOf(entry), sink), outcome);
     if (s != KELVO_OK) return s;
     *data = sink.Release(*size);
     if (*data == nullptr) return KELVO_OUT_OF_MEMORY;
@@ -295,7 +314,7 @@ kelvo_status kelvo_reader_extract_to(kelvo_reader* reader, const kelvo_entry* en
   if (reader == nullptr || entry == nullptr || write == nullptr) return KELVO_INVALID_ARGUMENT;
   return Guard([&] {
     FunctionSink sink(write, context);
-    return Finish(reader->reader.Extract(EntryOf(entry), sink), outcome);
+    return Finish(reader, reader->reader.Extract(EntryOf(entry), sink), outcome);
   });
 }
 
@@ -303,7 +322,8 @@ kelvo_status kelvo_reader_extract_file(kelvo_reader* reader, const kelvo_entry* 
                                        const char* path, unsigned flags, kelvo_outcome* outcome) {
   if (reader == nullptr || entry == nullptr || path == nullptr) return KELVO_INVALID_ARGUMENT;
   return Guard([&] {
-    return Finish(reader->reader.ExtractToFile(EntryOf(entry), path, ExtractOptionsOf(flags)),
+    return Finish(reader,
+                  reader->reader.ExtractToFile(EntryOf(entry), path, ExtractOptionsOf(flags)),
                   outcome);
   });
 }
@@ -314,7 +334,8 @@ kelvo_status kelvo_reader_extract_under(kelvo_reader* reader, const kelvo_entry*
   if (reader == nullptr || entry == nullptr || directory == nullptr)
     return KELVO_INVALID_ARGUMENT;
   return Guard([&] {
-    return Finish(reader->reader.ExtractUnder(EntryOf(entry), directory, ExtractOptionsOf(flags)),
+    return Finish(reader,
+                  reader->reader.ExtractUnder(EntryOf(entry), directory, ExtractOptionsOf(flags)),
                   outcome);
   });
 }

@@ -85,7 +85,7 @@ FileExtraction ExtractIntoFile(dos::Handle archive, const EntryHeader& header,
                                const FileTarget& target, const ExtractOptions& options) {
   if (target.checkName && (!IsSafeEntryName(target.name.view()) ||
                            dos::LinkOnPathBelow(target.base.view(), target.name.view())))
-    return FileExtraction{Status::Ok, EntryOutcome::UnsafeName};
+    return FileExtraction{Status::Ok, EntryOutcome::UnsafeName, false, false};
   const ShortString full = Below(target.base, target.name.view());
   const ShortString dir = DirectoryOf(target.name);
   if (!dir.empty()) {
@@ -111,7 +111,8 @@ FileExtraction ExtractIntoFile(dos::Handle archive, const EntryHeader& header,
   const bool place = decoded.outcome == EntryOutcome::Good ||
                      (decoded.outcome == EntryOutcome::CheckError && !exists);
   if (place && !scratch.Place(header, full, exists)) return FileExtraction{Status::WriteFailed};
-  return FileExtraction{Status::Ok, decoded.outcome};
+  return FileExtraction{Status::Ok, decoded.outcome, decoded.checkAgrees,
+                        decoded.result == ArchiveResult::BadCodeLengthCode};
 }
 
 }  // namespace kelvo::api::impl

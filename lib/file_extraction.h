@@ -23,10 +23,13 @@ struct FileTarget {
 
 // Restores the entry whose header is `header` and whose data starts at the
 // archive's position into the target. Status Ok with the outcome (Good,
-// CheckError, Damaged, UnknownMethod, UnsafeName), or a failure.
+// CheckError, Damaged, UnknownMethod, UnsafeName) and whether the check
+// value agrees and the damage was a bad code-length code, or a failure.
 struct FileExtraction {
   Status status = Status::Ok;
   EntryOutcome outcome = EntryOutcome::Good;
+  bool checkAgrees = false;
+  bool badCodeLengthCode = false;
 };
 FileExtraction ExtractIntoFile(dos::Handle archive, const EntryHeader& header,
                                DensedDecoder& decoder, uint16_t key, EntryObserver& observer,

@@ -15,6 +15,7 @@ void Observer::EntryWritten(const Entry&) {}
 Answer Observer::VolumeFull(const ArchiveInfo&) { return Answer::Yes; }
 void Observer::VolumeStarted(const ArchiveInfo&) {}
 void Observer::ReadingStarted(const Entry&) {}
+void Observer::WorkBeganAt(uint32_t) {}
 void Observer::EntryRead(const Entry&, Outcome) {}
 Answer Observer::NextVolume(const DosText&) { return Answer::Yes; }
 void Observer::VolumeOpened(const ArchiveInfo&) {}

@@ -15,6 +15,7 @@
 #include "lib/streams.h"
 #include "lib/text.h"
 #include "lib/volume_names.h"
+#include "select/elapsed.h"
 #include "select/names.h"
 
 namespace kelvo::api {
@@ -34,6 +35,16 @@ struct Reader::Impl {
   int64_t next = 0;                  // where the next entry header is
   bool ended = false;
   std::unique_ptr<DensedDecoder> decoder;
+  // The entry Next gave last: where it is, where its data begins, and its
+  // header as Next read it, so that testing or restoring it right after
+  // reads no header again.
+  struct Found {
+    bool valid = false;
+    int volume = 0;
+    uint64_t headerOffset = 0;
+    int64_t dataOffset = 0;
+    EntryHeader header;
+  } found;
 
   ~Impl() { Close(); }
   void Close() {
@@ -42,6 +53,7 @@ struct Reader::Impl {
     volumes.clear();
     info = ArchiveInfo{};
     ended = false;
+    found.valid = false;
   }
   bool IsOpen() const { return file.IsOpen(); }
 
@@ -52,7 +64,10 @@ struct Reader::Impl {
     if (next < 0) return Status::ReadFailed;
     ended = false;
     key = 0;
-    if (options.password && !header.selfExtracting) {
+    if (header.selfExtracting) return Status::Ok;
+    if (options.key) {
+      key = *options.key;
+    } else if (options.password) {
       std::optional<uint16_t> k = impl::KeyOf(*options.password);
       if (!k) return Status::InvalidArgument;
       key = *k;
@@ -112,6 +127,7 @@ struct Reader::Impl {
         int64_t data = dos::Position(file.handle);
         if (data < 0) return Status::ReadFailed;
         entry = impl::EntryOf(header, info.volume, next);
+        found = Found{true, info.volume, uint64_t(next), data, header};
         next = data + header.packedSize;
         return Status::Ok;
       }
@@ -132,15 +148,27 @@ struct Reader::Impl {
     return *decoder;
   }
 
+  // Whether the entry is the one Next gave last, in the volume open now.
+  bool IsFound(const Entry& entry) const {
+    return found.valid && entry.volume == found.volume && entry.volume == info.volume &&
+           entry.headerOffset == found.headerOffset &&
+           found.header.name.view() == entry.name.bytes &&
+           uint32_t(found.header.packedSize) == entry.packedSize;
+  }
+
   // The handle of the entry's volume, positioned at its first data byte,
-  // with its header read again there. `other` holds a volume that is not
-  // the one open now.
+  // with its header: as Next read it for the entry it gave last, read again
+  // for any other. `other` holds a volume that is not the one open now.
   Status Locate(const Entry& entry, BoundFile& other, dos::Handle& handle, EntryHeader& header,
                 uint16_t& entryKey) {
     if (!IsOpen() || entry.volume < 0 || size_t(entry.volume) >= volumes.size())
       return Status::InvalidArgument;
     handle = file.handle;
     entryKey = key;
+    if (IsFound(entry)) {
+      header = found.header;
+      return dos::Seek(handle, found.dataOffset) ? Status::Ok : Status::ReadFailed;
+    }
     if (entry.volume != info.volume) {
       other.name = volumes[size_t(entry.volume)];
       ArchiveHeader h;
@@ -159,22 +187,36 @@ struct Reader::Impl {
     return Status::Ok;
   }
 
+  // What a restore tells of the entry besides its status.
+  struct Verdict {
+    EntryOutcome outcome = EntryOutcome::Good;
+    bool checkAgrees = true;
+    bool badCodeLengthCode = false;
+  };
+
   template <typename Restore>
   EntryResult Run(const Entry& entry, Restore restore) {
     EntryResult result;
     result.status = impl::Guarded([&]() -> Status {
+      // The clock is read only for an observer to hear of it.
+      const uint32_t began = observer != nullptr ? ClockMs() : 0;
       BoundFile other{ShortString(), dos::NoHandle};
       dos::Handle handle = dos::NoHandle;
       EntryHeader header;
       uint16_t entryKey = 0;
       Status s = Locate(entry, other, handle, header, entryKey);
       if (s == Status::Ok) {
-        if (observer != nullptr) observer->ReadingStarted(entry);
+        if (observer != nullptr) {
+          observer->ReadingStarted(entry);
+          observer->WorkBeganAt(began);
+        }
         impl::ObserverBridge bridge(observer);
-        EntryOutcome outcome = EntryOutcome::Good;
-        s = restore(handle, header, entryKey, bridge, outcome);
+        Verdict verdict;
+        s = restore(handle, header, entryKey, bridge, verdict);
         if (s == Status::Ok) {
-          result.outcome = impl::OutcomeOf(outcome, entry.garbled);
+          result.outcome = impl::OutcomeOf(verdict.outcome, entry.garbled);
+          result.checkAgrees = verdict.checkAgrees;
+          result.badCodeLengthCode = verdict.badCodeLengthCode;
           if (observer != nullptr) observer->EntryRead(entry, result.outcome);
         }
       }
@@ -187,11 +229,11 @@ struct Reader::Impl {
   // Restores into `output` (NoHandle: only checks).
   EntryResult Decode(const Entry& entry, dos::Handle output) {
     return Run(entry, [&](dos::Handle handle, const EntryHeader& header, uint16_t entryKey,
-                          impl::ObserverBridge& bridge, EntryOutcome& outcome) {
+                          impl::ObserverBridge& bridge, Verdict& verdict) {
       DecodeResult r = DecodeEntryData(handle, header, Decoder(), entryKey, output, bridge);
-      outcome = r.outcome;
+      verdict = Verdict{r.outcome, r.checkAgrees, r.result == ArchiveResult::BadCodeLengthCode};
       // A bad code-length code is damage like any other to the library.
-      if (r.result == ArchiveResult::BadCodeLengthCode) return Status::Ok;
+      if (verdict.badCodeLengthCode) return Status::Ok;
       return impl::StatusOf(r.result);
     });
   }
@@ -199,10 +241,10 @@ struct Reader::Impl {
   EntryResult IntoFile(const Entry& entry, const impl::FileTarget& target,
                        const ExtractOptions& options) {
     return Run(entry, [&](dos::Handle handle, const EntryHeader& header, uint16_t entryKey,
-                          impl::ObserverBridge& bridge, EntryOutcome& outcome) {
+                          impl::ObserverBridge& bridge, Verdict& verdict) {
       impl::FileExtraction r =
           impl::ExtractIntoFile(handle, header, Decoder(), entryKey, bridge, target, options);
-      outcome = r.outcome;
+      verdict = Verdict{r.outcome, r.checkAgrees, r.badCodeLengthCode};
       return r.status;
     });
   }

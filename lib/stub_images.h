@@ -3,6 +3,11 @@
 // two editions hold. A build without them (the fuzzing build, whose
 // instrumented self-extractor cannot be made into an image) gives empty
 // ones, and a self-extracting archive cannot be written there.
+//
+// Each image is a member of its own in the static kelvo_stub_images, linked
+// after the interface: a program that defines these functions itself (the
+// archivers give their own edition's image and an empty other one) links
+// neither member, and so holds no second copy.
 #pragma once
 #include <cstdint>
 #include <span>

@@ -39,3 +39,9 @@ std::optional<uint16_t> KeyOf(std::string_view password) {
 }
 
 }  // namespace kelvo::api::impl
+
+namespace kelvo::api {
+
+std::optional<uint16_t> KeyOfPassword(std::string_view password) { return impl::KeyOf(password); }
+
+}  // namespace kelvo::api

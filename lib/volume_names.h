@@ -1,6 +1,8 @@
 // The names of the files of a volume set and of an archive's new copy, as
-// the programs name them: FOO.KLV is followed by FOO.01A ... FOO.99A, then
-// FOO.100 ... FOO.999; the new copy of FOO.KLV is FOO.<0xFB>CA.
+// the library and the kelvo programs (which take them from here) name them:
+// FOO.KLV is followed by FOO.01A ... FOO.99A, then FOO.100 ... FOO.999 (the
+// three-digit form never ends in "A", so it cannot meet an earlier volume's
+// name); the new copy of FOO.KLV is FOO.<0xFB>CA.
 #pragma once
 #include <cstdint>
 
@@ -13,8 +15,9 @@ namespace kelvo::api::impl {
 constexpr int LastVolumeNumber = 999;
 
 // The name of the n-th further volume (1 to LastVolumeNumber) of the set
-// whose first archive is `first`; empty when it does not fit a string (the
-// set has no such volume).
+// whose first archive is `first` (or any volume of it), kept whole; empty
+// when that name does not fit a string (cut short, the names of several
+// volumes would become one), so the set has no such volume.
 ShortString FurtherVolume(const ShortString& first, int n);
 // The name the new copy of the archive `name` is written under.
 ShortString NewCopyOf(const ShortString& name);

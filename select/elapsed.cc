@@ -1,18 +1,10 @@
-// The elapsed time of a run and its text.
+// The text of a run's elapsed time.
 #include "select/elapsed.h"
 
 #include "editions/select_texts.h"
 #include "select/decimal.h"
 
 namespace kelvo {
-
-int32_t ElapsedMs(uint32_t start, uint32_t now) {
-  int64_t d = static_cast<int64_t>(now) - static_cast<int64_t>(start);
-  if (d < 0) d += MsPerDay;
-  if (d < 0) d = 0;  // a start time beyond one day: nothing sensible to add
-  if (d > INT32_MAX) d = INT32_MAX;
-  return static_cast<int32_t>(d);
-}
 
 ShortString FormatElapsed(int32_t ms) {
   int32_t h = ms / 3600000;

@@ -172,6 +172,15 @@ KELVO_API kelvo_status kelvo_reader_extract_file(kelvo_reader* reader, const kel
 KELVO_API kelvo_status kelvo_reader_extract_under(kelvo_reader* reader, const kelvo_entry* entry,
                                                   const char* directory, unsigned flags,
                                                   kelvo_outcome* outcome);
+/* More of the entry the reader tested or restored last, when that call gave
+   KELVO_OK (KELVO_INVALID_ARGUMENT otherwise): *check_agrees, whether the
+   check value computed from the restored bytes equals the entry's own (as
+   it may for a KELVO_DAMAGED entry), and *bad_code_length_code, whether the
+   entry was damaged by a block of Densed data whose code-length code
+   matches no symbol (the kelvo programs end their run there). Either
+   pointer may be NULL. */
+KELVO_API kelvo_status kelvo_reader_last_details(const kelvo_reader* reader, int* check_agrees,
+                                                 int* bad_code_length_code);
 
 /* ---- Writing ---------------------------------------------------------- */
 

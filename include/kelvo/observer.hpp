@@ -67,6 +67,15 @@ class KELVO_API Observer {
   virtual void ProgressStarted(uint32_t size);
   // The fraction of it done, 0 to 1.
   virtual void Progress(double fraction);
+
+  // ---- Reading, continued ---------------------------------------------------
+  // (Last, so that the members above keep their places.)
+  // The work on the entry began at `clockMs` (milliseconds since midnight
+  // by the host's clock, the clock the kelvo programs time entries by),
+  // which may be before ReadingStarted: the time the entry took counts from
+  // then. A reader tells it after ReadingStarted and before the progress: the
+  // moment its Test or Extract call began.
+  virtual void WorkBeganAt(uint32_t clockMs);
 };
 
 }  // namespace kelvo::api

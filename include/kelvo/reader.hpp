@@ -35,6 +35,11 @@ struct ReadOptions {
   // entries are Garbled. The entries of a self-extracting archive are never
   // unscrambled.
   std::optional<std::string> password = std::nullopt;
+  // The key itself, for a program that derives it from a password of its
+  // own (KeyOfPassword, or the 16 bits of the kelvo programs' /g word): it
+  // takes the place of password. 0 reads as no key at all (scrambled
+  // entries are Garbled). Behind a self-extractor it is not used either.
+  std::optional<uint16_t> key = std::nullopt;
   // At the end of the archive, go on with the further volumes of its set
   // (FOO.KLV, FOO.01A, FOO.02A ... FOO.99A, FOO.100 ...), each asked for
   // first (Observer::NextVolume), up to the first one missing. Only for an
@@ -56,6 +61,17 @@ class KELVO_API Sink {
 struct EntryResult {
   Status status = Status::Ok;
   Outcome outcome = Outcome::Good;
+  // With status Ok: the check value computed from the restored bytes
+  // equals the entry's own. True for a Good entry; false for CheckFailed,
+  // Garbled, UnknownMethod and UnsafeName; either for a Damaged one (not
+  // scrambled), as far as its bytes could be restored (the kelvo programs
+  // name both in their verdict).
+  bool checkAgrees = true;
+  // With status Ok and outcome Damaged or Garbled: a block of Densed data
+  // begins with a code-length code that matches no symbol. The entry is
+  // damaged like any other and the reader goes on; the kelvo programs end
+  // their run at such an entry instead.
+  bool badCodeLengthCode = false;
   // Ok and Good: the entry is whole.
   bool good() const { return status == Status::Ok && outcome == Outcome::Good; }
 };
@@ -112,6 +128,15 @@ class KELVO_API Reader {
 
   // Tests an entry this reader found: decodes it and compares its check
   // value, writing nothing.
+  //
+  // Test and the Extract calls find the entry by its volume and header
+  // position. The entry Next gave last is decoded from what Next read,
+  // without its header being read again; any other is found again in its
+  // volume (opened anew for one that is not open now) and its header read
+  // there, which must still name it (InvalidArgument otherwise, as for an
+  // entry of another reader). The observer hears ReadingStarted, then
+  // WorkBeganAt with the moment the call began, then the progress and
+  // EntryRead.
   EntryResult Test(const Entry& entry);
   // Restores an entry into `data` (replacing what it held). Whatever the
   // outcome, `data` holds what could be restored.

@@ -6,7 +6,9 @@
 #define KELVO_TYPES_HPP
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "kelvo/export.h"
 
@@ -65,6 +67,13 @@ enum class Outcome : int {
 };
 
 KELVO_API const char* OutcomeName(Outcome outcome);
+
+// The key a password scrambles entries under, as ReadOptions::key takes it:
+// the password (UTF-8, letter case does not matter) upper-cased in code
+// page 866, as the kelvo programs' /g takes it. Nothing for a password that
+// code page 866 cannot write or that is longer than 255 characters. Safe
+// on any thread.
+KELVO_API std::optional<uint16_t> KeyOfPassword(std::string_view password);
 
 // A text of the archive (an entry's name or comment, an archive's name) in
 // both its forms: the bytes as the archive holds them, in code page 866, and

@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
 #include "tests/sfx/sfx_fixture.h"
 
 namespace kelvo::sfx_test {
@@ -17,8 +21,8 @@ using ::testing::HasSubstr;
 
 class SfxArchiverTest : public SfxTest {
  protected:
-  e2e::RunResult Kelvo(std::vector<std::string> args) {
-    e2e::RunResult r = Run(e2e::RequireProgram("kelvo"), {.args = std::move(args)});
+  e2e::RunResult Kelvo(std::vector<std::string> args, const char* program = "kelvo") {
+    e2e::RunResult r = Run(e2e::RequireProgram(program), {.args = std::move(args)});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     return r;
   }
@@ -82,6 +86,39 @@ TEST_F(SfxArchiverTest, ForeignPrefixIsReadAndReplacedByOurStubOnUpdate) {
   EXPECT_THAT(l.out, HasSubstr(" NEW.TXT"));
   EXPECT_THAT(l.out, HasSubstr("   2 file(s) "));
 }
+
+#ifdef KELVO_SFX_IMAGE_RU
+// Deleting from a self-extracting archive rewrites it behind the stub of the
+// archiver's own edition, whichever edition's stub it had: each archiver
+// gives the library's writer the image it holds.
+TEST_F(SfxArchiverTest, DeletingPutsTheStubOfTheArchiversOwnEdition) {
+  std::ifstream in(KELVO_SFX_IMAGE_RU, std::ios::binary);
+  const std::string russian((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(russian.empty());
+  Dir().WriteFile("A.TXT", "first");
+  Dir().WriteFile("B.TXT", "second");
+  struct Case {
+    const char* maker;
+    const char* deleter;
+    const std::string& image;
+  } cases[] = {{"kelvo", "kelvo", ImageBytes()},
+               {"kelvo", "kelvo-ru", russian},
+               {"kelvo-ru", "kelvo", ImageBytes()},
+               {"kelvo-ru", "kelvo-ru", russian}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.maker) + " then " + c.deleter);
+    Kelvo({"s", "FOO", "*.TXT"}, c.maker);
+    Kelvo({"d", "FOO.EXE", "B.TXT"}, c.deleter);
+    const std::string archive = Dir().ReadFile("FOO.EXE");
+    EXPECT_EQ(archive.substr(0, c.image.size()), c.image);
+    EXPECT_EQ(WordAt18(archive), c.image.size());
+    e2e::RunResult l = RunSfx("FOO.EXE", {"l"});
+    EXPECT_THAT(l.out, HasSubstr(" A.TXT"));
+    EXPECT_THAT(l.out, ::testing::Not(HasSubstr(" B.TXT")));
+    std::remove(Dir().PathOf("FOO.EXE").c_str());
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace kelvo::sfx_test

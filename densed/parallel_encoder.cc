@@ -308,9 +308,15 @@ CodecResult DensedParallelEncoder::Encode(DensedStreams& streams, DensedTaskRunn
       seen = finished_;
     }
     // Read ahead while the window has room: a block's slot is free once it
-    // and the two after it are written (coding either again needs it).
+    // and the two after it are written (coding either again needs it). A
+    // run read whole is handed out before more is read while a worker is
+    // free for it, so that the workers start while the window fills.
     while (!sourceDone && !failed && read + 3 <= written + window) {
       if (cutBlock()) moved = true;
+      if (read >= dispatched + run) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (inFlight_ < workers_) break;
+      }
     }
     if (failed) break;
 

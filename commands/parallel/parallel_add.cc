@@ -180,7 +180,9 @@ class ParallelAdd::Work {
   // Run's thread: waits until `ready` holds for f or its worker is done.
   template <typename Ready>
   void WaitFor(std::unique_lock<std::mutex>& hold, const Coded& f, Ready ready);
-  Step TakeStep(Coded& f);
+  // Waits for f's next steps and moves every one given so far into taken
+  // (empty before); the code they hold no longer counts as waiting.
+  void TakeSteps(Coded& f, std::deque<Step>& taken);
   // The end of a file whose worker stopped before the step wanted: a
   // RunError raised on the worker, or a break.
   [[noreturn]] void EndedEarly(Coded& f);
@@ -198,7 +200,9 @@ class ParallelAdd::Work {
   size_t submitted_ = 0;
 
   std::mutex lock_;
-  std::condition_variable progress_;  // a worker gave a step
+  // A worker gave a step of the file being written (the only one the run's
+  // thread waits for: the steps of the files ahead wake nobody).
+  std::condition_variable progress_;
   std::condition_variable room_;      // the run's thread took one
   const Coded* current_ = nullptr;    // the file being written
   size_t waitingBytes_ = 0;           // code bytes of all files not taken
@@ -334,21 +338,25 @@ void ParallelAdd::Work::ReleaseBlocks() {
 }
 
 void ParallelAdd::Work::Post(Coded& f, Step step) {
+  bool wake;
   {
     std::lock_guard<std::mutex> hold(lock_);
     f.steps.push_back(std::move(step));
+    wake = current_ == &f;
   }
-  progress_.notify_all();
+  if (wake) progress_.notify_all();
 }
 
 void ParallelAdd::Work::PostAll(Coded& f, std::vector<Step>& steps) {
   if (steps.empty()) return;
+  bool wake;
   {
     std::lock_guard<std::mutex> hold(lock_);
     for (Step& step : steps) f.steps.push_back(std::move(step));
+    wake = current_ == &f;
   }
   steps.clear();
-  progress_.notify_all();
+  if (wake) progress_.notify_all();
 }
 
 bool ParallelAdd::Work::PostCode(Coded& f, std::vector<Step>& before, const uint8_t* code,
@@ -361,7 +369,7 @@ bool ParallelAdd::Work::PostCode(Coded& f, std::vector<Step>& before, const uint
   f.steps.push_back(std::move(step));
   f.waitingBytes += n;
   waitingBytes_ += n;
-  progress_.notify_all();
+  if (current_ == &f) progress_.notify_all();
   const size_t budget = BytesPerWorker * size_t(threads_);
   room_.wait(hold, [&] {
     return stopping_ || dos::BreakPending() ||
@@ -380,11 +388,13 @@ void ParallelAdd::Work::Code(const std::shared_ptr<Coded>& f, int worker) {
   } catch (const std::bad_alloc&) {
     Post(*f, Step(Step::Kind::OutOfMemory));
   }
+  bool wake;
   {
     std::lock_guard<std::mutex> hold(lock_);
     f->ended = true;
+    wake = current_ == f.get();
   }
-  progress_.notify_all();
+  if (wake) progress_.notify_all();
 }
 
 // What AddFile does with the source, with the writes and the display left
@@ -395,6 +405,7 @@ void ParallelAdd::Work::CodeFile(const std::shared_ptr<Coded>& coded, DensedEnco
   EntrySource source;
   ArchiveResult opened = OpenEntrySource(f.file.source.view(), source);
   const bool large = threads_ > 1 && opened == ArchiveResult::Ok && source.size >= LargeFile;
+  bool wake;
   {
     std::lock_guard<std::mutex> hold(lock_);
     if (!large) Settle(f);
@@ -404,8 +415,9 @@ void ParallelAdd::Work::CodeFile(const std::shared_ptr<Coded>& coded, DensedEnco
     f.attributes = source.attributes;
     f.fileTime = source.fileTime;
     f.size = source.size;
+    wake = current_ == &f;
   }
-  progress_.notify_all();
+  if (wake) progress_.notify_all();
   if (opened != ArchiveResult::Ok || source.size == 0) return;
 
   // A large file is coded block by block: the same blocks, byte for byte.
@@ -431,8 +443,9 @@ void ParallelAdd::Work::CodeFile(const std::shared_ptr<Coded>& coded, DensedEnco
     f.firstResult = read;
     f.first = first;
     f.firstCheck = check;
+    wake = current_ == &f;
   }
-  progress_.notify_all();
+  if (wake) progress_.notify_all();
   if (read != ArchiveResult::Ok) return;
 
   if (first.method == Stored) {
@@ -502,21 +515,24 @@ void ParallelAdd::Work::WaitFor(std::unique_lock<std::mutex>& hold, const Coded&
   }
 }
 
-Step ParallelAdd::Work::TakeStep(Coded& f) {
+void ParallelAdd::Work::TakeSteps(Coded& f, std::deque<Step>& taken) {
   std::unique_lock<std::mutex> hold(lock_);
   WaitFor(hold, f, [&] { return !f.steps.empty(); });
   // A worker always ends a file with a last step (Done, Failed, Canceled,
   // Thrown or OutOfMemory) once its first block is read.
-  if (f.steps.empty()) return Step(Step::Kind::Canceled);
-  Step step = std::move(f.steps.front());
-  f.steps.pop_front();
-  if (step.kind == Step::Kind::Code) {
-    f.waitingBytes -= step.bytes.size();
-    waitingBytes_ -= step.bytes.size();
-    hold.unlock();
-    room_.notify_all();
+  if (f.steps.empty()) {
+    taken.emplace_back(Step::Kind::Canceled);
+    return;
   }
-  return step;
+  taken.swap(f.steps);
+  size_t code = 0;
+  for (const Step& step : taken)
+    if (step.kind == Step::Kind::Code) code += step.bytes.size();
+  if (code == 0) return;
+  f.waitingBytes -= code;
+  waitingBytes_ -= code;
+  hold.unlock();
+  room_.notify_all();
 }
 
 void ParallelAdd::Work::Raise(const Step& step) {
@@ -601,8 +617,13 @@ ArchiveResult ParallelAdd::Work::AddNext(dos::Handle archive, EntryHeader& entry
   if (ArchiveResult r = WriteEntryHeader(archive, entry); r != ArchiveResult::Ok) return r;
 
   int32_t stored = 0;
+  // Taken in turns of every step given so far: one turn of the lock for
+  // all of them.
+  std::deque<Step> taken;
   for (;;) {
-    Step step = TakeStep(f);
+    if (taken.empty()) TakeSteps(f, taken);
+    Step step = std::move(taken.front());
+    taken.pop_front();
     switch (step.kind) {
       case Step::Kind::ProgressStart:
         observer.ProgressStarted(step.amount);

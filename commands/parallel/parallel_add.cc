@@ -6,7 +6,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -107,8 +106,9 @@ struct ParallelAdd::Coded {
   ArchiveResult firstResult = ArchiveResult::Ok;
   FirstBlock first;
   uint16_t firstCheck = 0;
-  // The steps still to be done, and the code bytes they hold.
-  std::deque<Step> steps;
+  // The steps given and not yet taken, and the code bytes they hold (an
+  // empty vector holds no memory: most planned files wait with none).
+  std::vector<Step> steps;
   size_t waitingBytes = 0;
   // The worker is done with it: every step it will give is given.
   bool ended = false;
@@ -182,7 +182,7 @@ class ParallelAdd::Work {
   void WaitFor(std::unique_lock<std::mutex>& hold, const Coded& f, Ready ready);
   // Waits for f's next steps and moves every one given so far into taken
   // (empty before); the code they hold no longer counts as waiting.
-  void TakeSteps(Coded& f, std::deque<Step>& taken);
+  void TakeSteps(Coded& f, std::vector<Step>& taken);
   // The end of a file whose worker stopped before the step wanted: a
   // RunError raised on the worker, or a break.
   [[noreturn]] void EndedEarly(Coded& f);
@@ -515,7 +515,7 @@ void ParallelAdd::Work::WaitFor(std::unique_lock<std::mutex>& hold, const Coded&
   }
 }
 
-void ParallelAdd::Work::TakeSteps(Coded& f, std::deque<Step>& taken) {
+void ParallelAdd::Work::TakeSteps(Coded& f, std::vector<Step>& taken) {
   std::unique_lock<std::mutex> hold(lock_);
   WaitFor(hold, f, [&] { return !f.steps.empty(); });
   // A worker always ends a file with a last step (Done, Failed, Canceled,
@@ -619,11 +619,15 @@ ArchiveResult ParallelAdd::Work::AddNext(dos::Handle archive, EntryHeader& entry
   int32_t stored = 0;
   // Taken in turns of every step given so far: one turn of the lock for
   // all of them.
-  std::deque<Step> taken;
+  std::vector<Step> taken;
+  size_t next = 0;
   for (;;) {
-    if (taken.empty()) TakeSteps(f, taken);
-    Step step = std::move(taken.front());
-    taken.pop_front();
+    if (next == taken.size()) {
+      taken.clear();
+      next = 0;
+      TakeSteps(f, taken);
+    }
+    Step step = std::move(taken[next++]);
     switch (step.kind) {
       case Step::Kind::ProgressStart:
         observer.ProgressStarted(step.amount);

@@ -35,11 +35,12 @@ namespace {
 constexpr size_t BytesPerFile = size_t(1) << 20;
 constexpr size_t BytesPerWorker = size_t(1) << 20;
 // Files planned ahead of the one being written whose coding may have begun:
-// enough that while a large file is coded on one worker the others find
-// work (on a tree of 50 MB with files of up to 4 MB, 16 a worker take 15
-// workers from 2.3 to 3.3 times one thread's speed; the memory is bounded
-// by the bytes above all the same).
-constexpr size_t FilesAheadPerWorker = 16;
+// enough that while the large files are coded block by block, one after
+// the other, the workers find small files to code (on a tree of 50 MB
+// whose first 18 files hold 12 MB, 64 a worker rather than 16 take 15
+// threads about an eighth faster; the memory is bounded by the bytes above
+// all the same).
+constexpr size_t FilesAheadPerWorker = 64;
 // How often the run's thread, while it waits for a worker, looks for a
 // break.
 constexpr auto BreakLook = std::chrono::milliseconds(20);
@@ -116,9 +117,12 @@ struct ParallelAdd::Coded {
 
 class ParallelAdd::Work {
  public:
+  // One file worker fewer than the run's threads, from three on: the run's
+  // thread, which writes every entry, keeps a core (and the memory of one
+  // encoder goes to the files coded ahead).
   explicit Work(int threads)
       : threads_(threads < 1 ? 1 : threads), encoders_(size_t(threads_)) {
-    pool_ = std::make_unique<WorkPool>(threads_);
+    pool_ = std::make_unique<WorkPool>(threads_ > 2 ? threads_ - 1 : threads_);
   }
   ~Work() {
     {
@@ -312,11 +316,12 @@ bool ParallelAdd::Work::TakeBlocks(const Coded& f) {
   {
     std::lock_guard<std::mutex> making(blocksMade_);
     if (!blocks_) {
-      blockPool_ = std::make_unique<WorkPool>(threads_);
       // Two workers fewer than the run's threads: with every file worker's
       // own encoder beside it, the memory at 15 threads stays within 64 MiB.
+      // A thread for each of them: the encoder never has more tasks.
       blocks_ = std::make_unique<DensedParallelEncoder>(
           unsigned(threads_ > 3 ? threads_ - 2 : threads_));
+      blockPool_ = std::make_unique<WorkPool>(int(blocks_->Workers()));
     }
   }
   std::unique_lock<std::mutex> hold(lock_);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 #include "densed/block_encoder.h"
 #include "densed/code_table.h"
@@ -77,19 +78,57 @@ constexpr uint16_t TailGuessLength = 256;
 
 }  // namespace
 
-DensedParallelEncoder::DensedParallelEncoder(unsigned workers)
+DensedParallelEncoder::DensedParallelEncoder(unsigned workers, DensedTaskRunner* maker)
     : workers_(workers == 0 ? 1 : workers) {
   if (workers_ == 1) return;
-  for (unsigned k = 0; k < workers_; ++k) {
-    workerStates_.push_back(std::make_unique<Worker>());
-    idle_.push_back(workerStates_.back().get());
-  }
-  recoder_ = std::make_unique<Worker>();
+  workerStates_.resize(workers_);
   // Two runs for every worker and two more (a worker that finishes finds
   // its next run read while the blocks before wait to be written), and the
   // two blocks before the oldest unwritten one (coding it again needs them).
-  for (unsigned k = 0; k < WindowRuns(workers_) * MaxRun + 3; ++k)
-    slots_.push_back(std::make_unique<Slot>());
+  slots_.resize(WindowRuns(workers_) * MaxRun + 3);
+  // Part k: worker k's state and every workers_-th slot from k.
+  auto makePart = [this](unsigned k) {
+    workerStates_[k] = std::make_unique<Worker>();
+    for (size_t i = k; i < slots_.size(); i += workers_) slots_[i] = std::make_unique<Slot>();
+  };
+  if (maker) {
+    std::mutex made;
+    std::condition_variable allMade;
+    unsigned left = workers_;
+#if defined(__cpp_exceptions)
+    // What a part's making raised (running out of memory) is raised here,
+    // once every part is done with.
+    std::exception_ptr failure;
+#endif
+    for (unsigned k = 0; k < workers_; ++k) {
+      maker->Run([&, k] {
+#if defined(__cpp_exceptions)
+        std::exception_ptr raised;
+        try {
+          makePart(k);
+        } catch (...) {
+          raised = std::current_exception();
+        }
+#else
+        makePart(k);
+#endif
+        std::lock_guard<std::mutex> lock(made);
+#if defined(__cpp_exceptions)
+        if (raised && !failure) failure = raised;
+#endif
+        if (--left == 0) allMade.notify_all();
+      });
+    }
+    std::unique_lock<std::mutex> lock(made);
+    allMade.wait(lock, [&] { return left == 0; });
+#if defined(__cpp_exceptions)
+    if (failure) std::rethrow_exception(failure);
+#endif
+  } else {
+    for (unsigned k = 0; k < workers_; ++k) makePart(k);
+  }
+  for (const auto& worker : workerStates_) idle_.push_back(worker.get());
+  recoder_ = std::make_unique<Worker>();
 }
 
 DensedParallelEncoder::~DensedParallelEncoder() = default;

@@ -76,7 +76,11 @@ class DensedParallelEncoder {
   // more such set codes blocks again), and the window of blocks read ahead
   // holds about eight blocks per worker: the memory is fixed per worker,
   // whatever the size of the entry (about 2 MiB a worker, below 4 MiB).
-  explicit DensedParallelEncoder(unsigned workers);
+  // maker, when given, makes the workers' states and the window with a
+  // task a worker on it, side by side (the memory is zero-filled: about
+  // 5 ms for 13 workers on one thread), and the constructor waits for
+  // them; it must have threads free as Encode's runner must.
+  explicit DensedParallelEncoder(unsigned workers, DensedTaskRunner* maker = nullptr);
   ~DensedParallelEncoder();
   DensedParallelEncoder(const DensedParallelEncoder&) = delete;
   DensedParallelEncoder& operator=(const DensedParallelEncoder&) = delete;

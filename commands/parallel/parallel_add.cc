@@ -318,10 +318,12 @@ bool ParallelAdd::Work::TakeBlocks(const Coded& f) {
     if (!blocks_) {
       // Two workers fewer than the run's threads: with every file worker's
       // own encoder beside it, the memory at 15 threads stays within 64 MiB.
-      // A thread for each of them: the encoder never has more tasks.
-      blocks_ = std::make_unique<DensedParallelEncoder>(
-          unsigned(threads_ > 3 ? threads_ - 2 : threads_));
-      blockPool_ = std::make_unique<WorkPool>(int(blocks_->Workers()));
+      // A thread for each of them (the encoder never has more tasks), which
+      // make their states, side by side.
+      const int workers = threads_ > 3 ? threads_ - 2 : threads_;
+      blockPool_ = std::make_unique<WorkPool>(workers);
+      BlockRunner maker(*blockPool_);
+      blocks_ = std::make_unique<DensedParallelEncoder>(unsigned(workers), &maker);
     }
   }
   std::unique_lock<std::mutex> hold(lock_);

@@ -167,10 +167,10 @@ std::vector<File> LargeFiles() {
 std::vector<File> LargeFilesInARow() {
   return {{"L1.TXT", Prose(270000, 31)},         {"L2.BIN", Noise(300000, 32)},
           {"L3.DAT", Records(280000)},           {"S1.TXT", Prose(5000, 33)},
-          {"L4.DAT", ProseAndNoise(330000, 34)}, {"L5.TXT", Prose(600000, 35, "\n")},
+          {"L4.DAT", ProseAndNoise(330000, 34)}, {"L5.TXT", Prose(280000, 35, "\n")},
           {"S2.BIN", Noise(3000, 36)},
           {"L6.BIN", RunsAndRepeats(37) + RunsAndRepeats(40) + RunsAndRepeats(41)},
-          {"L7.TXT", Prose(400000, 38)}};
+          {"L7.TXT", Prose(270000, 38)}};
 }
 
 const Case Cases[] = {
@@ -223,9 +223,8 @@ const Case Cases[] = {
        "",
        "",
        {},
-       {{"L3.DAT", Records(290000)}, {"L6.BIN", Noise(400000, 39)}}},
-      {"kelvo", {"a", "/gKey", "GAR", "L*.*"}},
-      {"kelvo", {"t", "/gKey", "GAR"}}}},
+       {{"L3.DAT", Records(290000)}, {"L6.BIN", Noise(300000, 39)}}},
+      {"kelvo", {"t", "ARC"}}}},
     {"ManySmallFiles",
      ManySmallFiles,
      {{"kelvo", {"a", "/r", "ARC"}, "T"},

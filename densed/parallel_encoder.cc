@@ -133,9 +133,16 @@ DensedParallelEncoder::DensedParallelEncoder(unsigned workers, DensedTaskRunner*
 
 DensedParallelEncoder::~DensedParallelEncoder() = default;
 
+DensedEncoder& DensedParallelEncoder::Plain() {
+  if (!plain_) plain_ = std::make_unique<DensedEncoder>();
+  return *plain_;
+}
+
 size_t DensedParallelEncoder::MemoryBytes() const {
   const size_t encoder =
-      sizeof(MatchModel) + sizeof(BlockTables) + DensedEncoder::WorkBufferRoom + CodeBufferRoom;
+      plain_ ? sizeof(MatchModel) + sizeof(BlockTables) + DensedEncoder::WorkBufferRoom +
+                   CodeBufferRoom
+             : 0;
   const size_t worker = sizeof(Worker) + DensedEncoder::WorkBufferRoom;
   const size_t slot = sizeof(Slot) + BlockSize + CodeBufferRoom;
   return sizeof *this + encoder + (workerStates_.size() + (recoder_ ? 1 : 0)) * worker +
@@ -241,12 +248,13 @@ void DensedParallelEncoder::Dispatch(DensedTaskRunner& runner, uint32_t first, u
 CodecResult DensedParallelEncoder::Encode(DensedStreams& streams, DensedTaskRunner& runner,
                                           uint32_t size, uint16_t firstBlockLength, uint16_t& check,
                                           bool fileIsText, uint32_t& packedSize,
-                                          ParallelEncodeStats* stats) {
+                                          ParallelEncodeStats* stats, DensedEncoder* lent) {
   ParallelEncodeStats counts;
+  DensedEncoder& plain = lent ? *lent : Plain();
   if (workers_ == 1 || size <= firstBlockLength) {
     counts.plainPath = true;
     CodecResult result =
-        plain_.Encode(streams, size, firstBlockLength, check, fileIsText, packedSize);
+        plain.Encode(streams, size, firstBlockLength, check, fileIsText, packedSize);
     if (stats) *stats = counts;
     return result;
   }
@@ -254,7 +262,7 @@ CodecResult DensedParallelEncoder::Encode(DensedStreams& streams, DensedTaskRunn
   // The block half the one-thread loop reads into: each block is read over
   // what the one before left there, and a block shorter than the half
   // leaves those bytes after it, as the history they become.
-  uint8_t* half = plain_.BlockHalf();
+  uint8_t* half = plain.BlockHalf();
   streams.ProgressStart(int32_t(size));
   packedSize = 0;
   uint32_t packed = 0;

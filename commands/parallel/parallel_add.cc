@@ -439,7 +439,9 @@ void ParallelAdd::Work::CodeFile(const std::shared_ptr<Coded>& coded, DensedEnco
       if (large) work.ReleaseBlocks();
     }
   } release{*this, large};
-  DensedEncoder& plain = large ? blocks_->Plain() : encoder;
+  // The first block goes into the worker's own encoder, which the block
+  // encoder is lent for a large file.
+  DensedEncoder& plain = encoder;
 
   FirstBlock first;
   uint16_t check = CheckStart;
@@ -483,7 +485,7 @@ void ParallelAdd::Work::CodeFile(const std::shared_ptr<Coded>& coded, DensedEnco
     if (large) {
       BlockRunner runner(*blockPool_);
       result = blocks_->Encode(streams, runner, uint32_t(source.size), uint16_t(first.length),
-                               check, first.isText, packed);
+                               check, first.isText, packed, nullptr, &encoder);
     } else {
       result = encoder.Encode(streams, uint32_t(source.size), uint16_t(first.length), check,
                               first.isText, packed);

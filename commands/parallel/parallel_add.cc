@@ -439,13 +439,12 @@ void ParallelAdd::Work::CodeFile(const std::shared_ptr<Coded>& coded, DensedEnco
       if (large) work.ReleaseBlocks();
     }
   } release{*this, large};
+
   // The first block goes into the worker's own encoder, which the block
   // encoder is lent for a large file.
-  DensedEncoder& plain = encoder;
-
   FirstBlock first;
   uint16_t check = CheckStart;
-  ArchiveResult read = ReadFirstBlock(source, plain, first, check);
+  ArchiveResult read = ReadFirstBlock(source, encoder, first, check);
   {
     std::lock_guard<std::mutex> hold(lock_);
     f.firstRead = true;
@@ -462,7 +461,7 @@ void ParallelAdd::Work::CodeFile(const std::shared_ptr<Coded>& coded, DensedEnco
     Step start(Step::Kind::ProgressStart);
     start.amount = source.size;
     Post(f, std::move(start));
-    uint8_t* upper = plain.BlockHalf();
+    uint8_t* upper = encoder.BlockHalf();
     size_t piece = size_t(source.size);
     size_t outLen = first.isText ? piece - CompactText(upper, piece) : piece;
     Step stored(Step::Kind::Stored);

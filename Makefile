@@ -72,7 +72,7 @@ sanitize: deps
 # Under ThreadSanitizer: the engine's tests, the two-thread codec test among
 # them, and the programs' work on several threads: adding, testing and
 # extracting on 2 to 16 threads (the stored archives, the trees of many
-# files, large files coded block by block, entries that reach into the
+# files, large files coded block by block, one after another, entries that reach into the
 # entry before), with breaks and a full disk (on 4 threads). The runs on one thread, which start no worker, are
 # left out.
 TSAN_RUN = TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
@@ -80,7 +80,8 @@ tsan: deps
 	$(CONFIGURE) -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVO_TSAN=ON
 	cmake --build build-tsan -j $(JOBS) --target densed_tests parallel_test hardening_test golden_test
 	$(TSAN_RUN) build-tsan/tests/densed/densed_tests
-	$(TSAN_RUN) build-tsan/tests/parallel/parallel_test --gtest_filter='CrossEntry*:*ManySmallFiles:*LargeFiles'
+	$(TSAN_RUN) build-tsan/tests/parallel/parallel_test \
+	  --gtest_filter='CrossEntry*:*ManySmallFiles:*LargeFiles:*LargeFilesInARow'
 	$(TSAN_RUN) build-tsan/tests/golden/golden_test --gtest_filter='*Threads'
 	$(TSAN_RUN) build-tsan/tests/hardening/hardening_test \
 	  --gtest_filter='*BreakTest*Tree*4Threads:*OnSeveralThreads*:*InsideALargeEntry*'

@@ -89,9 +89,10 @@ ArchiveResult ReadEntryHeader(dos::Handle archive, EntryHeader& entry) {
 }
 
 ArchiveResult WriteEntryHeader(dos::Handle archive, EntryHeader& entry) {
-  // Signature, flags, [comment,] name and the first 10 fixed bytes: at most
-  // 3 + 256 + 256 + 10 bytes, written at once.
-  uint8_t bytes[3 + 256 + 256 + EntryFixedHead];
+  // Signature, flags, [comment,] name, the first 10 fixed bytes and the
+  // trailer as it stands now: at most 3 + 256 + 256 + 10 + 7 bytes, written
+  // at once at the end of the archive, which they leave it at.
+  uint8_t bytes[3 + 256 + 256 + EntryFixedHead + EntryTrailerSize];
   PutWord(bytes, EntrySignature);
   bytes[2] = entry.flags;
   size_t n = 3;
@@ -99,10 +100,13 @@ ArchiveResult WriteEntryHeader(dos::Handle archive, EntryHeader& entry) {
   n += PutShortString(bytes + n, entry.name);
   EncodeEntryFixedHead(entry, bytes + n);
   n += EntryFixedHead;
-  if (ArchiveResult r = WriteExact(archive, bytes, n); r != ArchiveResult::Ok) return r;
-  entry.trailerPos = dos::Position(archive);
-  if (entry.trailerPos < 0) return ArchiveResult::ReadFailed;
-  return RewriteEntryTrailer(archive, entry);
+  EncodeEntryTrailer(entry, bytes + n);
+  if (ArchiveResult r = WriteExact(archive, bytes, n + EntryTrailerSize); r != ArchiveResult::Ok)
+    return r;
+  const int64_t end = dos::Position(archive);
+  if (end < 0) return ArchiveResult::ReadFailed;
+  entry.trailerPos = end - int64_t(EntryTrailerSize);
+  return ArchiveResult::Ok;
 }
 
 ArchiveResult RewriteEntryTrailer(dos::Handle archive, const EntryHeader& entry) {

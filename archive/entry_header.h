@@ -15,8 +15,9 @@ namespace kelvo {
 // DamagedHeader when the entry signature is missing or a size field is
 // negative.
 ArchiveResult ReadEntryHeader(dos::Handle archive, EntryHeader& entry);
-// Writes the whole header at the current position (the comment exactly when
-// FlagComment is set), records trailerPos, and leaves the file at its end.
+// Writes the whole header at the current position, the end of the file (the
+// comment exactly when FlagComment is set), records trailerPos, and leaves
+// the file at its end, after the header.
 ArchiveResult WriteEntryHeader(dos::Handle archive, EntryHeader& entry);
 // Writes packedSize, checkValue and method at trailerPos, then seeks to the
 // end of the file.

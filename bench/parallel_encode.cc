@@ -121,10 +121,14 @@ int Main(int argc, char** argv) {
     double best = 1e30;
     std::vector<uint8_t> out;
     for (int r = 0; r < rounds; ++r) best = std::min(best, CodeOnce(input, workers, out, stats));
+    // The memory of an encoder as used here, with the one-thread encoder
+    // inside that takes the first block.
+    DensedParallelEncoder measured(workers);
+    measured.Plain();
     std::printf("| %u | %.1f | %.2fx | %u | %u | %u | %u | %s | %zu |\n", workers, megabytes / best,
                 plain / best, stats.guessesRight, stats.guessesWrong, stats.carried, stats.recoded,
                 out == reference ? "yes" : "NO",
-                DensedParallelEncoder(workers).MemoryBytes() / 1024);
+                measured.MemoryBytes() / 1024);
     std::fflush(stdout);
   }
   std::printf("peak resident memory of the whole run (input and output included): %ld KB\n",

@@ -462,9 +462,11 @@ void AddCommand::AddFiles(AddStep step) {
   PlanAdding();
   for (int i = 0; i < run_.fileList.Count(); ++i) {
     ShortString name(run_.fileList.At(i)->Name());
-    int64_t size = FileSizeOf(name);
-    // Without a volume size there are no volumes, however much is added.
-    if (savedVolumeSize_ != NoVolumeSize && size + VolumeMargin > run_.volumeFree) VolumeIsFull();
+    // Without a volume size there are no volumes, however much is added
+    // (and the size is not looked up: a lookup per file on this thread).
+    if (savedVolumeSize_ != NoVolumeSize &&
+        int64_t(FileSizeOf(name)) + VolumeMargin > run_.volumeFree)
+      VolumeIsFull();
     AddSource(name, CommandsText.adding, entry_);
     ++total_;
     ++volumeCount_;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 #include "densed/block_encoder.h"
 #include "densed/code_table.h"
@@ -77,26 +78,71 @@ constexpr uint16_t TailGuessLength = 256;
 
 }  // namespace
 
-DensedParallelEncoder::DensedParallelEncoder(unsigned workers)
+DensedParallelEncoder::DensedParallelEncoder(unsigned workers, DensedTaskRunner* maker)
     : workers_(workers == 0 ? 1 : workers) {
   if (workers_ == 1) return;
-  for (unsigned k = 0; k < workers_; ++k) {
-    workerStates_.push_back(std::make_unique<Worker>());
-    idle_.push_back(workerStates_.back().get());
-  }
-  recoder_ = std::make_unique<Worker>();
+  workerStates_.resize(workers_);
   // Two runs for every worker and two more (a worker that finishes finds
   // its next run read while the blocks before wait to be written), and the
   // two blocks before the oldest unwritten one (coding it again needs them).
-  for (unsigned k = 0; k < WindowRuns(workers_) * MaxRun + 3; ++k)
-    slots_.push_back(std::make_unique<Slot>());
+  slots_.resize(WindowRuns(workers_) * MaxRun + 3);
+  // Part k: worker k's state and every workers_-th slot from k.
+  auto makePart = [this](unsigned k) {
+    workerStates_[k] = std::make_unique<Worker>();
+    for (size_t i = k; i < slots_.size(); i += workers_) slots_[i] = std::make_unique<Slot>();
+  };
+  if (maker) {
+    std::mutex made;
+    std::condition_variable allMade;
+    unsigned left = workers_;
+#if defined(__cpp_exceptions)
+    // What a part's making raised (running out of memory) is raised here,
+    // once every part is done with.
+    std::exception_ptr failure;
+#endif
+    for (unsigned k = 0; k < workers_; ++k) {
+      maker->Run([&, k] {
+#if defined(__cpp_exceptions)
+        std::exception_ptr raised;
+        try {
+          makePart(k);
+        } catch (...) {
+          raised = std::current_exception();
+        }
+#else
+        makePart(k);
+#endif
+        std::lock_guard<std::mutex> lock(made);
+#if defined(__cpp_exceptions)
+        if (raised && !failure) failure = raised;
+#endif
+        if (--left == 0) allMade.notify_all();
+      });
+    }
+    std::unique_lock<std::mutex> lock(made);
+    allMade.wait(lock, [&] { return left == 0; });
+#if defined(__cpp_exceptions)
+    if (failure) std::rethrow_exception(failure);
+#endif
+  } else {
+    for (unsigned k = 0; k < workers_; ++k) makePart(k);
+  }
+  for (const auto& worker : workerStates_) idle_.push_back(worker.get());
+  recoder_ = std::make_unique<Worker>();
 }
 
 DensedParallelEncoder::~DensedParallelEncoder() = default;
 
+DensedEncoder& DensedParallelEncoder::Plain() {
+  if (!plain_) plain_ = std::make_unique<DensedEncoder>();
+  return *plain_;
+}
+
 size_t DensedParallelEncoder::MemoryBytes() const {
   const size_t encoder =
-      sizeof(MatchModel) + sizeof(BlockTables) + DensedEncoder::WorkBufferRoom + CodeBufferRoom;
+      plain_ ? sizeof(MatchModel) + sizeof(BlockTables) + DensedEncoder::WorkBufferRoom +
+                   CodeBufferRoom
+             : 0;
   const size_t worker = sizeof(Worker) + DensedEncoder::WorkBufferRoom;
   const size_t slot = sizeof(Slot) + BlockSize + CodeBufferRoom;
   return sizeof *this + encoder + (workerStates_.size() + (recoder_ ? 1 : 0)) * worker +
@@ -202,12 +248,13 @@ void DensedParallelEncoder::Dispatch(DensedTaskRunner& runner, uint32_t first, u
 CodecResult DensedParallelEncoder::Encode(DensedStreams& streams, DensedTaskRunner& runner,
                                           uint32_t size, uint16_t firstBlockLength, uint16_t& check,
                                           bool fileIsText, uint32_t& packedSize,
-                                          ParallelEncodeStats* stats) {
+                                          ParallelEncodeStats* stats, DensedEncoder* lent) {
   ParallelEncodeStats counts;
+  DensedEncoder& plain = lent ? *lent : Plain();
   if (workers_ == 1 || size <= firstBlockLength) {
     counts.plainPath = true;
     CodecResult result =
-        plain_.Encode(streams, size, firstBlockLength, check, fileIsText, packedSize);
+        plain.Encode(streams, size, firstBlockLength, check, fileIsText, packedSize);
     if (stats) *stats = counts;
     return result;
   }
@@ -215,7 +262,7 @@ CodecResult DensedParallelEncoder::Encode(DensedStreams& streams, DensedTaskRunn
   // The block half the one-thread loop reads into: each block is read over
   // what the one before left there, and a block shorter than the half
   // leaves those bytes after it, as the history they become.
-  uint8_t* half = plain_.BlockHalf();
+  uint8_t* half = plain.BlockHalf();
   streams.ProgressStart(int32_t(size));
   packedSize = 0;
   uint32_t packed = 0;
@@ -308,9 +355,15 @@ CodecResult DensedParallelEncoder::Encode(DensedStreams& streams, DensedTaskRunn
       seen = finished_;
     }
     // Read ahead while the window has room: a block's slot is free once it
-    // and the two after it are written (coding either again needs it).
+    // and the two after it are written (coding either again needs it). A
+    // run read whole is handed out before more is read while a worker is
+    // free for it, so that the workers start while the window fills.
     while (!sourceDone && !failed && read + 3 <= written + window) {
       if (cutBlock()) moved = true;
+      if (read >= dispatched + run) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (inFlight_ < workers_) break;
+      }
     }
     if (failed) break;
 

@@ -76,19 +76,25 @@ class DensedParallelEncoder {
   // more such set codes blocks again), and the window of blocks read ahead
   // holds about eight blocks per worker: the memory is fixed per worker,
   // whatever the size of the entry (about 2 MiB a worker, below 4 MiB).
-  explicit DensedParallelEncoder(unsigned workers);
+  // maker, when given, makes the workers' states and the window with a
+  // task a worker on it, side by side (the memory is zero-filled: about
+  // 5 ms for 13 workers on one thread), and the constructor waits for
+  // them; it must have threads free as Encode's runner must.
+  explicit DensedParallelEncoder(unsigned workers, DensedTaskRunner* maker = nullptr);
   ~DensedParallelEncoder();
   DensedParallelEncoder(const DensedParallelEncoder&) = delete;
   DensedParallelEncoder& operator=(const DensedParallelEncoder&) = delete;
 
   unsigned Workers() const { return workers_; }
-  // Bytes the encoder holds, all of it allocated when it is made.
+  // Bytes the encoder holds, all of it allocated when it is made (the
+  // one-thread encoder inside when it is first asked for).
   size_t MemoryBytes() const;
-  // The one-thread encoder inside: its buffers are the ones the caller
-  // works with between entries (and its block half takes the first block).
-  DensedEncoder& Plain() { return plain_; }
-  uint8_t* WorkBuffer() const { return plain_.WorkBuffer(); }
-  uint8_t* BlockHalf() const { return plain_.BlockHalf(); }
+  // The one-thread encoder inside, made when first asked for: its buffers
+  // are the ones the caller works with between entries (and its block half
+  // takes the first block).
+  DensedEncoder& Plain();
+  uint8_t* WorkBuffer() { return Plain().WorkBuffer(); }
+  uint8_t* BlockHalf() { return Plain().BlockHalf(); }
 
   // As DensedEncoder::Encode, the work spread over the runner. The source
   // is read ahead of the code written, by a bounded window of blocks;
@@ -98,10 +104,13 @@ class DensedParallelEncoder {
   // is called after it; blocks read ahead are not written) and gives
   // StreamFailed; a source that ends early gives SourceEnded after the
   // blocks before its end are written. stats, when given, receives what the
-  // guesses did.
+  // guesses did. lent, when given, is the one-thread encoder used instead of
+  // the one inside (the first block read into its block half), so that a
+  // caller with an encoder of its own needs no second one.
   CodecResult Encode(DensedStreams& streams, DensedTaskRunner& runner, uint32_t size,
                      uint16_t firstBlockLength, uint16_t& check, bool fileIsText,
-                     uint32_t& packedSize, ParallelEncodeStats* stats = nullptr);
+                     uint32_t& packedSize, ParallelEncodeStats* stats = nullptr,
+                     DensedEncoder* lent = nullptr);
 
   struct Worker;
   struct Slot;
@@ -118,7 +127,7 @@ class DensedParallelEncoder {
   Slot& SlotOf(uint32_t index) { return *slots_[index % slots_.size()]; }
 
   unsigned workers_;
-  DensedEncoder plain_;
+  std::unique_ptr<DensedEncoder> plain_;
   std::vector<std::unique_ptr<Worker>> workerStates_;
   std::unique_ptr<Worker> recoder_;  // codes blocks again, on the caller's thread
   std::vector<std::unique_ptr<Slot>> slots_;

@@ -6,7 +6,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -36,17 +35,18 @@ namespace {
 constexpr size_t BytesPerFile = size_t(1) << 20;
 constexpr size_t BytesPerWorker = size_t(1) << 20;
 // Files planned ahead of the one being written whose coding may have begun:
-// enough that while a large file is coded on one worker the others find
-// work (on a tree of 50 MB with files of up to 4 MB, 16 a worker take 15
-// workers from 2.3 to 3.3 times one thread's speed; the memory is bounded
-// by the bytes above all the same).
-constexpr size_t FilesAheadPerWorker = 16;
+// enough that while the large files are coded block by block, one after
+// the other, the workers find small files to code (on a tree of 50 MB
+// whose first 18 files hold 12 MB, 64 a worker rather than 16 take 15
+// threads about an eighth faster; the memory is bounded by the bytes above
+// all the same).
+constexpr size_t FilesAheadPerWorker = 64;
 // How often the run's thread, while it waits for a worker, looks for a
 // break.
 constexpr auto BreakLook = std::chrono::milliseconds(20);
 // A file of at least this many bytes is coded block by block on several
-// threads, one such file at a time (the others are coded whole, each on
-// its worker, meanwhile).
+// threads, one such file at a time, in the order the files are written
+// (smaller files are coded whole, each on its worker, meanwhile).
 constexpr int32_t LargeFile = 8 * int32_t(BlockSize);
 
 static_assert(StoredLimit < BlockSize, "a Stored entry is its first block");
@@ -94,6 +94,7 @@ class Unheard final : public EntryObserver {
 // lock, and emptied step by step by the run's thread.
 struct ParallelAdd::Coded {
   FileToAdd file;
+  size_t index = 0;        // its place among the planned files
   uint32_t startedMs = 0;  // ClockMs when its worker began
   // Set once the source is open and measured (or failed to be).
   bool opened = false;
@@ -106,8 +107,9 @@ struct ParallelAdd::Coded {
   ArchiveResult firstResult = ArchiveResult::Ok;
   FirstBlock first;
   uint16_t firstCheck = 0;
-  // The steps still to be done, and the code bytes they hold.
-  std::deque<Step> steps;
+  // The steps given and not yet taken, and the code bytes they hold (an
+  // empty vector holds no memory: most planned files wait with none).
+  std::vector<Step> steps;
   size_t waitingBytes = 0;
   // The worker is done with it: every step it will give is given.
   bool ended = false;
@@ -115,9 +117,12 @@ struct ParallelAdd::Coded {
 
 class ParallelAdd::Work {
  public:
+  // One file worker fewer than the run's threads, from three on: the run's
+  // thread, which writes every entry, keeps a core (and the memory of one
+  // encoder goes to the files coded ahead).
   explicit Work(int threads)
       : threads_(threads < 1 ? 1 : threads), encoders_(size_t(threads_)) {
-    pool_ = std::make_unique<WorkPool>(threads_);
+    pool_ = std::make_unique<WorkPool>(threads_ > 2 ? threads_ - 1 : threads_);
   }
   ~Work() {
     {
@@ -125,13 +130,19 @@ class ParallelAdd::Work {
       stopping_ = true;
     }
     room_.notify_all();
+    blocksFreed_.notify_all();
     pool_.reset();  // waits for the workers
   }
 
   void Plan(const std::vector<FileToAdd>& files) {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      settled_.resize(settled_.size() + files.size(), false);
+    }
     for (const FileToAdd& f : files) {
       auto coded = std::make_shared<Coded>();
       coded->file = f;
+      coded->index = planned_.size();
       planned_.push_back(std::move(coded));
     }
     SubmitMore();
@@ -154,15 +165,28 @@ class ParallelAdd::Work {
   void Code(const std::shared_ptr<Coded>& f, int worker);
   void CodeFile(const std::shared_ptr<Coded>& f, DensedEncoder& encoder);
   void Post(Coded& f, Step step);
-  // Posts a block's code and waits while the file, or all files but the
-  // one being written, keep too much. False when the work is stopping.
-  bool PostCode(Coded& f, const uint8_t* code, size_t n);
+  // Posts the steps before a block's code (emptying before), then the
+  // code, in one turn, and waits while the file, or all files but the one
+  // being written, keep too much. False when the work is stopping.
+  bool PostCode(Coded& f, std::vector<Step>& before, const uint8_t* code, size_t n);
+  // Posts the steps kept (emptying them), in one turn.
+  void PostAll(Coded& f, std::vector<Step>& steps);
   DensedEncoder& EncoderOf(int worker);
+
+  // Under lock_: notes that f is coded whole or has the block encoder, so
+  // that the large file after it may have it next.
+  void Settle(const Coded& f);
+  // Waits until the block encoder is free and every file planned before f
+  // is settled, then gives it to f; false when the work is stopping.
+  bool TakeBlocks(const Coded& f);
+  void ReleaseBlocks();
 
   // Run's thread: waits until `ready` holds for f or its worker is done.
   template <typename Ready>
   void WaitFor(std::unique_lock<std::mutex>& hold, const Coded& f, Ready ready);
-  Step TakeStep(Coded& f);
+  // Waits for f's next steps and moves every one given so far into taken
+  // (empty before); the code they hold no longer counts as waiting.
+  void TakeSteps(Coded& f, std::vector<Step>& taken);
   // The end of a file whose worker stopped before the step wanted: a
   // RunError raised on the worker, or a break.
   [[noreturn]] void EndedEarly(Coded& f);
@@ -180,24 +204,38 @@ class ParallelAdd::Work {
   size_t submitted_ = 0;
 
   std::mutex lock_;
-  std::condition_variable progress_;  // a worker gave a step
+  // A worker gave a step of the file being written (the only one the run's
+  // thread waits for: the steps of the files ahead wake nobody).
+  std::condition_variable progress_;
   std::condition_variable room_;      // the run's thread took one
   const Coded* current_ = nullptr;    // the file being written
   size_t waitingBytes_ = 0;           // code bytes of all files not taken
   // Set under lock_ (for the waits on it), read by workers anywhere.
   std::atomic<bool> stopping_{false};
-  // The coding of a large file block by block: the encoder and the pool
-  // its tasks run on, made for the first large file, used by one worker at
-  // a time (the one holding blocksLock_). They outlast pool_, whose
-  // workers may wait on them.
-  std::mutex blocksLock_;
+  // The coding of large files block by block: the encoder and the pool its
+  // tasks run on, made for the first large file (under blocksMade_), used
+  // by one worker at a time. It is given in the order the files are
+  // written: a large file waits for it until every file planned before it
+  // is coded whole or has had it, so the file that has it never waits for
+  // a later one and the file being written always goes on. A large file
+  // waiting is not coded whole instead: the next large file starts on the
+  // encoder's workers as soon as the one before is done. They outlast
+  // pool_, whose workers may wait on them.
+  std::mutex blocksMade_;
   std::unique_ptr<WorkPool> blockPool_;
   std::unique_ptr<DensedParallelEncoder> blocks_;
+  bool blocksBusy_ = false;        // under lock_
+  std::vector<bool> settled_;      // per planned file, under lock_
+  size_t unsettled_ = 0;           // the first planned file not settled
+  std::condition_variable blocksFreed_;  // the encoder was freed or a file settled
   std::unique_ptr<WorkPool> pool_;
 };
 
 // The coding streams of one file: the source is read as for AddFile, the
-// length words and the code become steps, and so does the progress.
+// length words and the code become steps, and so does the progress. The
+// steps before a block's code are kept and posted with it, so that the run's
+// thread is woken once a block instead of at every step; Flush posts what
+// is kept at the end.
 class ParallelAdd::Work::Streams final : public DensedStreams {
  public:
   Streams(Work& work, Coded& f, dos::Handle source, uint32_t sourceLeft)
@@ -205,6 +243,7 @@ class ParallelAdd::Work::Streams final : public DensedStreams {
 
   bool canceled() const { return canceled_; }
   const FileStreams& reading() const { return reading_; }
+  void Flush() { work_.PostAll(f_, kept_); }
 
   StreamStatus ReadSource(uint8_t* buffer, size_t n, size_t& got, uint16_t& check) override {
     if (work_.Stopping()) return Cancel();
@@ -214,11 +253,11 @@ class ParallelAdd::Work::Streams final : public DensedStreams {
   StreamStatus WriteLengthWord(const uint8_t* word) override {
     Step step(Step::Kind::LengthWord);
     step.bytes.assign(word, word + 2);
-    work_.Post(f_, std::move(step));
+    kept_.push_back(std::move(step));
     return StreamStatus::Ok;
   }
   StreamStatus WriteCode(uint8_t* buffer, size_t n) override {
-    return work_.PostCode(f_, buffer, n) ? StreamStatus::Ok : Cancel();
+    return work_.PostCode(f_, kept_, buffer, n) ? StreamStatus::Ok : Cancel();
   }
   // Never asked while coding.
   StreamStatus ReadLengthWord(uint8_t*) override { return StreamStatus::Failed; }
@@ -230,12 +269,12 @@ class ParallelAdd::Work::Streams final : public DensedStreams {
   void ProgressStart(int32_t size) override {
     Step step(Step::Kind::ProgressStart);
     step.amount = size;
-    work_.Post(f_, std::move(step));
+    kept_.push_back(std::move(step));
   }
   void ProgressShow(double fraction) override {
     Step step(Step::Kind::ProgressShow);
     step.fraction = fraction;
-    work_.Post(f_, std::move(step));
+    kept_.push_back(std::move(step));
   }
 
  private:
@@ -248,6 +287,7 @@ class ParallelAdd::Work::Streams final : public DensedStreams {
   Coded& f_;
   Unheard unheard_;
   FileStreams reading_;
+  std::vector<Step> kept_;
   bool canceled_ = false;
 };
 
@@ -265,22 +305,78 @@ DensedEncoder& ParallelAdd::Work::EncoderOf(int worker) {
   return *e;
 }
 
+void ParallelAdd::Work::Settle(const Coded& f) {
+  settled_[f.index] = true;
+  const size_t before = unsettled_;
+  while (unsettled_ < settled_.size() && settled_[unsettled_]) ++unsettled_;
+  if (unsettled_ != before) blocksFreed_.notify_all();
+}
+
+bool ParallelAdd::Work::TakeBlocks(const Coded& f) {
+  {
+    std::lock_guard<std::mutex> making(blocksMade_);
+    if (!blocks_) {
+      // Two workers fewer than the run's threads: with every file worker's
+      // own encoder beside it, the memory at 15 threads stays within 64 MiB.
+      // A thread for each of them (the encoder never has more tasks), which
+      // make their states, side by side.
+      const int workers = threads_ > 3 ? threads_ - 2 : threads_;
+      blockPool_ = std::make_unique<WorkPool>(workers);
+      BlockRunner maker(*blockPool_);
+      blocks_ = std::make_unique<DensedParallelEncoder>(unsigned(workers), &maker);
+    }
+  }
+  std::unique_lock<std::mutex> hold(lock_);
+  blocksFreed_.wait(hold, [&] {
+    return stopping_ || dos::BreakPending() || (!blocksBusy_ && unsettled_ == f.index);
+  });
+  if (stopping_ || dos::BreakPending()) return false;
+  blocksBusy_ = true;
+  Settle(f);
+  return true;
+}
+
+void ParallelAdd::Work::ReleaseBlocks() {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    blocksBusy_ = false;
+  }
+  blocksFreed_.notify_all();
+}
+
 void ParallelAdd::Work::Post(Coded& f, Step step) {
+  bool wake;
   {
     std::lock_guard<std::mutex> hold(lock_);
     f.steps.push_back(std::move(step));
+    wake = current_ == &f;
   }
-  progress_.notify_all();
+  if (wake) progress_.notify_all();
 }
 
-bool ParallelAdd::Work::PostCode(Coded& f, const uint8_t* code, size_t n) {
+void ParallelAdd::Work::PostAll(Coded& f, std::vector<Step>& steps) {
+  if (steps.empty()) return;
+  bool wake;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (Step& step : steps) f.steps.push_back(std::move(step));
+    wake = current_ == &f;
+  }
+  steps.clear();
+  if (wake) progress_.notify_all();
+}
+
+bool ParallelAdd::Work::PostCode(Coded& f, std::vector<Step>& before, const uint8_t* code,
+                                 size_t n) {
   Step step(Step::Kind::Code);
   step.bytes.assign(code, code + n);
   std::unique_lock<std::mutex> hold(lock_);
+  for (Step& kept : before) f.steps.push_back(std::move(kept));
+  before.clear();
   f.steps.push_back(std::move(step));
   f.waitingBytes += n;
   waitingBytes_ += n;
-  progress_.notify_all();
+  if (current_ == &f) progress_.notify_all();
   const size_t budget = BytesPerWorker * size_t(threads_);
   room_.wait(hold, [&] {
     return stopping_ || dos::BreakPending() ||
@@ -299,11 +395,13 @@ void ParallelAdd::Work::Code(const std::shared_ptr<Coded>& f, int worker) {
   } catch (const std::bad_alloc&) {
     Post(*f, Step(Step::Kind::OutOfMemory));
   }
+  bool wake;
   {
     std::lock_guard<std::mutex> hold(lock_);
     f->ended = true;
+    wake = current_ == f.get();
   }
-  progress_.notify_all();
+  if (wake) progress_.notify_all();
 }
 
 // What AddFile does with the source, with the writes and the display left
@@ -313,41 +411,49 @@ void ParallelAdd::Work::CodeFile(const std::shared_ptr<Coded>& coded, DensedEnco
   const uint32_t started = ClockMs();
   EntrySource source;
   ArchiveResult opened = OpenEntrySource(f.file.source.view(), source);
+  const bool large = threads_ > 1 && opened == ArchiveResult::Ok && source.size >= LargeFile;
+  bool wake;
   {
     std::lock_guard<std::mutex> hold(lock_);
+    if (!large) Settle(f);
     f.startedMs = started;
     f.opened = true;
     f.openResult = opened;
     f.attributes = source.attributes;
     f.fileTime = source.fileTime;
     f.size = source.size;
+    wake = current_ == &f;
   }
-  progress_.notify_all();
+  if (wake) progress_.notify_all();
   if (opened != ArchiveResult::Ok || source.size == 0) return;
 
-  // A large file, when no other is being coded so, is coded block by block
-  // on the block pool: the same blocks, byte for byte.
-  std::unique_lock<std::mutex> blocks(blocksLock_, std::defer_lock);
-  const bool large = threads_ > 1 && source.size >= LargeFile && blocks.try_lock();
-  if (large && !blocks_) {
-    blockPool_ = std::make_unique<WorkPool>(threads_);
-    // Two workers fewer than the run's threads: with every file worker's
-    // own encoder beside it, the memory at 15 threads stays within 64 MiB.
-    blocks_ = std::make_unique<DensedParallelEncoder>(unsigned(threads_ > 3 ? threads_ - 2 : threads_));
+  // A large file is coded block by block: the same blocks, byte for byte.
+  if (large && !TakeBlocks(f)) {
+    Post(f, Step(Step::Kind::Canceled));
+    return;
   }
-  DensedEncoder& plain = large ? blocks_->Plain() : encoder;
+  struct Release {
+    Work& work;
+    bool large;
+    ~Release() {
+      if (large) work.ReleaseBlocks();
+    }
+  } release{*this, large};
 
+  // The first block goes into the worker's own encoder, which the block
+  // encoder is lent for a large file.
   FirstBlock first;
   uint16_t check = CheckStart;
-  ArchiveResult read = ReadFirstBlock(source, plain, first, check);
+  ArchiveResult read = ReadFirstBlock(source, encoder, first, check);
   {
     std::lock_guard<std::mutex> hold(lock_);
     f.firstRead = true;
     f.firstResult = read;
     f.first = first;
     f.firstCheck = check;
+    wake = current_ == &f;
   }
-  progress_.notify_all();
+  if (wake) progress_.notify_all();
   if (read != ArchiveResult::Ok) return;
 
   if (first.method == Stored) {
@@ -355,7 +461,7 @@ void ParallelAdd::Work::CodeFile(const std::shared_ptr<Coded>& coded, DensedEnco
     Step start(Step::Kind::ProgressStart);
     start.amount = source.size;
     Post(f, std::move(start));
-    uint8_t* upper = plain.BlockHalf();
+    uint8_t* upper = encoder.BlockHalf();
     size_t piece = size_t(source.size);
     size_t outLen = first.isText ? piece - CompactText(upper, piece) : piece;
     Step stored(Step::Kind::Stored);
@@ -374,14 +480,21 @@ void ParallelAdd::Work::CodeFile(const std::shared_ptr<Coded>& coded, DensedEnco
   Streams streams(*this, f, source.handle, uint32_t(source.size) - uint32_t(first.length));
   uint32_t packed = 0;
   CodecResult result;
-  if (large) {
-    BlockRunner runner(*blockPool_);
-    result = blocks_->Encode(streams, runner, uint32_t(source.size), uint16_t(first.length), check,
-                             first.isText, packed);
-  } else {
-    result = encoder.Encode(streams, uint32_t(source.size), uint16_t(first.length), check,
-                            first.isText, packed);
+  try {
+    if (large) {
+      BlockRunner runner(*blockPool_);
+      result = blocks_->Encode(streams, runner, uint32_t(source.size), uint16_t(first.length),
+                               check, first.isText, packed, nullptr, &encoder);
+    } else {
+      result = encoder.Encode(streams, uint32_t(source.size), uint16_t(first.length), check,
+                              first.isText, packed);
+    }
+  } catch (...) {
+    // What was shown before the failure is shown before it ends the run.
+    streams.Flush();
+    throw;
   }
+  streams.Flush();
   if (streams.canceled()) {
     Post(f, Step(Step::Kind::Canceled));
     return;
@@ -410,21 +523,24 @@ void ParallelAdd::Work::WaitFor(std::unique_lock<std::mutex>& hold, const Coded&
   }
 }
 
-Step ParallelAdd::Work::TakeStep(Coded& f) {
+void ParallelAdd::Work::TakeSteps(Coded& f, std::vector<Step>& taken) {
   std::unique_lock<std::mutex> hold(lock_);
   WaitFor(hold, f, [&] { return !f.steps.empty(); });
   // A worker always ends a file with a last step (Done, Failed, Canceled,
   // Thrown or OutOfMemory) once its first block is read.
-  if (f.steps.empty()) return Step(Step::Kind::Canceled);
-  Step step = std::move(f.steps.front());
-  f.steps.pop_front();
-  if (step.kind == Step::Kind::Code) {
-    f.waitingBytes -= step.bytes.size();
-    waitingBytes_ -= step.bytes.size();
-    hold.unlock();
-    room_.notify_all();
+  if (f.steps.empty()) {
+    taken.emplace_back(Step::Kind::Canceled);
+    return;
   }
-  return step;
+  taken.swap(f.steps);
+  size_t code = 0;
+  for (const Step& step : taken)
+    if (step.kind == Step::Kind::Code) code += step.bytes.size();
+  if (code == 0) return;
+  f.waitingBytes -= code;
+  waitingBytes_ -= code;
+  hold.unlock();
+  room_.notify_all();
 }
 
 void ParallelAdd::Work::Raise(const Step& step) {
@@ -509,8 +625,17 @@ ArchiveResult ParallelAdd::Work::AddNext(dos::Handle archive, EntryHeader& entry
   if (ArchiveResult r = WriteEntryHeader(archive, entry); r != ArchiveResult::Ok) return r;
 
   int32_t stored = 0;
+  // Taken in turns of every step given so far: one turn of the lock for
+  // all of them.
+  std::vector<Step> taken;
+  size_t next = 0;
   for (;;) {
-    Step step = TakeStep(f);
+    if (next == taken.size()) {
+      taken.clear();
+      next = 0;
+      TakeSteps(f, taken);
+    }
+    Step step = std::move(taken[next++]);
     switch (step.kind) {
       case Step::Kind::ProgressStart:
         observer.ProgressStarted(step.amount);

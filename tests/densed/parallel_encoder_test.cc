@@ -112,10 +112,11 @@ struct Coded {
 // Reads the first block as the entry writer does, then codes the entry
 // claimed to be `size` bytes (the source may hold fewer) with the encoder
 // of `workers` workers (0: the one-thread encoder itself).
-Coded CodeEntry(LoggingStreams& streams, size_t size, unsigned workers, DensedTaskRunner* runner) {
+Coded CodeEntry(LoggingStreams& streams, size_t size, unsigned workers, DensedTaskRunner* runner,
+                DensedTaskRunner* maker = nullptr) {
   Coded coded{CodecResult::Done, CheckStart, 0, {}};
   DensedEncoder plain;
-  DensedParallelEncoder parallel(workers == 0 ? 1 : workers);
+  DensedParallelEncoder parallel(workers == 0 ? 1 : workers, maker);
   uint8_t* half = workers == 0 ? plain.BlockHalf() : parallel.BlockHalf();
   size_t first = 0;
   streams.ReadSource(half, std::min<size_t>(size, BlockSize), first, coded.check);
@@ -263,7 +264,7 @@ TEST(ParallelEncoder, EntriesAndCallsEqualTheOneThreadEncoder) {
 // Runners that run each task before Run returns, or that have fewer
 // threads than the encoder has workers: the encoder must hold nothing a
 // task needs while it hands one over, and never wait for two tasks to run
-// at once.
+// at once. The same runners also make the encoder's states.
 TEST(ParallelEncoder, RunnersOfOtherShapes) {
   std::vector<uint8_t> input = test::CodeLike(20 * BlockSize + 99, 60);
   LoggingStreams expected(input, input.size());
@@ -272,11 +273,13 @@ TEST(ParallelEncoder, RunnersOfOtherShapes) {
   PoolRunner oneThread(1), twoThreads(2);
   for (DensedTaskRunner* runner :
        std::initializer_list<DensedTaskRunner*>{&inlineRunner, &oneThread, &twoThreads}) {
-    LoggingStreams streams(input, input.size());
-    Coded coded = CodeEntry(streams, input.size(), 4, runner);
-    EXPECT_EQ(coded.result, CodecResult::Done);
-    EXPECT_TRUE(streams.output == expected.output);
-    EXPECT_EQ(streams.archive, expected.archive);
+    for (DensedTaskRunner* maker : {static_cast<DensedTaskRunner*>(nullptr), runner}) {
+      LoggingStreams streams(input, input.size());
+      Coded coded = CodeEntry(streams, input.size(), 4, runner, maker);
+      EXPECT_EQ(coded.result, CodecResult::Done);
+      EXPECT_TRUE(streams.output == expected.output);
+      EXPECT_EQ(streams.archive, expected.archive);
+    }
   }
 }
 

@@ -161,6 +161,18 @@ std::vector<File> LargeFiles() {
           {"SMALL1.TXT", Prose(3000, 24)}, {"SMALL2.BIN", Noise(2000, 25)}};
 }
 
+// Large files one after another, two small ones among them: the large
+// files take the block coding in the order they are written, each waiting
+// for the one before, while the small ones are coded whole meanwhile.
+std::vector<File> LargeFilesInARow() {
+  return {{"L1.TXT", Prose(270000, 31)},         {"L2.BIN", Noise(300000, 32)},
+          {"L3.DAT", Records(280000)},           {"S1.TXT", Prose(5000, 33)},
+          {"L4.DAT", ProseAndNoise(330000, 34)}, {"L5.TXT", Prose(280000, 35, "\n")},
+          {"S2.BIN", Noise(3000, 36)},
+          {"L6.BIN", RunsAndRepeats(37) + RunsAndRepeats(40) + RunsAndRepeats(41)},
+          {"L7.TXT", Prose(270000, 38)}};
+}
+
 const Case Cases[] = {
     {"SizesAndKinds",
      SizesAndKinds,
@@ -202,6 +214,17 @@ const Case Cases[] = {
       {"kelvo", {"a", "/y", "/v300", "VOL", "*.TXT", "*.BIN"}}}},
     // The tree in T, where the archive is written and updated; what is
     // extracted goes elsewhere, out of the way of /r.
+    {"LargeFilesInARow",
+     LargeFilesInARow,
+     {{"kelvo", {"a", "ARC", "*.*"}},
+      {"kelvo", {"t", "ARC"}},
+      {"kelvo",
+       {"u", "ARC", "*.*"},
+       "",
+       "",
+       {},
+       {{"L3.DAT", Records(290000)}, {"L6.BIN", Noise(300000, 39)}}},
+      {"kelvo", {"t", "ARC"}}}},
     {"ManySmallFiles",
      ManySmallFiles,
      {{"kelvo", {"a", "/r", "ARC"}, "T"},

@@ -46,6 +46,7 @@ class BlockTokens {
 
   size_t sequenceCount = 0;
   size_t unresolvedCount = 0;
+  size_t historyReach = 0;  // how far before the block the unresolved matches copy from
   size_t size = 0;      // bytes the tokens restore
   bool stored = false;  // a StoredBlock: its bytes are code[2..2 + size)
 
@@ -71,7 +72,8 @@ BlockStatus DecodeBlockTokens(size_t codeLength, BitReader& in, const uint8_t* c
 // Restores into bytes() what of the block rests on its own bytes alone,
 // and leaves in the sequences the matches whose bytes rest on the history:
 // those reaching back past the block's start, and those copying a byte of
-// such a match. Any thread can do this apart from the blocks before.
+// such a match (their bytes in bytes() are left as they were). Any thread
+// can do this apart from the blocks before.
 void ResolveBlockTokens(BlockTokens& tokens);
 
 // Restores the bytes of resolved tokens at block, with the BlockSize bytes
@@ -83,5 +85,13 @@ void ResolveBlockTokens(BlockTokens& tokens);
 // restored.
 size_t RestoreBlockTokens(const BlockTokens& tokens, const uint8_t* code, uint8_t* block,
                           bool wide);
+
+// As RestoreBlockTokens, into the tokens' own bytes(), with the
+// historyReach bytes in front of them as the history (all of them
+// written): the unresolved matches replayed over the resolved bytes, or a
+// StoredBlock's bytes copied from its code. The bytes past the block's
+// last one are not kept (up to TokenCopyRoom). Returns the bytes the
+// unresolved matches restored.
+size_t RestoreBlockTokensInPlace(BlockTokens& tokens, const uint8_t* code);
 
 }  // namespace kelvo

@@ -1,10 +1,9 @@
 // The block-parallel decoder: the caller's thread reads the blocks into a
 // window; workers decode each block's header and symbols into tokens and
-// restore what of the block rests on its own bytes; the caller's thread
-// copies each block into the one-thread decoder's buffers in order and
-// replays the matches that rest on the history; workers sum the blocks so
-// restored, and the caller's thread writes them a few blocks behind, with
-// the one-thread decoder's calls.
+// restore what of the block rests on its own bytes; a chain of tasks
+// replays, block after block, the matches that rest on the history; the
+// caller's thread sums and writes the blocks so restored with the
+// one-thread decoder's calls and leaves its WorkBuffer as it would.
 #include "densed/parallel_decoder.h"
 
 #include <cstring>
@@ -13,6 +12,7 @@
 #include "densed/block_tokens.h"
 #include "densed/code_table.h"
 #include "densed/rotate_sum.h"
+#include "densed/rotate_sum_wide.h"
 #include "densed/text_reduction.h"
 
 namespace kelvo {
@@ -33,82 +33,18 @@ struct DensedParallelDecoder::Slot {
   BlockStatus header = BlockStatus::Intact;
   BlockStatus body = BlockStatus::Intact;
   bool decoded = false;  // the worker is done with it; guarded by mutex_
+  // Set by the chain (an entry without text blocks):
+  bool final = false;    // restored, in tokens.bytes(); guarded by mutex_
+  size_t replayed = 0;   // bytes of matches resting on the history
 };
 
 namespace {
 
-// The regions of the WorkBuffer the blocks of an entry without text blocks
-// are restored into, as the one-thread decoder lays them: one after the
-// other, each with the region before it, the previous block, as its
-// history; the last one moved back when the regions run out. When the
-// entry ends, the block half gets what it would hold had every block been
-// decoded there: the last block's bytes and, past a short block, the tail
-// of the block before.
-class Regions {
- public:
-  static constexpr size_t FirstHistory = 2;
-
-  explicit Regions(uint8_t* work) : work_(work), block_(work + (FirstHistory + 1) * BlockSize) {
-    // The seven-filled history of the first block.
-    std::memset(block_ - BlockSize, HistoryFill, BlockSize);
-  }
-  Regions(const Regions&) = delete;
-  Regions& operator=(const Regions&) = delete;
-  ~Regions() { Settle(); }
-
-  // Ends the entry at the block in region, an earlier one than block()
-  // (with no move back since), whose tail its Advance has already kept.
-  void SettleAt(uint8_t* region) {
-    block_ = region;
-    decoded_ = BlockSize;
-    moved_ = true;
-  }
-
-  uint8_t* block() const { return block_; }
-  void Decoded(size_t m) { decoded_ = m; }
-
-  // Whether the next Advance moves the block back to the first regions.
-  bool AdvanceMoves() const { return block_ + 2 * BlockSize > work_ + DecodeRegions * BlockSize; }
-
-  void Advance() {
-    KeepTail();
-    uint8_t* next = block_ + BlockSize;
-    if (next + BlockSize > work_ + DecodeRegions * BlockSize) {
-      std::memcpy(work_, block_, BlockSize);
-      next = work_ + BlockSize;
-    }
-    block_ = next;
-    decoded_ = 0;
-    moved_ = true;
-  }
-
- private:
-  uint8_t* half() const { return work_ + BlockSize; }
-
-  void KeepTail() {
-    const uint8_t* before = moved_ ? block_ - BlockSize : half();
-    if (decoded_ < BlockSize)
-      std::memcpy(block_ + decoded_, before + decoded_, BlockSize - decoded_);
-  }
-
-  void Settle() {
-    if (!moved_) {
-      std::memcpy(half(), block_, decoded_);
-    } else {
-      KeepTail();
-      if (block_ != half()) std::memcpy(half(), block_, BlockSize);
-    }
-    std::memset(work_ + WorkBufferSize, 0, DensedDecoder::WorkBufferRoom - DecodeRegions * BlockSize);
-  }
-
-  uint8_t* work_;
-  uint8_t* block_;
-  size_t decoded_ = 0;
-  bool moved_ = false;
-};
-
-static_assert(DensedDecoder::WorkBufferRoom - DecodeRegions * BlockSize >= TokenCopyRoom,
-              "the last region needs room for wide restores");
+// Where the one-thread decoder keeps the blocks of an entry without text
+// blocks: the first in this region, each further one in the next, and the
+// block in the last region copied into the first before the block after it
+// goes into the second.
+constexpr unsigned FirstBlockRegion = 3;
 
 }  // namespace
 
@@ -135,15 +71,11 @@ void DensedParallelDecoder::Serve(Worker& worker) {
     Slot* slot;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      if (sumsTaken_ != sumsReady_) {
-        // A block waiting for its sum to be written comes first.
-        SumJob& job = sumJobs_[sumsTaken_++ % SumJobCount];
-        lock.unlock();
-        const uint16_t sum = uint16_t(RotateSum(0, job.bytes, job.bytes + job.n) + job.n);
-        lock.lock();
-        job.sum = sum;
-        job.done = true;
-        if (callerWaits_) changed_.notify_one();
+      if (ChainFree() && !callerWantsChain_) {
+        // The next block to restore is decoded and nobody restores it.
+        chainOnWorker_ = true;
+        RunChain(lock, UINT32_MAX);
+        chainOnWorker_ = false;
         continue;
       }
       if (taken_ == ready_) {
@@ -172,8 +104,56 @@ void DensedParallelDecoder::Serve(Worker& worker) {
     std::lock_guard<std::mutex> lock(mutex_);
     slot->decoded = true;
     if (slot->header != BlockStatus::Intact || slot->body != BlockStatus::Intact) damageSeen_ = true;
-    if (callerWaits_) changed_.notify_one();
+    // The caller's thread waits for this block (a text entry), or to
+    // restore it.
+    if (callerWaits_ && (!chained_ || (callerWantsChain_ && ChainFree()))) changed_.notify_one();
   }
+}
+
+bool DensedParallelDecoder::ChainFree() {
+  return chained_ && !chainHeld_ && !chainStopped_ && restoreNext_ < ready_ &&
+         SlotOf(restoreNext_).decoded;
+}
+
+void DensedParallelDecoder::RunChain(std::unique_lock<std::mutex>& lock, uint32_t last) {
+  chainHeld_ = true;
+  for (;;) {
+    const uint32_t index = restoreNext_;
+    if (index > last || chainStopped_ || index >= ready_ || !SlotOf(index).decoded) break;
+    Slot& slot = SlotOf(index);
+    const bool damaged = slot.header != BlockStatus::Intact || slot.body != BlockStatus::Intact;
+    lock.unlock();
+    // A block whose header is damaged has nothing to restore.
+    if (slot.header == BlockStatus::Intact) RestoreInChain(index);
+    lock.lock();
+    slot.final = true;
+    restoreNext_ = index + 1;
+    // Decoding stops at a damaged block: nothing after it is restored.
+    if (damaged) chainStopped_ = true;
+    if (callerWaits_ && index >= callerWaitsFor_) changed_.notify_one();
+  }
+  chainHeld_ = false;
+}
+
+void DensedParallelDecoder::RestoreInChain(uint32_t index) {
+  Slot& slot = SlotOf(index);
+  uint8_t* const bytes = slot.tokens.bytes();
+  // The history as far back as the matches reach: the block before, or
+  // the sevens in front of the first. Past a short block the next history
+  // keeps the bytes of the block before it; past a short first block,
+  // those the block half held.
+  const size_t reach = slot.tokens.historyReach;
+  const uint8_t* tail;
+  if (index == 0) {
+    std::memset(bytes - reach, HistoryFill, reach);
+    tail = firstTail_;
+  } else {
+    tail = SlotOf(index - 1).tokens.bytes();
+    std::memcpy(bytes - reach, tail + BlockSize - reach, reach);
+  }
+  slot.replayed = RestoreBlockTokensInPlace(slot.tokens, slot.code.data());
+  const size_t m = slot.tokens.size;
+  if (m < BlockSize) std::memcpy(bytes + m, tail + m, BlockSize - m);
 }
 
 DensedParallelDecoder::Worker* DensedParallelDecoder::TakeIdle() {
@@ -187,7 +167,7 @@ DensedParallelDecoder::Worker* DensedParallelDecoder::TakeIdle() {
 void DensedParallelDecoder::StopWorkers() {
   std::unique_lock<std::mutex> lock(mutex_);
   ready_ = taken_;  // the blocks not yet taken are dropped
-  sumsReady_ = sumsTaken_;
+  chainStopped_ = true;
   WaitLocked(lock, [&] { return inFlight_ == 0; });
 }
 
@@ -200,34 +180,51 @@ CodecResult DensedParallelDecoder::Decode(DensedStreams& streams, DensedTaskRunn
     return plain_.Decode(streams, packedSize, check, entryIsText);
   }
   if (stats != nullptr) *stats = ParallelDecodeStats{};
+  uint8_t* work = plain_.WorkBuffer();
   {
     std::lock_guard<std::mutex> lock(mutex_);
     taken_ = ready_ = 0;
-    sumsTaken_ = sumsReady_ = 0;
     damageSeen_ = false;
+    chained_ = !entryIsText;
+    firstTail_ = work + BlockSize;
+    chainHeld_ = false;
+    chainOnWorker_ = false;
+    callerWantsChain_ = false;
+    chainStopped_ = false;
+    restoreNext_ = 0;
   }
-  // Made before the stopper, so that it settles the block half only once
-  // no task reads a block in it any more.
-  std::unique_ptr<Regions> regions;
+  // When an entry without text blocks ends, however it ends, the block
+  // half gets what the one-thread decoder leaves there: the bytes of the
+  // block it stopped at (with the tail of the block before, past a short
+  // one), or of the last one before it; and its zeroed room. Made before
+  // the stopper, so that it settles only once no task runs.
+  struct Settler {
+    DensedParallelDecoder& decoder;
+    uint8_t* work;
+    bool chained;
+    int64_t at = -1;  // the block whose bytes the block half gets, if any
+    ~Settler() {
+      if (!chained) return;
+      if (at >= 0) std::memcpy(work + BlockSize, decoder.SlotOf(uint32_t(at)).tokens.bytes(), BlockSize);
+      std::memset(work + WorkBufferSize, 0, DensedDecoder::WorkBufferRoom - DecodeRegions * BlockSize);
+    }
+  } settler{*this, work, !entryIsText};
   // Whichever way Decode returns, no task of it runs on afterwards.
   struct Stopper {
     DensedParallelDecoder& decoder;
     ~Stopper() { decoder.StopWorkers(); }
   } stopper{*this};
 
-  uint8_t* work = plain_.WorkBuffer();
   const double total = packedSize != 0 ? double(packedSize) : 1.0;
   streams.ProgressStart(int32_t(packedSize));
-  if (entryIsText) {
-    std::memset(work, HistoryFill, BlockSize);
-  } else {
-    regions = std::make_unique<Regions>(work);
-  }
+  if (entryIsText) std::memset(work, HistoryFill, BlockSize);
 
   uint32_t toRead = packedSize;  // entry bytes not yet read
   uint32_t read = 0;             // blocks read
   bool readEnded = toRead == 0;
-  const uint32_t window = uint32_t(slots_.size());
+  // A slot is read into again once the block after its block is written:
+  // by then the chain has copied its bytes as that block's history.
+  const uint32_t window = uint32_t(slots_.size()) - 1;
 
   // Reads the next block into its slot and hands it to the workers. False
   // when a stream routine failed.
@@ -235,6 +232,7 @@ CodecResult DensedParallelDecoder::Decode(DensedStreams& streams, DensedTaskRunn
     Slot& slot = SlotOf(read);
     slot.readDamaged = false;
     slot.decoded = false;
+    slot.final = false;
     // A block that cannot be read whole is damaged there: reading ends and
     // the block is reported when its turn comes.
     auto damaged = [&]() {
@@ -266,8 +264,9 @@ CodecResult DensedParallelDecoder::Decode(DensedStreams& streams, DensedTaskRunn
       if (damageSeen_) readEnded = true;
       // A running task takes the blocks read after its own; another one
       // is started only where more than three blocks wait for each task
-      // running (every start may cost this thread a wake-up of a thread).
-      if (ready_ - taken_ > 3 * inFlight_) worker = TakeIdle();
+      // decoding (every start may cost this thread a wake-up of a thread).
+      const unsigned decoding = inFlight_ - (chainOnWorker_ ? 1 : 0);
+      if (ready_ - taken_ > 3 * decoding) worker = TakeIdle();
     }
     if (worker != nullptr) runner.Run([this, worker] { Serve(*worker); });
     return true;
@@ -279,59 +278,8 @@ CodecResult DensedParallelDecoder::Decode(DensedStreams& streams, DensedTaskRunn
     streams.ProgressShow(1.0 - (double(remaining) + thirds * double(length) / 3.0) / total);
   };
 
-  // Blocks of an entry without text blocks are restored ahead of their
-  // writes, while workers sum the blocks restored before: each waits in
-  // `pending` (oldest first) until its sum is back. The regions of the
-  // pending blocks are not moved: before the regions run out, every
-  // pending block is written.
-  struct Pending {
-    uint32_t remaining;
-    uint16_t length;
-    uint8_t* region;
-    size_t m;
-    uint32_t job;
-  };
-  Pending pending[SumJobCount];
-  uint32_t pendingFirst = 0, pendingCount = 0;
-  uint32_t jobs = 0;  // sum jobs handed out
-  auto writeOldest = [&]() {
-    Pending& p = pending[pendingFirst % SumJobCount];
-    uint16_t blockCheck = 0;
-    if (p.m != 0) {
-      SumJob& job = sumJobs_[p.job % SumJobCount];
-      bool mine = false;
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (sumsTaken_ == p.job) {
-          // No worker has taken it yet: sum it here rather than wait.
-          ++sumsTaken_;
-          mine = true;
-        } else {
-          WaitLocked(lock, [&] { return job.done; });
-          blockCheck = job.sum;
-        }
-      }
-      if (mine) blockCheck = uint16_t(RotateSum(0, job.bytes, job.bytes + job.n) + job.n);
-    }
-    progress(p.remaining, p.length, 2.0);
-    progress(p.remaining, p.length, 1.0);
-    if (p.m != 0 &&
-        streams.WriteSummedOutput(p.region, p.m, blockCheck, check) != StreamStatus::Ok) {
-      // What the one-thread decoder leaves when it stops at this block.
-      if (pendingCount > 1 || p.region != regions->block()) regions->SettleAt(p.region);
-      return false;
-    }
-    progress(p.remaining, p.length, 0.0);
-    ++pendingFirst;
-    --pendingCount;
-    return true;
-  };
-  auto writePending = [&]() {
-    while (pendingCount != 0) {
-      if (!writeOldest()) return false;
-    }
-    return true;
-  };
+  // The one-thread decoder's region of the next block (see FirstBlockRegion).
+  unsigned region = FirstBlockRegion;
 
   for (uint32_t index = 0;; ++index) {
     // The window is filled up once half of it is free, so that the tasks
@@ -341,62 +289,79 @@ CodecResult DensedParallelDecoder::Decode(DensedStreams& streams, DensedTaskRunn
         if (!readBlock()) return CodecResult::StreamFailed;
       }
     }
-    if (index == read) return writePending() ? CodecResult::Done : CodecResult::StreamFailed;
+    if (index == read) return CodecResult::Done;
     Slot& slot = SlotOf(index);
+    if (slot.readDamaged) return CodecResult::Damaged;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      WaitLocked(lock, [&] { return slot.decoded; });
+      if (entryIsText) {
+        WaitLocked(lock, [&] { return slot.decoded; });
+      } else {
+        // Rather than wait, this thread restores the blocks up to this one
+        // when the chain is free: the workers then go on decoding.
+        while (!slot.final) {
+          if (ChainFree()) {
+            const uint32_t from = restoreNext_;
+            RunChain(lock, index);
+            if (stats != nullptr) stats->restoredHere += restoreNext_ - from;
+            continue;
+          }
+          callerWantsChain_ = true;
+          callerWaitsFor_ = index;
+          WaitLocked(lock, [&] { return slot.final || ChainFree(); });
+          callerWaitsFor_ = 0;
+          callerWantsChain_ = false;
+        }
+      }
     }
-    if (slot.readDamaged || slot.header != BlockStatus::Intact) {
-      if (!writePending()) return CodecResult::StreamFailed;
+    if (slot.header != BlockStatus::Intact) {
       if (slot.header == BlockStatus::BadCodeLengthCode) return CodecResult::BadCodeLengthCode;
       return CodecResult::Damaged;
     }
     if (stats != nullptr) ++stats->blocks;
-    uint8_t* block = entryIsText ? work + BlockSize : regions->block();
     const BlockTokens& tokens = slot.tokens;
-    uint8_t* code = slot.code.data();
-    const size_t replayed = RestoreBlockTokens(tokens, code, block, !entryIsText);
     const size_t m = tokens.size;
-    if (stats != nullptr) {
-      stats->bytes += m;
-      stats->replayed += replayed;
-    }
     const bool last = slot.remaining == 0;
+    if (stats != nullptr) stats->bytes += m;
+
     if (!entryIsText) {
-      regions->Decoded(m);
+      if (stats != nullptr) stats->replayed += slot.replayed;
       if (slot.body != BlockStatus::Intact) {
-        if (!writePending()) return CodecResult::StreamFailed;
+        settler.at = index;
         progress(slot.remaining, slot.length, 2.0);
         return CodecResult::Damaged;
       }
-      if (pendingCount == SumJobCount) {
-        if (!writeOldest()) return CodecResult::StreamFailed;
+      // Summed here: this thread has time to spare, and a sum handed to
+      // a worker would cost a wait for it.
+      const uint8_t* bytes = tokens.bytes();
+      const uint16_t blockCheck = uint16_t(RotateSumLong(0, bytes, bytes + m) + m);
+      progress(slot.remaining, slot.length, 2.0);
+      progress(slot.remaining, slot.length, 1.0);
+      if (m != 0 && streams.WriteSummedOutput(bytes, m, blockCheck, check) != StreamStatus::Ok) {
+        settler.at = index;
+        return CodecResult::StreamFailed;
       }
-      Pending& p = pending[(pendingFirst + pendingCount++) % SumJobCount];
-      p = Pending{slot.remaining, slot.length, block, m, jobs};
-      if (m != 0) {
-        Worker* worker = nullptr;
-        {
-          std::lock_guard<std::mutex> lock(mutex_);
-          SumJob& job = sumJobs_[jobs % SumJobCount];
-          job.bytes = block;
-          job.n = m;
-          job.done = false;
-          sumsReady_ = ++jobs;
-          if (inFlight_ == 0) worker = TakeIdle();
-        }
-        if (worker != nullptr) runner.Run([this, worker] { Serve(*worker); });
-      }
+      settler.at = index;
       if (!last) {
-        if (regions->AdvanceMoves() && !writePending()) return CodecResult::StreamFailed;
-        regions->Advance();
+        // The one-thread decoder moves the block in its last region to the
+        // first: that stays there until it moves another one.
+        if (region + 1 == DecodeRegions) {
+          std::memcpy(work, bytes, BlockSize);
+          region = 1;
+        } else {
+          ++region;
+        }
       }
+      progress(slot.remaining, slot.length, 0.0);
       continue;
     }
 
     // A text entry: each block is written before the next is restored, since
     // its history is built in place.
+    uint8_t* block = work + BlockSize;
+    uint8_t* code = slot.code.data();
+    const size_t replayed = RestoreBlockTokens(tokens, code, block, false);
+    if (stats != nullptr) stats->replayed += replayed;
     progress(slot.remaining, slot.length, 2.0);
     if (slot.body != BlockStatus::Intact) return CodecResult::Damaged;
     progress(slot.remaining, slot.length, 1.0);

@@ -6,11 +6,13 @@
 // order) without decoding them. Workers read each block's header into
 // their own code tables, decode its symbols into tokens (literals, and
 // matches as length and distance), which needs no history, and restore the
-// bytes that rest on the block alone. The caller's thread copies the blocks
-// in order into the one-thread decoder's buffers and replays the matches
-// that rest on the history (and those copying their bytes); workers sum
-// the blocks so restored, and the caller's thread writes them, with the
-// one-thread decoder's buffers, progress calls and results.
+// bytes that rest on the block alone. The matches that rest on the history
+// (and those copying their bytes) are replayed block after block, each
+// block once the one before it is final, by whichever task finds the next
+// block ready (or by the caller's thread, when it waits for that block).
+// The caller's thread sums and writes the blocks so restored, with the
+// one-thread decoder's progress calls and results, and leaves the
+// one-thread decoder's WorkBuffer.
 //
 // Use (one entry at a time, from one thread):
 //   DensedParallelDecoder decoder(workers);
@@ -38,7 +40,8 @@ struct ParallelDecodeStats {
   uint32_t blocks = 0;     // blocks whose symbols a worker decoded
   uint64_t bytes = 0;      // bytes those blocks restored
   uint64_t replayed = 0;   // of them, bytes of matches resting on the history, which
-                           // the caller's thread copied
+                           // were copied in block order
+  uint32_t restoredHere = 0;  // blocks the caller's thread restored, waiting for them
   bool plainPath = false;  // the one-thread decoder decoded the entry
 };
 
@@ -68,7 +71,8 @@ class DensedParallelDecoder {
   // As DensedDecoder::Decode, the work spread over the runner. The blocks
   // are read ahead of the bytes written, by a bounded window; among
   // themselves the reads, and among themselves the writes and the progress
-  // calls, come in the one-thread decoder's order with its arguments, and
+  // calls, come in the one-thread decoder's order with its arguments (the
+  // bytes to write may lie in another buffer of the decoder's), and
   // the result is its result, at the same block. A stream failure stops
   // everything at once (no stream routine is called after it; blocks read
   // ahead are not written) and gives StreamFailed. Reading stops at a block
@@ -82,8 +86,19 @@ class DensedParallelDecoder {
 
  private:
   // Decodes the blocks read and not yet taken, one after the other, until
-  // none is left; then the worker is idle again.
+  // none is left; then the worker is idle again. Restoring the next block
+  // in order, when it is decoded and nobody restores it, comes first.
   void Serve(Worker& worker);
+  // Whether the next block to restore is decoded and nobody restores it;
+  // under mutex_.
+  bool ChainFree();
+  // Restores the blocks in order from restoreNext_ on, up to block last,
+  // for as long as the next one is decoded; under mutex_, which it leaves
+  // held.
+  void RunChain(std::unique_lock<std::mutex>& lock, uint32_t last);
+  // Restores block index (an entry without text blocks) in its slot, with
+  // the block before it as its history.
+  void RestoreInChain(uint32_t index);
   // Waits until no task of this decoder runs, with no block left to take.
   void StopWorkers();
   // An idle worker, now counted as running, or null; under mutex_.
@@ -113,18 +128,24 @@ class DensedParallelDecoder {
   uint32_t ready_ = 0;         // blocks read for the workers; guarded by mutex_
   bool damageSeen_ = false;    // a worker found a damaged block; guarded by mutex_
 
-  // Restored blocks whose sums a worker makes while the caller's thread
-  // restores the next ones.
-  struct SumJob {
-    const uint8_t* bytes = nullptr;
-    size_t n = 0;
-    uint16_t sum = 0;
-    bool done = false;
-  };
-  static constexpr unsigned SumJobCount = 3;
-  SumJob sumJobs_[SumJobCount];  // guarded by mutex_
-  uint32_t sumsTaken_ = 0;       // guarded by mutex_
-  uint32_t sumsReady_ = 0;       // guarded by mutex_
+  // An entry without text blocks is restored by a chain: one task at a time
+  // restores the blocks in order, each once the one before it is final, in
+  // the block's own slot, with the block before copied in front as its
+  // history. Whichever comes last, the block's tokens or its predecessor's
+  // bytes, its task restores it, so that no task ever waits for another.
+  bool chained_ = false;        // this entry is restored by the chain
+  const uint8_t* firstTail_ = nullptr;  // past a short first block: the block half's bytes
+  bool chainHeld_ = false;      // a thread is restoring; guarded by mutex_
+  bool chainOnWorker_ = false;  // a task is restoring; guarded by mutex_
+  // The caller's thread, waiting for a block to be restored, restores it
+  // itself once its turn comes: a worker leaves the chain to it and decodes
+  // on. Guarded by mutex_.
+  bool callerWantsChain_ = false;
+  bool chainStopped_ = false;   // a damaged block ended it, or Decode; guarded by mutex_
+  uint32_t restoreNext_ = 0;    // the next block to restore; guarded by mutex_
+  // While the caller's thread waits for a block to be restored: that block
+  // (the chain wakes it only once it is). Guarded by mutex_.
+  uint32_t callerWaitsFor_ = 0;
 };
 
 }  // namespace kelvo

@@ -30,7 +30,7 @@ namespace kelvo {
 namespace {
 
 // Entries read ahead of the one in its turn, per worker.
-constexpr size_t EntriesAheadPerWorker = 4;
+constexpr size_t EntriesAheadPerWorker = 16;
 // The steps of the display one entry restored ahead may keep (three for
 // each block, some 90 MB of a file): an entry with more is left to its turn,
 // so that what is kept never grows with the size of a file.

@@ -103,8 +103,11 @@ CommandResult ExtractArchive(RunContext& run, BoundFile& archive, EntryDisplay& 
     // parts, or through a symbolic link on the disk) is handed to the entry
     // reader, which refuses it on its line; nothing is asked or made for it
     // here. Testing restores nothing, so no name needs the look.
-    const bool safe = selected && !testing && IsSafeTarget(entry.name.view());
     const bool asking = !run.options.alwaysYes && !testing;
+    // Where nothing is asked, the look the entry's worker took before it
+    // made the scratch file in the entry's directory stands for this one.
+    const bool looked = selected && !testing && !asking && ahead && ahead->LookedAhead();
+    const bool safe = selected && !testing && (looked || IsSafeTarget(entry.name.view()));
     if (selected && safe && asking) selected = WantedAgainstDisk(run, entry);
     ShortString dir = DirectoryOf(entry.name);
     if (selected && safe && asking && !DirExists(dir))
@@ -113,7 +116,7 @@ CommandResult ExtractArchive(RunContext& run, BoundFile& archive, EntryDisplay& 
       // Whether the name is still safe: looked at again after a question
       // (the disk may change while it waits) or once directories are made.
       bool stillSafe = safe && asking ? IsSafeTarget(entry.name.view()) : safe;
-      if (safe && !testing && !DirExists(dir)) {
+      if (safe && !testing && !looked && !DirExists(dir)) {
         MakePath(dir);
         if (ahead) ahead->DirectoriesMade();
         stillSafe = IsSafeTarget(entry.name.view());

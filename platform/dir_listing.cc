@@ -130,8 +130,12 @@ std::string DosNameOf(std::string_view hostName) {
 
 bool ListDirectory(const std::string& dir, std::vector<ListedEntry>& entries) {
   entries.clear();
-  // Stamped before it is read: a change made while it is read moves the
-  // times past the stamp, so the listing is not trusted afterwards.
+  // Read while no change is made through the host layer (by another
+  // thread of the run, say), so that the changes that follow keep it
+  // valid. Stamped before it is read: a change made meanwhile from outside
+  // moves the times past the stamp, so the listing is not trusted
+  // afterwards.
+  std::lock_guard<std::recursive_mutex> alone(ChangeLock());
   DirStamp stamp = StampOf(dir);
   DIR* d = opendir(dir.empty() ? "." : dir.c_str());
   if (!d) return false;

@@ -28,8 +28,11 @@ namespace kelvo {
 
 class ParallelExtract {
  public:
-  // Whether an entry just read ahead is worth restoring before its turn:
-  // now, once a directory has been made (Later), or only in its turn.
+  // Whether an entry read ahead is worth restoring before its turn: now,
+  // once a directory has been made (Later), or only in its turn. The judge
+  // is asked on the worker that is to restore the entry, so it must be
+  // safe to call from any thread. When extracting, Now also says that the
+  // entry's name was found safe (IsSafeTarget) and its directory there.
   enum class Prospect : uint8_t { Now, Later, InItsTurn };
   using Judge = std::function<Prospect(const EntryHeader& entry)>;
 
@@ -59,6 +62,13 @@ class ParallelExtract {
   // Directories were made: entries read ahead that waited for one may
   // start.
   void DirectoriesMade();
+  // Whether the worker of the entry Next gave has already looked at its
+  // name, found it safe and made its scratch file in the entry's directory
+  // (reached without a link). The run makes only directories and files and
+  // removes none but its scratch files, so nothing it did since can have
+  // made that name unsafe or its directory go: with nothing asked in
+  // between, the look stands for the one of its turn.
+  bool LookedAhead();
 
  private:
   class Work;

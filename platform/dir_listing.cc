@@ -191,7 +191,11 @@ EntryChange::EntryChange(const std::string& removedPath, const std::string& adde
   }
   if (!addedPath.empty()) {
     SplitHostPath(addedPath, added_.dir, added_.leaf);
-    if (!added_.leaf.empty()) added_.before = StampOf(added_.dir);
+    // A rename within one directory stamps it once: nothing changes it
+    // through the host layer meanwhile.
+    if (!added_.leaf.empty())
+      added_.before = !removed_.leaf.empty() && removed_.dir == added_.dir ? removed_.before
+                                                                           : StampOf(added_.dir);
   }
 }
 

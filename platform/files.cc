@@ -51,6 +51,7 @@ constexpr size_t LargeFill = 65536;
 struct HandleInfo {
   host::Device device = host::Device::None;
   bool timePending = false;  // a date/time to stamp when the file is closed
+  bool writtenSinceStamp = false;  // written to after it was stamped
   uint32_t packedTime = 0;
   int64_t stampSeconds = 0;  // packedTime as the host's time
   // Identity of a regular file, to find the other handles on it.
@@ -344,6 +345,7 @@ long Write(Handle h, const void* buffer, size_t n) {
   }
   if (info->view) return -1;
   if (info->Regular() && !DropAheadOfFile(h, *info)) return -1;
+  info->writtenSinceStamp = true;
   size_t done = 0;
   while (done < n) {
     ssize_t put = write(h, p + done, n - done);
@@ -397,7 +399,7 @@ bool Close(Handle h) {
   if (!info) return false;
   bool ok = true;
   // Writes after SetFileTime moved the modification time; stamp it again.
-  if (info->timePending) ok = ApplySeconds(h, info->stampSeconds);
+  if (info->timePending && info->writtenSinceStamp) ok = ApplySeconds(h, info->stampSeconds);
   {
     std::lock_guard<std::mutex> hold(HandlesLock());
     Handles().erase(h);
@@ -428,6 +430,7 @@ bool SetFileTime(Handle h, uint32_t packed) {
   const int64_t seconds = UnpackTime(packed);
   if (!ApplySeconds(h, seconds)) return false;
   info->timePending = true;
+  info->writtenSinceStamp = false;
   info->packedTime = packed;
   info->stampSeconds = seconds;
   return true;

@@ -235,8 +235,9 @@ class ParallelExtract::Work {
     bool blockByBlock = false;
     // Set by the worker, under the lock.
     bool ended = false;
-    // Set by the run's thread: the entry is not wanted after all.
-    bool unwanted = false;
+    // Set by the run's thread, under the lock: the entry is not wanted
+    // after all. The worker looks at it at every step, without the lock.
+    std::atomic<bool> unwanted{false};
     // What the worker made (read by the run's thread once ended).
     uint32_t startedMs = 0;
     ScratchFile* scratch = nullptr;
@@ -470,7 +471,6 @@ void ParallelExtract::Work::RestoreEntry(Ahead& a, int worker) {
   const bool isText = (entry.flags & FlagText) != 0;
   DensedDecoder& decoder = DecoderOf(worker);
   const std::function<bool()> stop = [this, &a] {
-    std::lock_guard<std::mutex> hold(lock_);
     return stopping_ || a.unwanted || dos::BreakPending();
   };
   uint16_t computed = CheckStart;

@@ -27,6 +27,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <utility>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -82,6 +83,47 @@ std::map<int, HandleInfo>& Handles() {
   return *handles;
 }
 
+// The handles of each regular file by its identity (device, inode), under
+// the same lock: a write looks only at the other handles on its own file.
+using FileKey = std::pair<dev_t, ino_t>;
+std::multimap<FileKey, int>& HandlesOfFiles() {
+  static auto* files = new std::multimap<FileKey, int>;
+  return *files;
+}
+
+// Puts the handle `fd` (given `info`) into the table, in the place of one
+// of the same number that was left there, and into the index of its file.
+// Under the lock.
+void Enter(int fd, HandleInfo info) {
+  auto& handles = Handles();
+  auto& files = HandlesOfFiles();
+  auto [it, added] = handles.try_emplace(fd);
+  if (!added) {
+    auto [first, last] = files.equal_range({it->second.fileDevice, it->second.fileInode});
+    for (auto f = first; f != last; ++f)
+      if (f->second == fd) {
+        files.erase(f);
+        break;
+      }
+  }
+  it->second = std::move(info);
+  if (it->second.Regular()) files.emplace(FileKey{it->second.fileDevice, it->second.fileInode}, fd);
+}
+
+// Takes the handle `fd` out of the table and the index. Under the lock.
+void Leave(int fd) {
+  auto it = Handles().find(fd);
+  if (it == Handles().end()) return;
+  auto& files = HandlesOfFiles();
+  auto [first, last] = files.equal_range({it->second.fileDevice, it->second.fileInode});
+  for (auto f = first; f != last; ++f)
+    if (f->second == fd) {
+      files.erase(f);
+      break;
+    }
+  Handles().erase(it);
+}
+
 std::mutex& HandlesLock() {
   static auto* lock = new std::mutex;
   return *lock;
@@ -105,7 +147,7 @@ Handle Register(int fd, host::Device device, StreamFile* stream = nullptr) {
     info.fileInode = st.st_ino;
   }
   std::lock_guard<std::mutex> hold(HandlesLock());
-  Handles()[fd] = std::move(info);
+  Enter(fd, std::move(info));
   return fd;
 }
 
@@ -138,12 +180,12 @@ bool DropAhead(Handle h, HandleInfo& info) {
 bool DropAheadOfFile(Handle h, HandleInfo& info) {
   bool placed = DropAhead(h, info);
   std::lock_guard<std::mutex> hold(HandlesLock());
-  for (auto& [other, otherInfo] : Handles()) {
-    // The identity first: it never changes, while what another thread's
-    // handle on another file keeps is its own.
-    if (other != h && otherInfo.fileDevice == info.fileDevice &&
-        otherInfo.fileInode == info.fileInode && otherInfo.aheadLength != 0)
-      DropAhead(other, otherInfo);
+  auto [first, last] = HandlesOfFiles().equal_range({info.fileDevice, info.fileInode});
+  for (auto f = first; f != last; ++f) {
+    if (f->second == h) continue;
+    auto other = Handles().find(f->second);
+    if (other != Handles().end() && other->second.aheadLength != 0)
+      DropAhead(other->first, other->second);
   }
   return placed;
 }
@@ -329,7 +371,7 @@ Handle OpenView(Handle h) {
   view.fileDevice = device;
   view.fileInode = inode;
   std::lock_guard<std::mutex> hold(HandlesLock());
-  Handles()[fd] = std::move(view);
+  Enter(fd, std::move(view));
   return fd;
 }
 
@@ -402,7 +444,7 @@ bool Close(Handle h) {
   if (info->timePending && info->writtenSinceStamp) ok = ApplySeconds(h, info->stampSeconds);
   {
     std::lock_guard<std::mutex> hold(HandlesLock());
-    Handles().erase(h);
+    Leave(h);
   }
   if (close(h) != 0) ok = false;
   return ok;

@@ -62,8 +62,17 @@ ParallelExtract::Prospect Prospect(const RunContext& run, const EntryHeader& ent
   const Options& o = run.options;
   if (!MatchesAny(run.args, entry.name)) return P::InItsTurn;
   if (o.testMode) return P::Now;
-  if (!IsSafeTarget(entry.name.view())) return P::InItsTurn;
-  if (!DirExists(DirectoryOf(entry.name))) return P::Later;
+  // IsSafeTarget and DirExists of the entry's directory in one look: every
+  // directory of the name there, and none of them a link.
+  if (!IsSafeEntryName(entry.name.view())) return P::InItsTurn;
+  switch (dos::LookAtDirectories(entry.name.view())) {
+    case dos::NameDirectories::Reached:
+      break;
+    case dos::NameDirectories::Linked:
+      return P::InItsTurn;
+    default:
+      return P::Later;
+  }
   if (o.alwaysYes) return P::Now;
   uint32_t diskTime = 0;
   if (!FileExists(entry.name, diskTime)) return o.freshen && !o.newOnly ? P::InItsTurn : P::Now;

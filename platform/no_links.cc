@@ -237,6 +237,21 @@ Handle CreateBesideFrom(std::string_view base, std::string_view target, std::str
 
 bool LinkOnPath(std::string_view name) { return LinkOnPathFrom({}, name); }
 
+NameDirectories LookAtDirectories(std::string_view name) {
+  NameParts parts = Split(name);
+  if (!parts.valid) return NameDirectories::Other;
+  switch (Look(parts.absolute ? "/" : ".", parts)) {
+    case Way::Reached:
+      return NameDirectories::Reached;
+    case Way::Missing:
+      return NameDirectories::Missing;
+    case Way::Linked:
+      return NameDirectories::Linked;
+    default:
+      return NameDirectories::Other;
+  }
+}
+
 bool MakeDir(std::string_view name) { return MakeDirFrom({}, name); }
 
 Handle CreateBeside(std::string_view target, std::string_view stem, std::string_view ext,

@@ -6,8 +6,9 @@
 // A stream handle (platform/stream_file.h) has a descriptor of its own only
 // for its number: every service it has goes to its StreamFile.
 //
-// The table of handles is shared by every thread: it is looked up, filled
-// and emptied under a mutex. A handle itself is used by one thread at a time.
+// The table of handles is shared by every thread: it is filled and emptied
+// under a mutex, and looked up without it (through an index by number). A
+// handle itself is used by one thread at a time.
 //
 // Reads of regular files go through a read-ahead buffer per handle, so that
 // the many small reads and seeks of an archive walk (entry headers, block
@@ -24,6 +25,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -91,6 +93,16 @@ std::multimap<FileKey, int>& HandlesOfFiles() {
   return *files;
 }
 
+// The entries of the handles numbered below kDirectHandles, by number, for
+// the lookups that every read, write and seek makes: set under the lock,
+// read without it (a handle is used by one thread at a time, and only
+// between its opening and its closing).
+constexpr int kDirectHandles = 4096;
+std::atomic<HandleInfo*>* DirectHandles() {
+  static auto* direct = new std::atomic<HandleInfo*>[kDirectHandles]();
+  return direct;
+}
+
 // Puts the handle `fd` (given `info`) into the table, in the place of one
 // of the same number that was left there, and into the index of its file.
 // Under the lock.
@@ -108,6 +120,7 @@ void Enter(int fd, HandleInfo info) {
   }
   it->second = std::move(info);
   if (it->second.Regular()) files.emplace(FileKey{it->second.fileDevice, it->second.fileInode}, fd);
+  if (fd < kDirectHandles) DirectHandles()[fd].store(&it->second, std::memory_order_release);
 }
 
 // Takes the handle `fd` out of the table and the index. Under the lock.
@@ -121,6 +134,7 @@ void Leave(int fd) {
       files.erase(f);
       break;
     }
+  if (fd < kDirectHandles) DirectHandles()[fd].store(nullptr, std::memory_order_release);
   Handles().erase(it);
 }
 
@@ -131,6 +145,7 @@ std::mutex& HandlesLock() {
 
 // The entry of a handle; it stays where it is until that handle is closed.
 HandleInfo* Find(Handle h) {
+  if (h >= 0 && h < kDirectHandles) return DirectHandles()[h].load(std::memory_order_acquire);
   std::lock_guard<std::mutex> hold(HandlesLock());
   auto it = Handles().find(h);
   return it == Handles().end() ? nullptr : &it->second;

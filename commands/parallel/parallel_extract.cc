@@ -44,6 +44,12 @@ constexpr int32_t LargeEntry = 8 * 32768;
 // The block decoder gains nothing from more workers than this: the run's
 // thread, which reads, replays and writes the blocks, is then the limit.
 constexpr int MaxBlockWorkers = 6;
+// Extracting gains nothing from more workers than this: the files they
+// make in a directory and the names the run's thread gives them there take
+// turns at the directory's locks (the host layer's and the kernel's), and
+// from here on more workers make every file slower. Testing makes no files
+// and uses every thread.
+constexpr int MaxExtractWorkers = 4;
 // How often the run's thread, while it waits for a worker, looks for a
 // break.
 constexpr auto BreakLook = std::chrono::milliseconds(20);
@@ -274,7 +280,10 @@ class ParallelExtract::Work {
   // what the workers restored ahead goes.
   void GoOnAlone();
 
+  // The workers that restore entries ahead, and the threads the run was
+  // given (the block decoding of a large entry uses those).
   const int threads_;
+  const int runThreads_;
   const dos::Handle archive_;
   const bool testing_;
   const uint16_t key_;
@@ -308,7 +317,8 @@ class ParallelExtract::Work {
 
 ParallelExtract::Work::Work(int threads, dos::Handle archive, bool testing, uint16_t key,
                             ScratchFiles& scratchFiles, Judge judge)
-    : threads_(threads < 1 ? 1 : threads),
+    : threads_(std::max(1, testing ? threads : std::min(threads, MaxExtractWorkers))),
+      runThreads_(threads < 1 ? 1 : threads),
       archive_(archive),
       testing_(testing),
       key_(key),
@@ -596,7 +606,8 @@ ExtractResult ParallelExtract::Work::InItsTurn(EntryHeader& entry, const Ahead& 
   if (large && !blocks_) {
     // Two workers fewer than the run's threads, as for the coding of a
     // large file, and no more than the decoder gains from.
-    const int workers = std::min(threads_ > 3 ? threads_ - 2 : threads_, MaxBlockWorkers);
+    const int workers =
+        std::min(runThreads_ > 3 ? runThreads_ - 2 : runThreads_, MaxBlockWorkers);
     blockPool_ = std::make_unique<WorkPool>(workers);
     blocks_ = std::make_unique<DensedParallelDecoder>(unsigned(workers));
     blockRunner_ = std::make_unique<BlockRunner>(*blockPool_);

@@ -37,9 +37,11 @@ class ParallelExtract {
   using Judge = std::function<Prospect(const EntryHeader& entry)>;
 
   // The archive is positioned at its first entry; it is read through it
-  // and through views of it. testing: entries are only tested. key: the
-  // run's key, under which scrambled entries are read. Scratch files are
-  // made through scratchFiles.
+  // and through views of it. threads: the run's threads (testing puts as
+  // many workers to it; extracting at most four, as the files they make
+  // take turns at their directory's locks). testing: entries are only
+  // tested. key: the run's key, under which scrambled entries are read.
+  // Scratch files are made through scratchFiles.
   ParallelExtract(int threads, dos::Handle archive, bool testing, uint16_t key,
                   ScratchFiles& scratchFiles, Judge judge);
   // Stops the workers, waits for them and removes what they restored that

@@ -62,8 +62,17 @@ ParallelExtract::Prospect Prospect(const RunContext& run, const EntryHeader& ent
   const Options& o = run.options;
   if (!MatchesAny(run.args, entry.name)) return P::InItsTurn;
   if (o.testMode) return P::Now;
-  if (!IsSafeTarget(entry.name.view())) return P::InItsTurn;
-  if (!DirExists(DirectoryOf(entry.name))) return P::Later;
+  // IsSafeTarget and DirExists of the entry's directory in one look: every
+  // directory of the name there, and none of them a link.
+  if (!IsSafeEntryName(entry.name.view())) return P::InItsTurn;
+  switch (dos::LookAtDirectories(entry.name.view())) {
+    case dos::NameDirectories::Reached:
+      break;
+    case dos::NameDirectories::Linked:
+      return P::InItsTurn;
+    default:
+      return P::Later;
+  }
   if (o.alwaysYes) return P::Now;
   uint32_t diskTime = 0;
   if (!FileExists(entry.name, diskTime)) return o.freshen && !o.newOnly ? P::InItsTurn : P::Now;
@@ -103,8 +112,11 @@ CommandResult ExtractArchive(RunContext& run, BoundFile& archive, EntryDisplay& 
     // parts, or through a symbolic link on the disk) is handed to the entry
     // reader, which refuses it on its line; nothing is asked or made for it
     // here. Testing restores nothing, so no name needs the look.
-    const bool safe = selected && !testing && IsSafeTarget(entry.name.view());
     const bool asking = !run.options.alwaysYes && !testing;
+    // Where nothing is asked, the look the entry's worker took before it
+    // made the scratch file in the entry's directory stands for this one.
+    const bool looked = selected && !testing && !asking && ahead && ahead->LookedAhead();
+    const bool safe = selected && !testing && (looked || IsSafeTarget(entry.name.view()));
     if (selected && safe && asking) selected = WantedAgainstDisk(run, entry);
     ShortString dir = DirectoryOf(entry.name);
     if (selected && safe && asking && !DirExists(dir))
@@ -113,7 +125,7 @@ CommandResult ExtractArchive(RunContext& run, BoundFile& archive, EntryDisplay& 
       // Whether the name is still safe: looked at again after a question
       // (the disk may change while it waits) or once directories are made.
       bool stillSafe = safe && asking ? IsSafeTarget(entry.name.view()) : safe;
-      if (safe && !testing && !DirExists(dir)) {
+      if (safe && !testing && !looked && !DirExists(dir)) {
         MakePath(dir);
         if (ahead) ahead->DirectoriesMade();
         stillSafe = IsSafeTarget(entry.name.view());

@@ -73,8 +73,22 @@ int64_t UnpackTime(uint32_t packed) {
   local.tm_min = static_cast<int>((packed >> 5) & 0x3F);
   local.tm_sec = static_cast<int>(packed & 0x1F) * 2;
   local.tm_isdst = -1;
+  // The conversions made are kept (a tree's files often share their
+  // times): each one reads the time zone's file again, under the lock that
+  // every thread's clock takes too.
+  constexpr size_t kKept = 256;
+  struct Kept {
+    bool known = false;
+    uint32_t packed = 0;
+    int64_t seconds = 0;
+  };
+  static Kept kept[kKept];
+  Kept& slot = kept[(packed ^ (packed >> 16)) % kKept];
   std::lock_guard<std::mutex> hold(ZoneLock());
-  return static_cast<int64_t>(mktime(&local));
+  if (slot.known && slot.packed == packed) return slot.seconds;
+  const int64_t seconds = static_cast<int64_t>(mktime(&local));
+  slot = Kept{true, packed, seconds};
+  return seconds;
 }
 
 }  // namespace kelvo::dos

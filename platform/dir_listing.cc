@@ -130,8 +130,12 @@ std::string DosNameOf(std::string_view hostName) {
 
 bool ListDirectory(const std::string& dir, std::vector<ListedEntry>& entries) {
   entries.clear();
-  // Stamped before it is read: a change made while it is read moves the
-  // times past the stamp, so the listing is not trusted afterwards.
+  // Read while no change is made through the host layer (by another
+  // thread of the run, say), so that the changes that follow keep it
+  // valid. Stamped before it is read: a change made meanwhile from outside
+  // moves the times past the stamp, so the listing is not trusted
+  // afterwards.
+  std::lock_guard<std::recursive_mutex> alone(ChangeLock());
   DirStamp stamp = StampOf(dir);
   DIR* d = opendir(dir.empty() ? "." : dir.c_str());
   if (!d) return false;
@@ -187,7 +191,11 @@ EntryChange::EntryChange(const std::string& removedPath, const std::string& adde
   }
   if (!addedPath.empty()) {
     SplitHostPath(addedPath, added_.dir, added_.leaf);
-    if (!added_.leaf.empty()) added_.before = StampOf(added_.dir);
+    // A rename within one directory stamps it once: nothing changes it
+    // through the host layer meanwhile.
+    if (!added_.leaf.empty())
+      added_.before = !removed_.leaf.empty() && removed_.dir == added_.dir ? removed_.before
+                                                                           : StampOf(added_.dir);
   }
 }
 

@@ -70,6 +70,12 @@ bool MakeDir(std::string_view name);
 // the current directory, or from the root for "\..." and "C:\...") is a
 // symbolic link. Parts after one that does not exist are not looked at.
 bool LinkOnPath(std::string_view name);
+// How the directory parts of `name` are, looked at as LinkOnPath looks at
+// them: every one a directory (Reached), one missing (Missing: those after
+// it are not looked at), one a symbolic link (Linked), or one neither
+// (Other: a file, or one that cannot be looked at). LinkOnPath is Linked.
+enum class NameDirectories : uint8_t { Reached, Missing, Linked, Other };
+NameDirectories LookAtDirectories(std::string_view name);
 // Creates a new file, read and write, for this run alone in the directory of
 // `target`, reached as MakeDir reaches it (no part of it a link): named
 // `stem`, "-", a unique part and `ext`, never over an existing file nor

@@ -6,8 +6,9 @@
 // A stream handle (platform/stream_file.h) has a descriptor of its own only
 // for its number: every service it has goes to its StreamFile.
 //
-// The table of handles is shared by every thread: it is looked up, filled
-// and emptied under a mutex. A handle itself is used by one thread at a time.
+// The table of handles is shared by every thread: it is filled and emptied
+// under a mutex, and looked up without it (through an index by number). A
+// handle itself is used by one thread at a time.
 //
 // Reads of regular files go through a read-ahead buffer per handle, so that
 // the many small reads and seeks of an archive walk (entry headers, block
@@ -24,9 +25,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <utility>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -51,6 +54,7 @@ constexpr size_t LargeFill = 65536;
 struct HandleInfo {
   host::Device device = host::Device::None;
   bool timePending = false;  // a date/time to stamp when the file is closed
+  bool writtenSinceStamp = false;  // written to after it was stamped
   uint32_t packedTime = 0;
   int64_t stampSeconds = 0;  // packedTime as the host's time
   // Identity of a regular file, to find the other handles on it.
@@ -81,6 +85,59 @@ std::map<int, HandleInfo>& Handles() {
   return *handles;
 }
 
+// The handles of each regular file by its identity (device, inode), under
+// the same lock: a write looks only at the other handles on its own file.
+using FileKey = std::pair<dev_t, ino_t>;
+std::multimap<FileKey, int>& HandlesOfFiles() {
+  static auto* files = new std::multimap<FileKey, int>;
+  return *files;
+}
+
+// The entries of the handles numbered below kDirectHandles, by number, for
+// the lookups that every read, write and seek makes: set under the lock,
+// read without it (a handle is used by one thread at a time, and only
+// between its opening and its closing).
+constexpr int kDirectHandles = 4096;
+std::atomic<HandleInfo*>* DirectHandles() {
+  static auto* direct = new std::atomic<HandleInfo*>[kDirectHandles]();
+  return direct;
+}
+
+// Puts the handle `fd` (given `info`) into the table, in the place of one
+// of the same number that was left there, and into the index of its file.
+// Under the lock.
+void Enter(int fd, HandleInfo info) {
+  auto& handles = Handles();
+  auto& files = HandlesOfFiles();
+  auto [it, added] = handles.try_emplace(fd);
+  if (!added) {
+    auto [first, last] = files.equal_range({it->second.fileDevice, it->second.fileInode});
+    for (auto f = first; f != last; ++f)
+      if (f->second == fd) {
+        files.erase(f);
+        break;
+      }
+  }
+  it->second = std::move(info);
+  if (it->second.Regular()) files.emplace(FileKey{it->second.fileDevice, it->second.fileInode}, fd);
+  if (fd < kDirectHandles) DirectHandles()[fd].store(&it->second, std::memory_order_release);
+}
+
+// Takes the handle `fd` out of the table and the index. Under the lock.
+void Leave(int fd) {
+  auto it = Handles().find(fd);
+  if (it == Handles().end()) return;
+  auto& files = HandlesOfFiles();
+  auto [first, last] = files.equal_range({it->second.fileDevice, it->second.fileInode});
+  for (auto f = first; f != last; ++f)
+    if (f->second == fd) {
+      files.erase(f);
+      break;
+    }
+  if (fd < kDirectHandles) DirectHandles()[fd].store(nullptr, std::memory_order_release);
+  Handles().erase(it);
+}
+
 std::mutex& HandlesLock() {
   static auto* lock = new std::mutex;
   return *lock;
@@ -88,6 +145,7 @@ std::mutex& HandlesLock() {
 
 // The entry of a handle; it stays where it is until that handle is closed.
 HandleInfo* Find(Handle h) {
+  if (h >= 0 && h < kDirectHandles) return DirectHandles()[h].load(std::memory_order_acquire);
   std::lock_guard<std::mutex> hold(HandlesLock());
   auto it = Handles().find(h);
   return it == Handles().end() ? nullptr : &it->second;
@@ -104,7 +162,7 @@ Handle Register(int fd, host::Device device, StreamFile* stream = nullptr) {
     info.fileInode = st.st_ino;
   }
   std::lock_guard<std::mutex> hold(HandlesLock());
-  Handles()[fd] = std::move(info);
+  Enter(fd, std::move(info));
   return fd;
 }
 
@@ -137,12 +195,12 @@ bool DropAhead(Handle h, HandleInfo& info) {
 bool DropAheadOfFile(Handle h, HandleInfo& info) {
   bool placed = DropAhead(h, info);
   std::lock_guard<std::mutex> hold(HandlesLock());
-  for (auto& [other, otherInfo] : Handles()) {
-    // The identity first: it never changes, while what another thread's
-    // handle on another file keeps is its own.
-    if (other != h && otherInfo.fileDevice == info.fileDevice &&
-        otherInfo.fileInode == info.fileInode && otherInfo.aheadLength != 0)
-      DropAhead(other, otherInfo);
+  auto [first, last] = HandlesOfFiles().equal_range({info.fileDevice, info.fileInode});
+  for (auto f = first; f != last; ++f) {
+    if (f->second == h) continue;
+    auto other = Handles().find(f->second);
+    if (other != Handles().end() && other->second.aheadLength != 0)
+      DropAhead(other->first, other->second);
   }
   return placed;
 }
@@ -328,7 +386,7 @@ Handle OpenView(Handle h) {
   view.fileDevice = device;
   view.fileInode = inode;
   std::lock_guard<std::mutex> hold(HandlesLock());
-  Handles()[fd] = std::move(view);
+  Enter(fd, std::move(view));
   return fd;
 }
 
@@ -344,6 +402,7 @@ long Write(Handle h, const void* buffer, size_t n) {
   }
   if (info->view) return -1;
   if (info->Regular() && !DropAheadOfFile(h, *info)) return -1;
+  info->writtenSinceStamp = true;
   size_t done = 0;
   while (done < n) {
     ssize_t put = write(h, p + done, n - done);
@@ -397,10 +456,10 @@ bool Close(Handle h) {
   if (!info) return false;
   bool ok = true;
   // Writes after SetFileTime moved the modification time; stamp it again.
-  if (info->timePending) ok = ApplySeconds(h, info->stampSeconds);
+  if (info->timePending && info->writtenSinceStamp) ok = ApplySeconds(h, info->stampSeconds);
   {
     std::lock_guard<std::mutex> hold(HandlesLock());
-    Handles().erase(h);
+    Leave(h);
   }
   if (close(h) != 0) ok = false;
   return ok;
@@ -428,6 +487,7 @@ bool SetFileTime(Handle h, uint32_t packed) {
   const int64_t seconds = UnpackTime(packed);
   if (!ApplySeconds(h, seconds)) return false;
   info->timePending = true;
+  info->writtenSinceStamp = false;
   info->packedTime = packed;
   info->stampSeconds = seconds;
   return true;

@@ -150,11 +150,44 @@ Way Reach(std::string_view base, const NameParts& parts, Directory& dir) {
   return dir.WalkFrom(start, parts);
 }
 
+// How the walk from the host directory `start` through the directory parts
+// of `parts` would end, told from each part's own entry (lstat) instead of
+// opening it: nothing is made there, so no descriptor is needed, and the
+// threads of a run that look at many names do not take turns at the table
+// of descriptors. Each part is looked up as the walk looks it up.
+Way Look(const std::string& start, const NameParts& parts) {
+  std::string path = start;
+  for (std::string_view part : parts.dirs) {
+    if (part == ".") continue;
+    std::string at = host::JoinPath(path, Cp866ToUtf8(part));
+    struct stat st;
+    int looked = lstat(at.c_str(), &st);
+    if (looked != 0 && errno == ENOENT && part != "..") {
+      std::string found;
+      if (!host::FindInDir(path, part, found)) return Way::Missing;
+      at = host::JoinPath(path, found);
+      looked = lstat(at.c_str(), &st);
+    }
+    if (looked != 0) return errno == ENOENT ? Way::Missing : Way::Failed;
+    if (S_ISLNK(st.st_mode)) return Way::Linked;
+    if (!S_ISDIR(st.st_mode)) return Way::NotDirectory;
+    path = std::move(at);
+  }
+  return Way::Reached;
+}
+
 bool LinkOnPathFrom(std::string_view base, std::string_view name) {
   NameParts parts = Split(name);
   if (!parts.valid) return false;
-  Directory dir;
-  return Reach(base, parts, dir) == Way::Linked;
+  std::string start = parts.absolute ? "/" : ".";
+  if (!base.empty()) {
+    // Below a directory reached as any name is, links and all.
+    struct stat st;
+    if (parts.absolute || !host::HostPath(base, start) || stat(start.c_str(), &st) != 0 ||
+        !S_ISDIR(st.st_mode))
+      return false;
+  }
+  return Look(start, parts) == Way::Linked;
 }
 
 bool MakeDirFrom(std::string_view base, std::string_view name) {
@@ -203,6 +236,21 @@ Handle CreateBesideFrom(std::string_view base, std::string_view target, std::str
 }  // namespace
 
 bool LinkOnPath(std::string_view name) { return LinkOnPathFrom({}, name); }
+
+NameDirectories LookAtDirectories(std::string_view name) {
+  NameParts parts = Split(name);
+  if (!parts.valid) return NameDirectories::Other;
+  switch (Look(parts.absolute ? "/" : ".", parts)) {
+    case Way::Reached:
+      return NameDirectories::Reached;
+    case Way::Missing:
+      return NameDirectories::Missing;
+    case Way::Linked:
+      return NameDirectories::Linked;
+    default:
+      return NameDirectories::Other;
+  }
+}
 
 bool MakeDir(std::string_view name) { return MakeDirFrom({}, name); }
 

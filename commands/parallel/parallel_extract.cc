@@ -30,7 +30,7 @@ namespace kelvo {
 namespace {
 
 // Entries read ahead of the one in its turn, per worker.
-constexpr size_t EntriesAheadPerWorker = 4;
+constexpr size_t EntriesAheadPerWorker = 16;
 // The steps of the display one entry restored ahead may keep (three for
 // each block, some 90 MB of a file): an entry with more is left to its turn,
 // so that what is kept never grows with the size of a file.
@@ -44,6 +44,12 @@ constexpr int32_t LargeEntry = 8 * 32768;
 // The block decoder gains nothing from more workers than this: the run's
 // thread, which reads, replays and writes the blocks, is then the limit.
 constexpr int MaxBlockWorkers = 6;
+// Extracting gains nothing from more workers than this: the files they
+// make in a directory and the names the run's thread gives them there take
+// turns at the directory's locks (the host layer's and the kernel's), and
+// from here on more workers make every file slower. Testing makes no files
+// and uses every thread.
+constexpr int MaxExtractWorkers = 4;
 // How often the run's thread, while it waits for a worker, looks for a
 // break.
 constexpr auto BreakLook = std::chrono::milliseconds(20);
@@ -209,14 +215,25 @@ class ParallelExtract::Work {
   ExtractResult Extract(EntryHeader& entry, const EntryReading& reading, bool safeTarget);
   void Skip();
   void DirectoriesMade();
+  bool LookedAhead();
 
  private:
   // An entry read ahead, and what its worker made of it.
   struct Ahead {
     EntryHeader entry;
     int64_t dataPos = 0;
+    // What the judge said of it, on its worker (under the lock).
     Prospect prospect = Prospect::InItsTurn;
     bool submitted = false;
+    // Set by the worker, under the lock: its job has begun (one withdrawn
+    // before then makes nothing), and the judge did not say Now (nothing
+    // was made: the entry is done in its turn, or again once directories
+    // are made).
+    bool started = false;
+    bool declined = false;
+    // Set by the worker: the judge said Now and the scratch file was made
+    // in the entry's directory (LookedAhead).
+    bool looked = false;
     // The reading ahead could not get past its data: it is the last entry
     // read ahead, and its turn reads on from where it leaves the archive.
     bool skipFailed = false;
@@ -224,8 +241,9 @@ class ParallelExtract::Work {
     bool blockByBlock = false;
     // Set by the worker, under the lock.
     bool ended = false;
-    // Set by the run's thread: the entry is not wanted after all.
-    bool unwanted = false;
+    // Set by the run's thread, under the lock: the entry is not wanted
+    // after all. The worker looks at it at every step, without the lock.
+    std::atomic<bool> unwanted{false};
     // What the worker made (read by the run's thread once ended).
     uint32_t startedMs = 0;
     ScratchFile* scratch = nullptr;
@@ -254,12 +272,18 @@ class ParallelExtract::Work {
   bool WaitEnded(const Ahead& a);
   // The worker's scratch file of a goes (it is not to be named).
   void Drop(Ahead& a);
+  // a is not wanted: a job that has not begun makes nothing (and is not
+  // waited for); one that has is waited for, and what it made goes.
+  void Withdraw(Ahead& a);
   ExtractResult InItsTurn(EntryHeader& entry, const Ahead& a, const EntryReading& reading);
   // From now on every entry is restored in its turn on the run's thread:
   // what the workers restored ahead goes.
   void GoOnAlone();
 
+  // The workers that restore entries ahead, and the threads the run was
+  // given (the block decoding of a large entry uses those).
   const int threads_;
+  const int runThreads_;
   const dos::Handle archive_;
   const bool testing_;
   const uint16_t key_;
@@ -281,6 +305,8 @@ class ParallelExtract::Work {
   std::condition_variable ended_;
   // Set under lock_ (for the waits on it), read by workers anywhere.
   std::atomic<bool> stopping_{false};
+  // How many times directories were made (DirectoriesMade).
+  std::atomic<uint64_t> directoriesMade_{0};
   std::unique_ptr<WorkPool> pool_;
   // The block by block decoding of the large entries, made for the first
   // one; used only by the run's thread, one entry at a time.
@@ -291,7 +317,8 @@ class ParallelExtract::Work {
 
 ParallelExtract::Work::Work(int threads, dos::Handle archive, bool testing, uint16_t key,
                             ScratchFiles& scratchFiles, Judge judge)
-    : threads_(threads < 1 ? 1 : threads),
+    : threads_(std::max(1, testing ? threads : std::min(threads, MaxExtractWorkers))),
+      runThreads_(threads < 1 ? 1 : threads),
       archive_(archive),
       testing_(testing),
       key_(key),
@@ -358,13 +385,13 @@ void ParallelExtract::Work::Fill() {
       ahead_.push_back(std::move(a));
       break;
     }
-    a->prospect = Restorable(a->entry, key_) ? judge_(a->entry) : Prospect::InItsTurn;
     // An entry that holds most of what is left of the archive is decoded
     // block by block in its turn, with the run's decoder's buffers.
     a->blockByBlock = a->entry.method == Densed && a->entry.packedSize >= LargeEntry &&
                       archiveSize_ - a->dataPos <= 2 * int64_t(a->entry.packedSize);
-    if (a->blockByBlock) a->prospect = Prospect::InItsTurn;
-    if (a->prospect == Prospect::Now && !alone_) Submit(a);
+    // Every other entry a worker can restore goes to one, which asks the
+    // judge (the disk lookups are then off the run's thread).
+    if (Restorable(a->entry, key_) && !a->blockByBlock && !alone_) Submit(a);
     ahead_.push_back(std::move(a));
   }
   scanPos_ = dos::Position(archive_);
@@ -376,19 +403,45 @@ void ParallelExtract::Work::Submit(const std::shared_ptr<Ahead>& a) {
 }
 
 void ParallelExtract::Work::Restore(const std::shared_ptr<Ahead>& a, int worker) {
-  try {
-    RestoreEntry(*a, worker);
-  } catch (const RunErrorSignal& signal) {
-    std::lock_guard<std::mutex> hold(lock_);
-    a->thrown = true;
-    a->signal = signal;
-  } catch (const std::bad_alloc&) {
-    std::lock_guard<std::mutex> hold(lock_);
-    a->outOfMemory = true;
-  }
+  bool wanted;
   {
     std::lock_guard<std::mutex> hold(lock_);
+    wanted = !a->unwanted && !stopping_;
+    a->started = true;
+    if (!wanted) a->stopped = true;
+  }
+  while (true) {
+    // What the judge says (on this worker, off the run's thread), and how
+    // many times directories had been made before it was asked.
+    Prospect prospect = Prospect::Now;
+    uint64_t made = 0;
+    try {
+      if (wanted) {
+        made = directoriesMade_.load();
+        prospect = judge_(a->entry);
+        if (prospect == Prospect::Now) RestoreEntry(*a, worker);
+      }
+    } catch (const RunErrorSignal& signal) {
+      std::lock_guard<std::mutex> hold(lock_);
+      a->thrown = true;
+      a->signal = signal;
+    } catch (const std::bad_alloc&) {
+      std::lock_guard<std::mutex> hold(lock_);
+      a->outOfMemory = true;
+    }
+    std::lock_guard<std::mutex> hold(lock_);
+    // Directories made while the judge was asked may be the one it waits
+    // for: it is asked again (DirectoriesMade, which counts under this
+    // lock, has passed over it, as it had not ended).
+    if (wanted && prospect == Prospect::Later && !a->thrown && !a->outOfMemory &&
+        !a->unwanted && !stopping_ && directoriesMade_.load() != made)
+      continue;
+    if (wanted && prospect != Prospect::Now) {
+      a->prospect = prospect;
+      a->declined = true;
+    }
     a->ended = true;
+    break;
   }
   ended_.notify_all();
 }
@@ -428,7 +481,6 @@ void ParallelExtract::Work::RestoreEntry(Ahead& a, int worker) {
   const bool isText = (entry.flags & FlagText) != 0;
   DensedDecoder& decoder = DecoderOf(worker);
   const std::function<bool()> stop = [this, &a] {
-    std::lock_guard<std::mutex> hold(lock_);
     return stopping_ || a.unwanted || dos::BreakPending();
   };
   uint16_t computed = CheckStart;
@@ -438,6 +490,9 @@ void ParallelExtract::Work::RestoreEntry(Ahead& a, int worker) {
   std::vector<uint8_t> half;
   std::vector<Shown> shown;
   ArchiveResult failure = ArchiveResult::Ok;
+  // The judge said Now: the name was safe and its directory there, and the
+  // scratch file has been made in it.
+  const bool looked = scratch != nullptr;
   if (entry.method == Stored) {
     Recorder recorder(&stop);
     try {
@@ -473,6 +528,8 @@ void ParallelExtract::Work::RestoreEntry(Ahead& a, int worker) {
       computed == entry.checkValue)
     scratch->Stamp(entry.fileTime, uint8_t(entry.attributes));
   std::lock_guard<std::mutex> hold(lock_);
+  a.prospect = Prospect::Now;
+  a.looked = looked;
   a.shown = std::move(shown);
   a.failure = failure;
   a.stopped = stopped;
@@ -504,6 +561,16 @@ bool ParallelExtract::Work::WaitEnded(const Ahead& a) {
 void ParallelExtract::Work::Drop(Ahead& a) {
   if (a.scratch != nullptr) scratchFiles_.Forget(*a.scratch);
   a.scratch = nullptr;
+}
+
+void ParallelExtract::Work::Withdraw(Ahead& a) {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    a.unwanted = true;
+    if (!a.started) return;
+  }
+  WaitEnded(a);
+  Drop(a);
 }
 
 bool ParallelExtract::Work::Next(EntryHeader& entry) {
@@ -539,7 +606,8 @@ ExtractResult ParallelExtract::Work::InItsTurn(EntryHeader& entry, const Ahead& 
   if (large && !blocks_) {
     // Two workers fewer than the run's threads, as for the coding of a
     // large file, and no more than the decoder gains from.
-    const int workers = std::min(threads_ > 3 ? threads_ - 2 : threads_, MaxBlockWorkers);
+    const int workers =
+        std::min(runThreads_ > 3 ? runThreads_ - 2 : runThreads_, MaxBlockWorkers);
     blockPool_ = std::make_unique<WorkPool>(workers);
     blocks_ = std::make_unique<DensedParallelDecoder>(unsigned(workers));
     blockRunner_ = std::make_unique<BlockRunner>(*blockPool_);
@@ -565,8 +633,11 @@ ExtractResult ParallelExtract::Work::Extract(EntryHeader& entry, const EntryRead
                                              bool safeTarget) {
   std::shared_ptr<Ahead> a = std::move(current_);
   if (!a->submitted) return InItsTurn(entry, *a, reading);
+  const bool waited = WaitEnded(*a);
+  // Not restored ahead (the judge said so): nothing was made.
+  if (a->declined) return InItsTurn(entry, *a, reading);
   // The disk may have changed while the worker was still at it.
-  if (WaitEnded(*a) && !reading.testing) safeTarget = IsSafeTarget(entry.name.view());
+  if (waited && !reading.testing) safeTarget = IsSafeTarget(entry.name.view());
   if (a->thrown || a->outOfMemory) Drop(*a);
   if (a->thrown) throw a->signal;
   if (a->outOfMemory) RunError(RunErrorCode::OutOfMemory);
@@ -611,13 +682,7 @@ void ParallelExtract::Work::Skip() {
   // As SkipEntryData in its turn, the entry's failure to be passed ends
   // the run.
   if (a->skipFailed) RunError(RunErrorCodeOf(ArchiveResult::ReadFailed));
-  if (!a->submitted) return;
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    a->unwanted = true;
-  }
-  WaitEnded(*a);
-  Drop(*a);
+  if (a->submitted) Withdraw(*a);
 }
 
 void ParallelExtract::Work::GoOnAlone() {
@@ -628,19 +693,34 @@ void ParallelExtract::Work::GoOnAlone() {
   }
   for (const std::shared_ptr<Ahead>& a : ahead_) {
     if (!a->submitted) continue;
-    WaitEnded(*a);
-    Drop(*a);
+    Withdraw(*a);
     a->submitted = false;
   }
 }
 
 void ParallelExtract::Work::DirectoriesMade() {
   if (alone_) return;
-  for (const std::shared_ptr<Ahead>& a : ahead_) {
-    if (a->prospect != Prospect::Later || a->submitted) continue;
-    a->prospect = judge_(a->entry);
-    if (a->prospect == Prospect::Now) Submit(a);
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    ++directoriesMade_;
   }
+  // The entries whose judge said Later are judged again, on a worker.
+  for (const std::shared_ptr<Ahead>& a : ahead_) {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (!a->submitted || !a->ended || !a->declined || a->prospect != Prospect::Later ||
+          a->unwanted)
+        continue;
+      a->started = a->ended = a->declined = false;
+    }
+    Submit(a);
+  }
+}
+
+bool ParallelExtract::Work::LookedAhead() {
+  if (!current_ || !current_->submitted) return false;
+  std::lock_guard<std::mutex> hold(lock_);
+  return current_->ended && current_->looked;
 }
 
 ParallelExtract::ParallelExtract(int threads, dos::Handle archive, bool testing, uint16_t key,
@@ -660,5 +740,7 @@ ExtractResult ParallelExtract::Extract(EntryHeader& entry, const EntryReading& r
 void ParallelExtract::Skip() { work_->Skip(); }
 
 void ParallelExtract::DirectoriesMade() { work_->DirectoriesMade(); }
+
+bool ParallelExtract::LookedAhead() { return work_->LookedAhead(); }
 
 }  // namespace kelvo

@@ -28,15 +28,20 @@ namespace kelvo {
 
 class ParallelExtract {
  public:
-  // Whether an entry just read ahead is worth restoring before its turn:
-  // now, once a directory has been made (Later), or only in its turn.
+  // Whether an entry read ahead is worth restoring before its turn: now,
+  // once a directory has been made (Later), or only in its turn. The judge
+  // is asked on the worker that is to restore the entry, so it must be
+  // safe to call from any thread. When extracting, Now also says that the
+  // entry's name was found safe (IsSafeTarget) and its directory there.
   enum class Prospect : uint8_t { Now, Later, InItsTurn };
   using Judge = std::function<Prospect(const EntryHeader& entry)>;
 
   // The archive is positioned at its first entry; it is read through it
-  // and through views of it. testing: entries are only tested. key: the
-  // run's key, under which scrambled entries are read. Scratch files are
-  // made through scratchFiles.
+  // and through views of it. threads: the run's threads (testing puts as
+  // many workers to it; extracting at most four, as the files they make
+  // take turns at their directory's locks). testing: entries are only
+  // tested. key: the run's key, under which scrambled entries are read.
+  // Scratch files are made through scratchFiles.
   ParallelExtract(int threads, dos::Handle archive, bool testing, uint16_t key,
                   ScratchFiles& scratchFiles, Judge judge);
   // Stops the workers, waits for them and removes what they restored that
@@ -59,6 +64,13 @@ class ParallelExtract {
   // Directories were made: entries read ahead that waited for one may
   // start.
   void DirectoriesMade();
+  // Whether the worker of the entry Next gave has already looked at its
+  // name, found it safe and made its scratch file in the entry's directory
+  // (reached without a link). The run makes only directories and files and
+  // removes none but its scratch files, so nothing it did since can have
+  // made that name unsafe or its directory go: with nothing asked in
+  // between, the look stands for the one of its turn.
+  bool LookedAhead();
 
  private:
   class Work;

@@ -40,6 +40,28 @@ TEST(Clock, PackedTimeRoundTrips) {
   }
 }
 
+// Conversions are kept by packed time: times asked again, and times that
+// are kept in one place, each still give their own moment.
+TEST(Clock, UnpackingAgainGivesTheSameMoment) {
+  const uint32_t first = Packed(1999, 5, 6, 7, 8, 10);
+  // Another time kept in the same place (the place is the packed time with
+  // its date folded onto its time of day, of 256).
+  uint32_t second = first + 256;
+  while (((second ^ (second >> 16)) % 256) != ((first ^ (first >> 16)) % 256)) ++second;
+  const uint32_t times[] = {first, first, second, first, second, second};
+  for (uint32_t packed : times) {
+    struct tm t {};
+    t.tm_year = int((packed >> 25) & 0x7F) + 80;
+    t.tm_mon = int((packed >> 21) & 0x0F) - 1;
+    t.tm_mday = int((packed >> 16) & 0x1F);
+    t.tm_hour = int((packed >> 11) & 0x1F);
+    t.tm_min = int((packed >> 5) & 0x3F);
+    t.tm_sec = int(packed & 0x1F) * 2;
+    t.tm_isdst = -1;
+    EXPECT_EQ(UnpackTime(packed), int64_t(mktime(&t))) << std::hex << packed;
+  }
+}
+
 TEST(Clock, OddSecondsRoundDownToTwoSecondSteps) {
   int64_t unix = Local(2010, 3, 4, 5, 6, 7);
   EXPECT_EQ(PackTime(unix), Packed(2010, 3, 4, 5, 6, 6));

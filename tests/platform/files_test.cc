@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -198,6 +199,55 @@ TEST_F(Files, RenameOrReplaceTakesTheNameWhateverIsThere) {
   EXPECT_FALSE(RenameOrReplace("THREE.NEW", "SUB\\DIR.TXT"));
   EXPECT_EQ(test::ReadFile("three.new"), "third");
   EXPECT_FALSE(RenameOrReplace("THREE.NEW", "NUL"));
+}
+
+// Two names in one directory, as a restored file and its scratch file are:
+// the directory and each name are found in any case, a name that is there
+// keeps its spelling, and what cannot be replaced is left as it was.
+TEST_F(Files, RenameOrReplaceInOneDirectory) {
+  struct Case {
+    const char* what;
+    const char* before;  // a file (or, ending in "/", a directory) there first, or none
+    const char* from;
+    const char* to;
+    bool renamed;
+    const char* after;  // where the moved bytes are then, or none
+    std::vector<std::string> sub;  // what Sub then holds
+  } cases[] = {
+      {"a new name", nullptr, "sub\\A.NEW", "SUB\\FRESH.TXT", true, "Sub/FRESH.TXT",
+       {"FRESH.TXT"}},
+      {"a file in another case", "Sub/Old.Txt", "SUB\\A.NEW", "sub\\OLD.TXT", true,
+       "Sub/Old.Txt", {"Old.Txt"}},
+      {"a directory in the way", "Sub/Dir.Txt/", "SUB\\A.NEW", "SUB\\DIR.TXT", false,
+       "Sub/a.new", {"Dir.Txt", "a.new"}},
+      {"no such file", nullptr, "SUB\\NONE.NEW", "SUB\\FRESH.TXT", false, nullptr, {"a.new"}},
+      {"the current directory", "Old.Txt", "TOP.NEW", "OLD.TXT", true, "Old.Txt", {"a.new"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all("Sub");
+    std::filesystem::remove_all("Old.Txt");
+    mkdir("Sub", 0755);
+    test::WriteFile("Sub/a.new", "moved");
+    test::WriteFile("top.new", "moved");
+    if (c.before != nullptr) {
+      std::string before = c.before;
+      if (before.back() == '/') {
+        mkdir(before.c_str(), 0755);
+      } else {
+        test::WriteFile(before, "old");
+      }
+    }
+    EXPECT_EQ(RenameOrReplace(c.from, c.to), c.renamed);
+    if (c.after != nullptr) {
+      EXPECT_EQ(test::ReadFile(c.after), "moved");
+    }
+    std::vector<std::string> sub;
+    for (const auto& e : std::filesystem::directory_iterator("Sub"))
+      sub.push_back(e.path().filename().string());
+    std::sort(sub.begin(), sub.end());
+    EXPECT_EQ(sub, c.sub);
+  }
 }
 
 TEST_F(Files, RenameAcrossFileSystemsCopies) {

@@ -33,24 +33,31 @@ class NoLinks : public test::ScratchDir {
 };
 
 TEST_F(NoLinks, ALinkAmongTheDirectoriesOfAName) {
+  using D = NameDirectories;
   struct Case {
     const char* name;
-    bool linked;
+    D how;  // LookAtDirectories; LinkOnPath is Linked
   } cases[] = {
-      {"LINK\\A.TXT", true},
-      {"link\\A.TXT", true},  // found in any case
-      {"REAL\\INNER\\A.TXT", true},
-      {"REAL\\INNER\\NEW\\A.TXT", true},
-      {"LINK", false},          // the name itself is no directory part
-      {"FILELINK.TXT", false},  // nor is a link at its place
-      {"REAL\\DEEP\\A.TXT", false},
-      {"MISSING\\LINK\\A.TXT", false},  // nothing after a missing part counts
-      {"FILE.TXT\\A.TXT", false},       // not a directory, but no link either
-      {"FILELINK.TXT\\A.TXT", true},    // a link, whatever it leads to
-      {"filelink.txt\\A.TXT", true},
-      {"A.TXT", false},
+      {"LINK\\A.TXT", D::Linked},
+      {"link\\A.TXT", D::Linked},  // found in any case
+      {"REAL\\INNER\\A.TXT", D::Linked},
+      {"REAL\\INNER\\NEW\\A.TXT", D::Linked},
+      {"LINK", D::Reached},          // the name itself is no directory part
+      {"FILELINK.TXT", D::Reached},  // nor is a link at its place
+      {"REAL\\DEEP\\A.TXT", D::Reached},
+      {"real\\deep\\A.TXT", D::Reached},
+      {"REAL\\.\\DEEP\\A.TXT", D::Reached},
+      {"REAL\\NEW\\A.TXT", D::Missing},
+      {"MISSING\\LINK\\A.TXT", D::Missing},  // nothing after a missing part counts
+      {"FILE.TXT\\A.TXT", D::Other},           // not a directory, but no link either
+      {"FILELINK.TXT\\A.TXT", D::Linked},      // a link, whatever it leads to
+      {"filelink.txt\\A.TXT", D::Linked},
+      {"A.TXT", D::Reached},
   };
-  for (const Case& c : cases) EXPECT_EQ(LinkOnPath(c.name), c.linked) << c.name;
+  for (const Case& c : cases) {
+    EXPECT_EQ(LinkOnPath(c.name), c.how == D::Linked) << c.name;
+    EXPECT_EQ(LookAtDirectories(c.name), c.how) << c.name;
+  }
   const std::string absolute = "C:" + fs::current_path().string() + "/LINK/A.TXT";
   EXPECT_TRUE(LinkOnPath(absolute));
 }

@@ -134,12 +134,14 @@ class WaitingSum {
 static_assert(DensedDecoder::WorkBufferRoom - DecodeRegions * BlockSize >= WideCopyRoom,
               "the last region needs room for wide copies");
 
+#if !defined(KELVO_COMPACT)
 // Two blocks are decoded as a pair when their codes have at least this many
 // bytes together: the look-ups of blocks with many bits a byte (mostly
 // literals) gain the most from being overlapped, while blocks that code to
 // fewer bytes have more and longer matches, whose second restoring from the
 // tokens costs about what the overlap gains.
 constexpr size_t PairMinCode = 32768;
+#endif
 
 // One block as it was read: its code, its tables (with its header read)
 // and what of the entry was left after it.

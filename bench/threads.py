@@ -13,7 +13,9 @@ the gzip -9 file (testing) and tar -xzf of the gzip -9 tarball (extracting).
 
 The runs alternate round by round (--rounds, 3 by default), so that every
 program sees the same moments of a shared machine; each MB/s is the median
-of its rounds. The peak resident memory of every kelvo run is printed.
+of its rounds. The peak resident memory of every kelvo run is printed,
+from one more run of each under GNU time after the rounds (the timed runs
+have no parent process but this one, which would slow them).
 pigz, libdeflate-gunzip and tar are optional: a row without one of them
 leaves its columns empty.
 """
@@ -79,38 +81,54 @@ def main():
         rss = {k: 0 for k in ("a1", "aN", "t1", "tN", "x1", "xN")}
         out = os.path.join(arc_dir, "x")
         tar_out = os.path.join(work, "tar-x")
+        # Each kelvo run is timed on its own and its peak memory taken from
+        # one more run under GNU time after the rounds: a run under GNU time
+        # (or under any parent that waits for it) is slower, for kelvo x on
+        # several threads by about a quarter, and the programs beside it are
+        # not timed that way.
+        def run_add(threads, memory=False):
+            if os.path.exists(archive):
+                os.remove(archive)
+            return timed_with_threads(threads, add, src_dir, memory=memory)
+
+        def run_test(threads, memory=False):
+            return timed_with_threads(threads, [kelvo, "t", "BENCH.KLV"], arc_dir, memory=memory)
+
+        def run_extract(threads, memory=False):
+            shutil.rmtree(out, ignore_errors=True)
+            os.makedirs(out)
+            return timed_with_threads(threads, [kelvo, "x", "/y", os.path.join("..", "BENCH.KLV")],
+                                      out, memory=memory)
+
+        runs = {"a": run_add, "t": run_test, "x": run_extract}
         for _ in range(args.rounds):
             for key, threads in (("a1", 1), ("aN", n)):
-                if os.path.exists(archive):
-                    os.remove(archive)
-                t, m = timed_with_threads(threads, add, src_dir)
+                t, _ = run_add(threads)
                 res[key].append(t)
-                rss[key] = max(rss[key], m)
             if have("pigz"):
                 with open(tar, "rb") as i:
                     t, _ = bench.timed(["pigz", "-9", "-p", str(n), "-c"], cwd=work, stdin=i,
                                        memory=False)
                 res["pigz"].append(t)
             for key, threads in (("t1", 1), ("tN", n)):
-                t, m = timed_with_threads(threads, [kelvo, "t", "BENCH.KLV"], arc_dir)
+                t, _ = run_test(threads)
                 res[key].append(t)
-                rss[key] = max(rss[key], m)
             if have("libdeflate-gunzip"):
                 with open(gz, "rb") as i:
                     t, _ = bench.timed(["libdeflate-gunzip", "-c"], cwd=work, stdin=i, memory=False)
                 res["gunzip"].append(t)
             if case.is_dir:
                 for key, threads in (("x1", 1), ("xN", n)):
-                    shutil.rmtree(out, ignore_errors=True)
-                    os.makedirs(out)
-                    t, m = timed_with_threads(threads, [kelvo, "x", "/y",
-                                                        os.path.join("..", "BENCH.KLV")], out)
+                    t, _ = run_extract(threads)
                     res[key].append(t)
-                    rss[key] = max(rss[key], m)
                 shutil.rmtree(tar_out, ignore_errors=True)
                 os.makedirs(tar_out)
                 t, _ = bench.timed(["tar", "-xzf", gz], cwd=tar_out, memory=False)
                 res["tar"].append(t)
+        for key in rss:
+            if key[0] == "x" and not case.is_dir:
+                continue
+            _, rss[key] = runs[key[0]](1 if key[1] == "1" else n, memory=True)
         shutil.rmtree(out, ignore_errors=True)
         shutil.rmtree(tar_out, ignore_errors=True)
         mb = case.size / 1e6

@@ -144,6 +144,9 @@ inline void OrderShortRange(uint16_t* key, int n) {
 // key being passed over (every key stops both scans), so what the quicksort
 // leaves of it, its parts and theirs included, depends only on its size:
 // a table made at compile time gives that order for every size up to 64.
+// (Not in the compact build, whose image it would grow; there such a range
+// is partitioned as any other.)
+#if !defined(KELVO_COMPACT)
 constexpr int EvenRangeMost = 64;
 
 struct EvenRangeOrders {
@@ -169,6 +172,7 @@ inline void OrderEvenRange(uint16_t* key, int n) {
   const uint8_t* order = EvenOrders.order[size_t(n)].data();
   for (int k = 0; k < n; ++k) key[k] = before[order[k]];
 }
+#endif
 
 // The stops of a partition of key[0..n-1] (n <= 64) around pivot: in
 // notLonger the keys no longer than it (where the forward scan stops), in
@@ -272,7 +276,8 @@ inline void ScanEnds(int nextForward, int nextBackward, int low, int high, int& 
 }
 
 // A range of up to 64 keys; the ends relative to key.
-// False, with nothing moved, when every key has the pivot's length.
+// False, with nothing moved, when every key has the pivot's length (never
+// in the compact build).
 template <bool Wide>
 __attribute__((always_inline)) inline bool PartitionByMasks(uint16_t* key, int n, int& iOut,
                                                             int& jOut) {
@@ -287,8 +292,10 @@ __attribute__((always_inline)) inline bool PartitionByMasks(uint16_t* key, int n
 #else
   ScanStops(key, n, pivot, forward, backward);
 #endif
+#if !defined(KELVO_COMPACT)
   const uint64_t all = n < 64 ? (uint64_t(1) << n) - 1 : ~uint64_t(0);
   if ((forward & backward) == all) return false;
+#endif
   int low = -1, high = n;
   // Both masks hold the pivot's key, so neither is empty here.
   int p = std::countr_zero(forward);
@@ -382,7 +389,9 @@ __attribute__((always_inline)) inline void SortShortKeys(uint16_t* key, int last
       int i, j;
       if (n <= 64) {
         if (!PartitionByMasks<Wide>(key + l, n, i, j)) {
+#if !defined(KELVO_COMPACT)
           OrderEvenRange(key + l, n);
+#endif
           break;
         }
         i += l;

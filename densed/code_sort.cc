@@ -7,7 +7,9 @@
 //  - a longer range takes the same stops from two lists of positions;
 //  - a range of two to five keys is not partitioned at all: the order the
 //    quicksort leaves depends only on how its lengths compare, and a table
-//    made at compile time gives it for every such pattern.
+//    made at compile time gives it for every such pattern;
+//  - nor is a range of up to 64 keys that all have one length: the order
+//    left of it depends only on its size, and another such table gives it.
 // Branches that would go either way from key to key are the cost here, so
 // the range bookkeeping is branch-free too.
 #include "densed/code_sort.h"
@@ -138,6 +140,40 @@ inline void OrderShortRange(uint16_t* key, int n) {
   for (int k = 0; k < ShortRangeMost; ++k) key[k] = uint16_t(value[(sources >> (3 * k)) & 7]);
 }
 
+// A range whose keys all have one length is partitioned without a single
+// key being passed over (every key stops both scans), so what the quicksort
+// leaves of it, its parts and theirs included, depends only on its size:
+// a table made at compile time gives that order for every size up to 64.
+// (Not in the compact build, whose image it would grow; there such a range
+// is partitioned as any other.)
+#if !defined(KELVO_COMPACT)
+constexpr int EvenRangeMost = 64;
+
+struct EvenRangeOrders {
+  // order[n][k]: the position, before the sort, of the key the sort leaves
+  // at k in a range of n keys of one length.
+  std::array<std::array<uint8_t, EvenRangeMost>, EvenRangeMost + 1> order{};
+  constexpr EvenRangeOrders() {
+    for (int n = 2; n <= EvenRangeMost; ++n) {
+      uint32_t key[EvenRangeMost] = {};
+      for (int k = 0; k < n; ++k) key[k] = (uint32_t(1) << 16) | uint32_t(k);
+      PlainSortKeysByLength<EvenRangeMost>(key, n - 1);
+      for (int k = 0; k < n; ++k) order[size_t(n)][size_t(k)] = uint8_t(key[k] & 0xFFFF);
+    }
+  }
+};
+constexpr EvenRangeOrders EvenOrders;
+
+// Puts the n (up to 64) keys at key, all of one length, into the order the
+// quicksort would leave them in.
+inline void OrderEvenRange(uint16_t* key, int n) {
+  uint16_t before[EvenRangeMost];
+  std::memcpy(before, key, sizeof(uint16_t) * size_t(n));
+  const uint8_t* order = EvenOrders.order[size_t(n)].data();
+  for (int k = 0; k < n; ++k) key[k] = before[order[k]];
+}
+#endif
+
 // The stops of a partition of key[0..n-1] (n <= 64) around pivot: in
 // notLonger the keys no longer than it (where the forward scan stops), in
 // notShorter those no shorter (where the backward scan stops).
@@ -240,8 +276,10 @@ inline void ScanEnds(int nextForward, int nextBackward, int low, int high, int& 
 }
 
 // A range of up to 64 keys; the ends relative to key.
+// False, with nothing moved, when every key has the pivot's length (never
+// in the compact build).
 template <bool Wide>
-__attribute__((always_inline)) inline void PartitionByMasks(uint16_t* key, int n, int& iOut,
+__attribute__((always_inline)) inline bool PartitionByMasks(uint16_t* key, int n, int& iOut,
                                                             int& jOut) {
   const unsigned pivot = key[(n - 1) / 2] >> ShortKeyLengthShift;
   uint64_t forward, backward;
@@ -253,6 +291,10 @@ __attribute__((always_inline)) inline void PartitionByMasks(uint16_t* key, int n
   }
 #else
   ScanStops(key, n, pivot, forward, backward);
+#endif
+#if !defined(KELVO_COMPACT)
+  const uint64_t all = n < 64 ? (uint64_t(1) << n) - 1 : ~uint64_t(0);
+  if ((forward & backward) == all) return false;
 #endif
   int low = -1, high = n;
   // Both masks hold the pivot's key, so neither is empty here.
@@ -270,6 +312,7 @@ __attribute__((always_inline)) inline void PartitionByMasks(uint16_t* key, int n
     q = backward != 0 ? 63 - std::countl_zero(backward) : -1;
   }
   ScanEnds(p, q, low, high, iOut, jOut);
+  return true;
 }
 
 // The stop lists of a partition of key[l..r] around pivot: the positions
@@ -345,7 +388,12 @@ __attribute__((always_inline)) inline void SortShortKeys(uint16_t* key, int last
       }
       int i, j;
       if (n <= 64) {
-        PartitionByMasks<Wide>(key + l, n, i, j);
+        if (!PartitionByMasks<Wide>(key + l, n, i, j)) {
+#if !defined(KELVO_COMPACT)
+          OrderEvenRange(key + l, n);
+#endif
+          break;
+        }
         i += l;
         j += l;
       } else {

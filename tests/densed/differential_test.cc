@@ -275,5 +275,37 @@ TEST(Differential, SortOfAnyLengthsEqualsTheTranscription) {
   }
 }
 
+// Slots of one length, and a few lengths each held by long stretches of
+// slots, for every count of slots: the sort meets ranges whose keys all have
+// one length at every size (and orders those of up to 64 keys from a table).
+TEST(Differential, SortOfRangesOfOneLengthEqualsTheTranscription) {
+  struct Shape {
+    const char* name;
+    uint16_t (*length)(unsigned slot, unsigned count);
+  };
+  const Shape shapes[] = {
+      {"one length", [](unsigned, unsigned) { return uint16_t(7); }},
+      {"two halves", [](unsigned s, unsigned n) { return uint16_t(s < n / 2 ? 3 : 9); }},
+      {"three stretches", [](unsigned s, unsigned n) { return uint16_t(s < n / 3 ? 12 : s < 2 * n / 3 ? 5 : 8); }},
+      {"one odd slot", [](unsigned s, unsigned n) { return uint16_t(s == n / 2 ? 2 : 10); }},
+      {"every fourth", [](unsigned s, unsigned) { return uint16_t(s % 4 == 0 ? 6 : 4); }},
+  };
+  for (const Shape& shape : shapes) {
+    for (unsigned count = 1; count <= 290; ++count) {
+      std::vector<uint16_t> lengths(count);
+      for (unsigned s = 0; s < count; ++s) lengths[s] = shape.length(s, count);
+      CodeTable table;
+      table.Init(uint16_t(count));
+      for (unsigned s = 0; s < count; ++s) table.slots[s].length = lengths[s];
+      table.AssignCodes();
+      int last;
+      std::vector<reference::Slot> sorted = reference::AssignCodes(lengths, last);
+      ASSERT_EQ(table.last, last) << shape.name << " " << count;
+      for (int k = 0; k <= last; ++k)
+        ASSERT_EQ(table.slots[k].symbol, sorted[size_t(k)].symbol) << shape.name << " " << count << " " << k;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kelvo

@@ -1,9 +1,8 @@
-// Volume names, the new copy's name, the room in a volume.
+// Volume names and the room in a volume.
 #include "lib/volume_names.h"
 
 #include <climits>
 
-#include "select/case_tables.h"
 #include "select/decimal.h"
 #include "select/names.h"
 #include "select/strings.h"
@@ -16,14 +15,6 @@ ShortString FurtherVolume(const ShortString& first, int n) {
   size_t base = HasExtension(first, dotPos) ? size_t(dotPos) : first.size() + 1;
   if (base + extension.size() > ShortString::Capacity) return ShortString();
   return ForceExt(first, extension);
-}
-
-ShortString NewCopyOf(const ShortString& name) { return ForceExt(name, "\xFB" "CA"); }
-
-bool SameDosName(ShortString a, ShortString b) {
-  UpperString(a);
-  UpperString(b);
-  return a == b;
 }
 
 int32_t RoomAfter(int32_t room, const EntryHeader& written) {

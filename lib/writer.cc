@@ -10,6 +10,7 @@
 #include "archive/entry_from_handle.h"
 #include "archive/entry_header.h"
 #include "archive/entry_writer.h"
+#include "archive/new_copy_name.h"
 #include "archive/safe_name.h"
 #include "kelvo/writer.hpp"
 #include "lib/entries.h"
@@ -148,7 +149,7 @@ struct Writer::Impl {
   // Creates the new copy of `archive` (claimed and held already).
   Status CreateNewCopy() {
     newCopyMade = false;
-    ShortString name = impl::NewCopyOf(archive.name);
+    ShortString name = kelvo::NewCopyName(archive.name);
     if (!Claim(name)) return Status::InUse;
     newCopy = BoundFile{name, dos::NoHandle};
     ArchiveResult r = CreateNewArchive(newCopy, archive, newHeader, stub);
@@ -197,7 +198,7 @@ struct Writer::Impl {
     // An old archive that must be there is opened first: a name of its own
     // new copy is refused once it is found, when the new copy is made.
     const bool mustExist = update && o.oldMustExist;
-    if (!mustExist && impl::SameDosName(name, impl::NewCopyOf(name)))
+    if (!mustExist && SameDosName(name, kelvo::NewCopyName(name)))
       return Status::NamedAsNewCopy;
 
     active = true;

@@ -183,10 +183,13 @@ struct Writer::Impl {
   // Begins the writing of `name` (the archive's path as the host layer
   // takes it).
   Status BeginNamed(const ShortString& name, const WriteOptions& o, bool update) {
-    if (o.selfExtracting && (o.password || o.volumeSize)) return Status::InvalidArgument;
+    if (o.selfExtracting && (o.password || o.key.value_or(0) != 0 || o.volumeSize))
+      return Status::InvalidArgument;
     options = o;
     key = 0;
-    if (o.password) {
+    if (o.key) {
+      key = *o.key;
+    } else if (o.password) {
       std::optional<uint16_t> k = impl::KeyOf(*o.password);
       if (!k) return Status::InvalidArgument;
       key = *k;

@@ -37,8 +37,13 @@ struct WriteOptions {
   // /g scrambles it (letter case does not matter). A password whose key
   // comes out 0 scrambles nothing, as with the programs.
   std::optional<std::string> password = std::nullopt;
+  // The key itself, for a program that derives it from a password of its
+  // own (KeyOfPassword, or the 16 bits of the kelvo programs' /g word): it
+  // takes the place of password, and scrambles as that password would.
+  // 0 scrambles nothing.
+  std::optional<uint16_t> key = std::nullopt;
   // The archive begins with the self-extractor of `stub`. A self-extracting
-  // archive has no password and no volumes (InvalidArgument).
+  // archive has no password, no key but 0 and no volumes (InvalidArgument).
   bool selfExtracting = false;
   StubEdition stub = StubEdition::English;
   // Cut the archive into volumes of about this many bytes, between entries:

@@ -281,6 +281,39 @@ TEST_F(Writing, AnArchiveThatMustBeThere) {
   EXPECT_EQ(EntriesOf(reader).size(), 1u);
 }
 
+// A key already derived scrambles as its password does, in place of any
+// password given with it; the key 0 scrambles nothing, and a
+// self-extracting archive takes no other.
+TEST_F(Writing, AKeyInPlaceOfAPassword) {
+  Kelvo({"a", "/gSecret", "GAR", "SHORT.TXT"});
+  Kelvo({"a", "PLAIN", "SHORT.TXT"});
+  struct Case {
+    const char* what;
+    const char* password;  // none when null
+    std::optional<uint16_t> key;
+    std::string program;
+  } cases[] = {
+      {"the key of the password", nullptr, testing::ReferenceKey("SECRET"), "GAR.KLV"},
+      {"the key over a wrong password", "public", api::KeyOfPassword("Secret"), "GAR.KLV"},
+      {"the key 0 over the right password", "secret", 0, "PLAIN.KLV"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteOptions options;
+    if (c.password != nullptr) options.password = c.password;
+    options.key = c.key;
+    Writer writer;
+    ASSERT_EQ(writer.Create(Path("API.KLV"), options), Status::Ok);
+    ASSERT_EQ(writer.AddFile(Path("SHORT.TXT"), {.storedName = "SHORT.TXT"}), Status::Ok);
+    Finish(writer);
+    ExpectSameArchive(c.program, "API.KLV");
+  }
+  Writer writer;
+  EXPECT_EQ(writer.Create(Path("SFX.KLV"), {.key = 1, .selfExtracting = true}),
+            Status::InvalidArgument);
+  EXPECT_EQ(writer.Create(Path("SFX.KLV"), {.key = 0, .selfExtracting = true}), Status::Ok);
+}
+
 // An entry coded anew from its newer disk file keeps its place: the
 // archiver's f.
 TEST_F(Writing, FresheningInPlace) {

@@ -30,10 +30,18 @@ namespace {
 // Room left in a volume beyond the file's own size.
 constexpr int64_t VolumeMargin = 1000;
 
+// A text in code page 866 taken byte for byte: nothing for one that is empty,
+// longer than a string holds, or holds a zero byte.
+std::optional<ShortString> Cp866Text(std::string_view bytes) {
+  if (bytes.empty() || bytes.size() > ShortString::Capacity ||
+      bytes.find('\0') != std::string_view::npos)
+    return std::nullopt;
+  return ShortString(bytes);
+}
+
 // The name an entry is stored under: "\" between directories, upper-cased
 // as the programs store names; nothing for one that extraction would refuse.
-std::optional<ShortString> StoredNameOf(std::string_view utf8, bool fromPath) {
-  std::optional<ShortString> name = impl::ToDosPath(utf8);
+std::optional<ShortString> StoredNameOf(const std::optional<ShortString>& name, bool fromPath) {
   if (!name) return std::nullopt;
   std::string_view view = name->view();
   if (fromPath) {
@@ -174,10 +182,9 @@ struct Writer::Impl {
   Status BeginCp866(std::string_view path, const WriteOptions& o, bool update) {
     Abandon();
     broken = Status::Ok;
-    if (path.empty() || path.size() > ShortString::Capacity ||
-        path.find('\0') != std::string_view::npos)
-      return Status::InvalidArgument;
-    return BeginNamed(ShortString(path), o, update);
+    std::optional<ShortString> name = Cp866Text(path);
+    if (!name) return Status::InvalidArgument;
+    return BeginNamed(*name, o, update);
   }
 
   // Begins the writing of `name` (the archive's path as the host layer
@@ -389,7 +396,29 @@ struct Writer::Impl {
     if (Status s = Usable(); s != Status::Ok) return s;
     std::optional<ShortString> source = impl::ToDosPath(path);
     std::optional<ShortString> stored =
-        StoredNameOf(o.storedName ? std::string_view(*o.storedName) : path, !o.storedName);
+        o.storedName ? StoredNameOf(impl::ToDosPath(*o.storedName), false)
+                     : StoredNameOf(source, true);
+    return AddSource(source, stored, o);
+  }
+
+  Status AddFileCp866(std::string_view path, const AddOptions& o) {
+    if (Status s = Usable(); s != Status::Ok) return s;
+    std::optional<ShortString> source = Cp866Text(path);
+    std::optional<ShortString> stored;
+    if (!o.storedName) {
+      stored = StoredNameOf(source, true);
+    } else if (std::optional<ShortString> given = Cp866Text(*o.storedName);
+               given && IsSafeEntryName(given->view())) {
+      // Taken as given: an old entry's name keeps its letter case.
+      stored = given;
+    }
+    return AddSource(source, stored, o);
+  }
+
+  // Adds the disk file `source` under `stored` (either missing: the
+  // argument could not be used).
+  Status AddSource(const std::optional<ShortString>& source,
+                   const std::optional<ShortString>& stored, const AddOptions& o) {
     std::optional<ShortString> comment;
     if (!source || !stored || Comment(o, comment) != Status::Ok) return Status::InvalidArgument;
     int64_t size = 0;
@@ -416,7 +445,7 @@ struct Writer::Impl {
   Status AddData(const void* data, size_t size, const AddOptions& o) {
     if (Status s = Usable(); s != Status::Ok) return s;
     if (!o.storedName || (data == nullptr && size != 0)) return Status::InvalidArgument;
-    std::optional<ShortString> stored = StoredNameOf(*o.storedName, false);
+    std::optional<ShortString> stored = StoredNameOf(impl::ToDosPath(*o.storedName), false);
     std::optional<ShortString> comment;
     if (!stored || Comment(o, comment) != Status::Ok) return Status::InvalidArgument;
     if (size > 0x7FFFFFFF) return Status::TooLarge;
@@ -554,6 +583,10 @@ Status Writer::KeepOld() {
 
 Status Writer::AddFile(std::string_view path, const AddOptions& options) {
   return impl_->Writing([&] { return impl_->AddFile(path, options); });
+}
+
+Status Writer::AddFileCp866(std::string_view path, const AddOptions& options) {
+  return impl_->Writing([&] { return impl_->AddFileCp866(path, options); });
 }
 
 Status Writer::AddData(const void* data, size_t size, const AddOptions& options) {

@@ -62,7 +62,7 @@ struct WriteOptions {
 
 struct AddOptions {
   // The name the entry is stored under (UTF-8, "/" or "\" between
-  // directories). AddFile without it stores the path as given, without a
+  // directories; code page 866 for AddFileCp866). AddFile without it stores the path as given, without a
   // drive and without leading separators. Names are stored upper-cased, as
   // the programs store them; a name that extraction would refuse to restore
   // (empty, "..", a drive, a control character) is InvalidArgument.
@@ -132,6 +132,17 @@ class KELVO_API Writer {
 
   // Adds the disk file `path` (its contents, attributes, date and time).
   Status AddFile(std::string_view path, const AddOptions& options = {});
+  // AddFile for a path already in code page 866 (as the kelvo programs keep
+  // theirs), taken byte for byte as CreateCp866 takes one, and with
+  // options.storedName, when given, in code page 866 too: stored as given,
+  // with no conversion, no change of separator and no change of letter case
+  // (a name taken from an old entry, NextOld's Entry::name.bytes, stays that
+  // entry's name). Without it, the path without its drive and leading
+  // separators, upper-cased, as AddFile stores it. InvalidArgument for a path
+  // or stored name that is empty, longer than 255 bytes or holds a zero
+  // byte, and for a stored name extraction would refuse (as AddFile's);
+  // otherwise AddFile's errors.
+  Status AddFileCp866(std::string_view path, const AddOptions& options = {});
   // Adds `size` bytes from memory under options.storedName (required).
   Status AddData(const void* data, size_t size, const AddOptions& options);
 

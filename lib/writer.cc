@@ -21,6 +21,7 @@
 #include "lib/text.h"
 #include "lib/volume_names.h"
 #include "select/case_tables.h"
+#include "select/elapsed.h"
 #include "select/names.h"
 
 namespace kelvo::api {
@@ -386,6 +387,13 @@ struct Writer::Impl {
     if (options.volumeSize) volumeFree = impl::RoomAfter(volumeFree, entry);
   }
 
+  // The moment the work on an entry begins, read only for an observer to
+  // hear of it.
+  std::optional<uint32_t> Began() const {
+    if (observer == nullptr) return std::nullopt;
+    return ClockMs();
+  }
+
   Status Comment(const AddOptions& o, std::optional<ShortString>& comment) {
     if (!o.comment) return Status::Ok;
     comment = impl::ToShortString(*o.comment);
@@ -432,6 +440,7 @@ struct Writer::Impl {
     if (Status s = MakeRoom(size); s != Status::Ok) return s;
     impl::ObserverBridge bridge(observer);
     bridge.PrepareEntry(comment, info.volume, dos::Position(newCopy.handle));
+    bridge.PrepareStart(o.replacing, Began());
     EntryHeader entry;
     const EntryWriting how{*encoder, key, bridge};
     writing = true;
@@ -455,6 +464,7 @@ struct Writer::Impl {
     if (source.get() == dos::NoHandle) return Status::ReadFailed;
     impl::ObserverBridge bridge(observer);
     bridge.PrepareEntry(comment, info.volume, dos::Position(newCopy.handle));
+    bridge.PrepareStart(o.replacing, Began());
     EntryHeader entry;
     entry.name = *stored;
     entry.attributes = o.attributes;

@@ -74,6 +74,10 @@ struct AddOptions {
   // (packed, PackDosTime; without it, now). AddFile takes the file's own.
   uint16_t attributes = attribute::Archive;
   std::optional<uint32_t> dosTime = std::nullopt;
+  // The entry takes the place of an old entry NextOld gave and that was not
+  // kept (a file newer than its entry, coded anew): the observer hears of it
+  // by UpdatingStarted instead of AddingStarted. Nothing else changes.
+  bool replacing = false;
 };
 
 // What Commit did with the new archive.

@@ -18,6 +18,7 @@ ShortString FurtherVolume(const ShortString& first, int n) {
 }
 
 int32_t RoomAfter(int32_t room, const EntryHeader& written) {
+  if (room == UnlimitedRoom) return room;
   int64_t left = int64_t(room) - (int64_t(written.name.size()) + written.packedSize + 24);
   return int32_t(left < INT32_MIN ? INT32_MIN : left);
 }

@@ -20,8 +20,14 @@ constexpr int LastVolumeNumber = 999;
 // volumes would become one), so the set has no such volume.
 ShortString FurtherVolume(const ShortString& first, int n);
 
+// The room of a volume that is never used up: the programs' room when no
+// volume size was given (an archive past 2 GiB must not start splitting
+// into volumes).
+constexpr int32_t UnlimitedRoom = 2147483647;
+
 // The room left in a volume after the entry `written` went into it: its
-// name, its data and 24 bytes besides (at least INT32_MIN).
+// name, its data and 24 bytes besides (at least INT32_MIN); UnlimitedRoom
+// stays so.
 int32_t RoomAfter(int32_t room, const EntryHeader& written);
 
 }  // namespace kelvo::api::impl

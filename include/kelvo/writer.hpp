@@ -49,7 +49,8 @@ struct WriteOptions {
   // Cut the archive into volumes of about this many bytes, between entries:
   // a file whose size plus 1000 does not fit the room left in the volume
   // starts the next one (Observer::VolumeFull). Entries kept from the old
-  // archive always go into the first volume.
+  // archive always go into the first volume. The largest size, 2147483647,
+  // is never used up (the kelvo programs' value for no volumes).
   std::optional<int32_t> volumeSize = std::nullopt;
   // Update only: the old archive must be there. It is then opened before
   // anything else is asked of the disk, as the kelvo programs' delete opens

@@ -63,9 +63,10 @@ struct WriteOptions {
 
 struct AddOptions {
   // The name the entry is stored under (UTF-8, "/" or "\" between
-  // directories; code page 866 for AddFileCp866). AddFile without it stores the path as given, without a
-  // drive and without leading separators. Names are stored upper-cased, as
-  // the programs store them; a name that extraction would refuse to restore
+  // directories; code page 866 for AddFileCp866, which keeps it as given).
+  // AddFile without it stores the path as given, without a drive and
+  // without leading separators. Names are stored upper-cased, as the
+  // programs store them; a name that extraction would refuse to restore
   // (empty, "..", a drive, a control character) is InvalidArgument.
   std::optional<std::string> storedName = std::nullopt;
   // The entry's comment (UTF-8, at most 255 characters of code page 866).

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "archive/block_io.h"
+#include "archive/new_copy_name.h"
 #include "select/case_tables.h"
 
 namespace kelvo {
@@ -13,12 +14,6 @@ namespace {
 
 ArchiveResult SeekTo(dos::Handle file, int64_t position) {
   return dos::Seek(file, position) ? ArchiveResult::Ok : ArchiveResult::ReadFailed;
-}
-
-bool SameDosName(ShortString a, ShortString b) {
-  UpperString(a);
-  UpperString(b);
-  return a == b;
 }
 
 // Whether a file (anything but a directory) has the name.

@@ -18,7 +18,6 @@
 #include "commands/entry_display.h"
 #include "commands/parallel/parallel_add.h"
 #include "commands/selection_display.h"
-#include "commands/volume_space.h"
 #include "driver/exit_handler.h"
 #include "driver/prompt.h"
 #include "editions/commands_texts.h"
@@ -36,6 +35,9 @@ namespace {
 
 // Room left in a volume beyond the file's own size.
 constexpr int64_t VolumeMargin = 1000;
+
+// The room without a volume size is the one the library never uses up.
+static_assert(NoVolumeSize == api::impl::UnlimitedRoom);
 
 void WriteLine(std::string_view text) {
   dos::WriteOut(text);
@@ -234,7 +236,7 @@ void AddCommand::AddSource(const ShortString& source, std::string_view verb, Ent
     const EntryWriting writing{run_.codecs.Encoder(), run_.garbleKey, display_};
     Require(AddFile(run_.tempArchiveFile.handle, source.view(), entry, writing, storedName));
   }
-  run_.volumeFree = RoomAfter(run_.volumeFree, entry);
+  run_.volumeFree = api::impl::RoomAfter(run_.volumeFree, entry);
 }
 
 // With /t, tests the new archive (or the volume) just written.

@@ -151,8 +151,6 @@ bool ParseCommand(CommandLine& line, const ShortString& word) {
 
 }  // namespace
 
-ShortString NewCopyName(const ShortString& name) { return ForceExt(name, TempArchiveExt); }
-
 CommandLine ParseCommandLine(const std::vector<ShortString>& words) {
   CommandLine line;
   if (words.size() < 2) return line;

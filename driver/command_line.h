@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "archive/new_copy_name.h"
 #include "select/arg_list.h"
 #include "select/short_string.h"
 
@@ -30,15 +31,6 @@ struct Options {
 
 // The volume size when none was given (no /v, or /s): no volumes at all.
 constexpr int32_t NoVolumeSize = 2147483647;
-// The extension of a new archive until it is committed: 0xFB, C and A.
-constexpr const char* TempArchiveExt = "\xFB" "CA";
-
-// The name a new copy of the archive `name` is written under: its extension
-// replaced by 0xFB "CA", with the whole of the name before it (bounded only
-// by the 255 characters of a string). Cut shorter, it could name any other
-// file, which the copy would be written over.
-ShortString NewCopyName(const ShortString& name);
-
 // What the command line asks of the run.
 struct CommandLine {
   Command command = Command::Usage;

@@ -396,6 +396,12 @@ kelvo_status kelvo_writer_add_file(kelvo_writer* writer, const char* path,
   return Guard([&] { return C(writer->writer.AddFile(path, AddOptionsOf(options))); });
 }
 
+kelvo_status kelvo_writer_add_file_cp866(kelvo_writer* writer, const char* path,
+                                         const kelvo_add_options* options) {
+  if (writer == nullptr || path == nullptr) return KELVO_INVALID_ARGUMENT;
+  return Guard([&] { return C(writer->writer.AddFileCp866(path, AddOptionsOf(options))); });
+}
+
 kelvo_status kelvo_writer_add_data(kelvo_writer* writer, const void* data, size_t size,
                                    const kelvo_add_options* options) {
   if (writer == nullptr) return KELVO_INVALID_ARGUMENT;

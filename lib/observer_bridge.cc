@@ -16,6 +16,9 @@ Answer Observer::VolumeFull(const ArchiveInfo&) { return Answer::Yes; }
 void Observer::VolumeStarted(const ArchiveInfo&) {}
 void Observer::ReadingStarted(const Entry&) {}
 void Observer::WorkBeganAt(uint32_t) {}
+void Observer::UpdatingStarted(const DosText& name, const DosText& sourceDirectory) {
+  AddingStarted(name, sourceDirectory);
+}
 void Observer::EntryRead(const Entry&, Outcome) {}
 Answer Observer::NextVolume(const DosText&) { return Answer::Yes; }
 void Observer::VolumeOpened(const ArchiveInfo&) {}
@@ -26,7 +29,12 @@ namespace impl {
 
 void ObserverBridge::AddingStarted(const ShortString& name, std::string_view sourceDirectory) {
   name_ = name;
-  if (observer_ != nullptr) observer_->AddingStarted(TextOf(name.view()), TextOf(sourceDirectory));
+  if (observer_ == nullptr) return;
+  if (replacing_)
+    observer_->UpdatingStarted(TextOf(name.view()), TextOf(sourceDirectory));
+  else
+    observer_->AddingStarted(TextOf(name.view()), TextOf(sourceDirectory));
+  if (began_) observer_->WorkBeganAt(*began_);
 }
 
 ShortString ObserverBridge::AskComment() {

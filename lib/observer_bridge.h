@@ -22,6 +22,12 @@ class ObserverBridge : public EntryObserver {
     volume_ = volume;
     headerOffset_ = headerOffset;
   }
+  // Whether the entry takes an old entry's place (the program is told of it
+  // as updated), and the moment the work on it began, told once it started.
+  void PrepareStart(bool replacing, std::optional<uint32_t> began) {
+    replacing_ = replacing;
+    began_ = began;
+  }
 
   void AddingStarted(const ShortString& name, std::string_view sourceDirectory) override;
   ShortString AskComment() override;
@@ -38,6 +44,8 @@ class ObserverBridge : public EntryObserver {
   ShortString name_;
   int volume_ = 0;
   int64_t headerOffset_ = 0;
+  bool replacing_ = false;
+  std::optional<uint32_t> began_;
 };
 
 }  // namespace kelvo::api::impl

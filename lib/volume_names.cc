@@ -1,9 +1,8 @@
-// Volume names, the new copy's name, the room in a volume.
+// Volume names and the room in a volume.
 #include "lib/volume_names.h"
 
 #include <climits>
 
-#include "select/case_tables.h"
 #include "select/decimal.h"
 #include "select/names.h"
 #include "select/strings.h"
@@ -18,15 +17,8 @@ ShortString FurtherVolume(const ShortString& first, int n) {
   return ForceExt(first, extension);
 }
 
-ShortString NewCopyOf(const ShortString& name) { return ForceExt(name, "\xFB" "CA"); }
-
-bool SameDosName(ShortString a, ShortString b) {
-  UpperString(a);
-  UpperString(b);
-  return a == b;
-}
-
 int32_t RoomAfter(int32_t room, const EntryHeader& written) {
+  if (room == UnlimitedRoom) return room;
   int64_t left = int64_t(room) - (int64_t(written.name.size()) + written.packedSize + 24);
   return int32_t(left < INT32_MIN ? INT32_MIN : left);
 }

@@ -1,8 +1,8 @@
-// The names of the files of a volume set and of an archive's new copy, as
-// the library and the kelvo programs (which take them from here) name them:
-// FOO.KLV is followed by FOO.01A ... FOO.99A, then FOO.100 ... FOO.999 (the
-// three-digit form never ends in "A", so it cannot meet an earlier volume's
-// name); the new copy of FOO.KLV is FOO.<0xFB>CA.
+// The names of the files of a volume set, as the library and the kelvo
+// programs (which take them from here) name them: FOO.KLV is followed by
+// FOO.01A ... FOO.99A, then FOO.100 ... FOO.999 (the three-digit form never
+// ends in "A", so it cannot meet an earlier volume's name); and the room
+// left in a volume.
 #pragma once
 #include <cstdint>
 
@@ -19,13 +19,15 @@ constexpr int LastVolumeNumber = 999;
 // when that name does not fit a string (cut short, the names of several
 // volumes would become one), so the set has no such volume.
 ShortString FurtherVolume(const ShortString& first, int n);
-// The name the new copy of the archive `name` is written under.
-ShortString NewCopyOf(const ShortString& name);
-// Whether two names are one DOS name (letter case aside).
-bool SameDosName(ShortString a, ShortString b);
+
+// The room of a volume that is never used up: the programs' room when no
+// volume size was given (an archive past 2 GiB must not start splitting
+// into volumes).
+constexpr int32_t UnlimitedRoom = 2147483647;
 
 // The room left in a volume after the entry `written` went into it: its
-// name, its data and 24 bytes besides (at least INT32_MIN).
+// name, its data and 24 bytes besides (at least INT32_MIN); UnlimitedRoom
+// stays so.
 int32_t RoomAfter(int32_t room, const EntryHeader& written);
 
 }  // namespace kelvo::api::impl

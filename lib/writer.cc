@@ -10,6 +10,7 @@
 #include "archive/entry_from_handle.h"
 #include "archive/entry_header.h"
 #include "archive/entry_writer.h"
+#include "archive/new_copy_name.h"
 #include "archive/safe_name.h"
 #include "kelvo/writer.hpp"
 #include "lib/entries.h"
@@ -20,6 +21,7 @@
 #include "lib/text.h"
 #include "lib/volume_names.h"
 #include "select/case_tables.h"
+#include "select/elapsed.h"
 #include "select/names.h"
 
 namespace kelvo::api {
@@ -29,10 +31,18 @@ namespace {
 // Room left in a volume beyond the file's own size.
 constexpr int64_t VolumeMargin = 1000;
 
+// A text in code page 866 taken byte for byte: nothing for one that is empty,
+// longer than a string holds, or holds a zero byte.
+std::optional<ShortString> Cp866Text(std::string_view bytes) {
+  if (bytes.empty() || bytes.size() > ShortString::Capacity ||
+      bytes.find('\0') != std::string_view::npos)
+    return std::nullopt;
+  return ShortString(bytes);
+}
+
 // The name an entry is stored under: "\" between directories, upper-cased
 // as the programs store names; nothing for one that extraction would refuse.
-std::optional<ShortString> StoredNameOf(std::string_view utf8, bool fromPath) {
-  std::optional<ShortString> name = impl::ToDosPath(utf8);
+std::optional<ShortString> StoredNameOf(const std::optional<ShortString>& name, bool fromPath) {
   if (!name) return std::nullopt;
   std::string_view view = name->view();
   if (fromPath) {
@@ -148,7 +158,7 @@ struct Writer::Impl {
   // Creates the new copy of `archive` (claimed and held already).
   Status CreateNewCopy() {
     newCopyMade = false;
-    ShortString name = impl::NewCopyOf(archive.name);
+    ShortString name = kelvo::NewCopyName(archive.name);
     if (!Claim(name)) return Status::InUse;
     newCopy = BoundFile{name, dos::NoHandle};
     ArchiveResult r = CreateNewArchive(newCopy, archive, newHeader, stub);
@@ -173,19 +183,21 @@ struct Writer::Impl {
   Status BeginCp866(std::string_view path, const WriteOptions& o, bool update) {
     Abandon();
     broken = Status::Ok;
-    if (path.empty() || path.size() > ShortString::Capacity ||
-        path.find('\0') != std::string_view::npos)
-      return Status::InvalidArgument;
-    return BeginNamed(ShortString(path), o, update);
+    std::optional<ShortString> name = Cp866Text(path);
+    if (!name) return Status::InvalidArgument;
+    return BeginNamed(*name, o, update);
   }
 
   // Begins the writing of `name` (the archive's path as the host layer
   // takes it).
   Status BeginNamed(const ShortString& name, const WriteOptions& o, bool update) {
-    if (o.selfExtracting && (o.password || o.volumeSize)) return Status::InvalidArgument;
+    if (o.selfExtracting && (o.password || o.key.value_or(0) != 0 || o.volumeSize))
+      return Status::InvalidArgument;
     options = o;
     key = 0;
-    if (o.password) {
+    if (o.key) {
+      key = *o.key;
+    } else if (o.password) {
       std::optional<uint16_t> k = impl::KeyOf(*o.password);
       if (!k) return Status::InvalidArgument;
       key = *k;
@@ -197,7 +209,7 @@ struct Writer::Impl {
     // An old archive that must be there is opened first: a name of its own
     // new copy is refused once it is found, when the new copy is made.
     const bool mustExist = update && o.oldMustExist;
-    if (!mustExist && impl::SameDosName(name, impl::NewCopyOf(name)))
+    if (!mustExist && SameDosName(name, kelvo::NewCopyName(name)))
       return Status::NamedAsNewCopy;
 
     active = true;
@@ -375,6 +387,13 @@ struct Writer::Impl {
     if (options.volumeSize) volumeFree = impl::RoomAfter(volumeFree, entry);
   }
 
+  // The moment the work on an entry begins, read only for an observer to
+  // hear of it.
+  std::optional<uint32_t> Began() const {
+    if (observer == nullptr) return std::nullopt;
+    return ClockMs();
+  }
+
   Status Comment(const AddOptions& o, std::optional<ShortString>& comment) {
     if (!o.comment) return Status::Ok;
     comment = impl::ToShortString(*o.comment);
@@ -385,7 +404,29 @@ struct Writer::Impl {
     if (Status s = Usable(); s != Status::Ok) return s;
     std::optional<ShortString> source = impl::ToDosPath(path);
     std::optional<ShortString> stored =
-        StoredNameOf(o.storedName ? std::string_view(*o.storedName) : path, !o.storedName);
+        o.storedName ? StoredNameOf(impl::ToDosPath(*o.storedName), false)
+                     : StoredNameOf(source, true);
+    return AddSource(source, stored, o);
+  }
+
+  Status AddFileCp866(std::string_view path, const AddOptions& o) {
+    if (Status s = Usable(); s != Status::Ok) return s;
+    std::optional<ShortString> source = Cp866Text(path);
+    std::optional<ShortString> stored;
+    if (!o.storedName) {
+      stored = StoredNameOf(source, true);
+    } else if (std::optional<ShortString> given = Cp866Text(*o.storedName);
+               given && IsSafeEntryName(given->view())) {
+      // Taken as given: an old entry's name keeps its letter case.
+      stored = given;
+    }
+    return AddSource(source, stored, o);
+  }
+
+  // Adds the disk file `source` under `stored` (either missing: the
+  // argument could not be used).
+  Status AddSource(const std::optional<ShortString>& source,
+                   const std::optional<ShortString>& stored, const AddOptions& o) {
     std::optional<ShortString> comment;
     if (!source || !stored || Comment(o, comment) != Status::Ok) return Status::InvalidArgument;
     int64_t size = 0;
@@ -399,6 +440,7 @@ struct Writer::Impl {
     if (Status s = MakeRoom(size); s != Status::Ok) return s;
     impl::ObserverBridge bridge(observer);
     bridge.PrepareEntry(comment, info.volume, dos::Position(newCopy.handle));
+    bridge.PrepareStart(o.replacing, Began());
     EntryHeader entry;
     const EntryWriting how{*encoder, key, bridge};
     writing = true;
@@ -412,7 +454,7 @@ struct Writer::Impl {
   Status AddData(const void* data, size_t size, const AddOptions& o) {
     if (Status s = Usable(); s != Status::Ok) return s;
     if (!o.storedName || (data == nullptr && size != 0)) return Status::InvalidArgument;
-    std::optional<ShortString> stored = StoredNameOf(*o.storedName, false);
+    std::optional<ShortString> stored = StoredNameOf(impl::ToDosPath(*o.storedName), false);
     std::optional<ShortString> comment;
     if (!stored || Comment(o, comment) != Status::Ok) return Status::InvalidArgument;
     if (size > 0x7FFFFFFF) return Status::TooLarge;
@@ -422,6 +464,7 @@ struct Writer::Impl {
     if (source.get() == dos::NoHandle) return Status::ReadFailed;
     impl::ObserverBridge bridge(observer);
     bridge.PrepareEntry(comment, info.volume, dos::Position(newCopy.handle));
+    bridge.PrepareStart(o.replacing, Began());
     EntryHeader entry;
     entry.name = *stored;
     entry.attributes = o.attributes;
@@ -550,6 +593,10 @@ Status Writer::KeepOld() {
 
 Status Writer::AddFile(std::string_view path, const AddOptions& options) {
   return impl_->Writing([&] { return impl_->AddFile(path, options); });
+}
+
+Status Writer::AddFileCp866(std::string_view path, const AddOptions& options) {
+  return impl_->Writing([&] { return impl_->AddFileCp866(path, options); });
 }
 
 Status Writer::AddData(const void* data, size_t size, const AddOptions& options) {

@@ -224,6 +224,12 @@ KELVO_API kelvo_status kelvo_writer_next_old(kelvo_writer* writer, kelvo_entry* 
 KELVO_API kelvo_status kelvo_writer_keep_old(kelvo_writer* writer);
 KELVO_API kelvo_status kelvo_writer_add_file(kelvo_writer* writer, const char* path,
                                              const kelvo_add_options* options);
+/* The same as kelvo_writer_add_file for a path already in code page 866,
+   taken byte for byte; options->stored_name, when given, is in code page
+   866 too and is stored as given (no conversion, no change of separator or
+   letter case). */
+KELVO_API kelvo_status kelvo_writer_add_file_cp866(kelvo_writer* writer, const char* path,
+                                                   const kelvo_add_options* options);
 KELVO_API kelvo_status kelvo_writer_add_data(kelvo_writer* writer, const void* data, size_t size,
                                              const kelvo_add_options* options);
 /* Puts the new archive in place of the old one; fate may be NULL. */

@@ -74,8 +74,17 @@ class KELVO_API Observer {
   // by the host's clock, the clock the kelvo programs time entries by),
   // which may be before ReadingStarted: the time the entry took counts from
   // then. A reader tells it after ReadingStarted and before the progress: the
-  // moment its Test or Extract call began.
+  // moment its Test or Extract call began. A writer tells it after
+  // AddingStarted (or UpdatingStarted) and before the progress: the moment
+  // it began on the entry, after any VolumeFull question.
   virtual void WorkBeganAt(uint32_t clockMs);
+
+  // ---- Writing, continued ---------------------------------------------------
+  // In place of AddingStarted for an entry that takes the place of an old
+  // entry left out of the new copy (AddOptions::replacing), as the kelvo
+  // programs' f and u code an entry anew from its newer file and show it as
+  // updated. By default it is AddingStarted.
+  virtual void UpdatingStarted(const DosText& name, const DosText& sourceDirectory);
 };
 
 }  // namespace kelvo::api

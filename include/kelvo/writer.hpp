@@ -37,14 +37,20 @@ struct WriteOptions {
   // /g scrambles it (letter case does not matter). A password whose key
   // comes out 0 scrambles nothing, as with the programs.
   std::optional<std::string> password = std::nullopt;
+  // The key itself, for a program that derives it from a password of its
+  // own (KeyOfPassword, or the 16 bits of the kelvo programs' /g word): it
+  // takes the place of password, and scrambles as that password would.
+  // 0 scrambles nothing.
+  std::optional<uint16_t> key = std::nullopt;
   // The archive begins with the self-extractor of `stub`. A self-extracting
-  // archive has no password and no volumes (InvalidArgument).
+  // archive has no password, no key but 0 and no volumes (InvalidArgument).
   bool selfExtracting = false;
   StubEdition stub = StubEdition::English;
   // Cut the archive into volumes of about this many bytes, between entries:
   // a file whose size plus 1000 does not fit the room left in the volume
   // starts the next one (Observer::VolumeFull). Entries kept from the old
-  // archive always go into the first volume.
+  // archive always go into the first volume. The largest size, 2147483647,
+  // is never used up (the kelvo programs' value for no volumes).
   std::optional<int32_t> volumeSize = std::nullopt;
   // Update only: the old archive must be there. It is then opened before
   // anything else is asked of the disk, as the kelvo programs' delete opens
@@ -57,9 +63,10 @@ struct WriteOptions {
 
 struct AddOptions {
   // The name the entry is stored under (UTF-8, "/" or "\" between
-  // directories). AddFile without it stores the path as given, without a
-  // drive and without leading separators. Names are stored upper-cased, as
-  // the programs store them; a name that extraction would refuse to restore
+  // directories; code page 866 for AddFileCp866, which keeps it as given).
+  // AddFile without it stores the path as given, without a drive and
+  // without leading separators. Names are stored upper-cased, as the
+  // programs store them; a name that extraction would refuse to restore
   // (empty, "..", a drive, a control character) is InvalidArgument.
   std::optional<std::string> storedName = std::nullopt;
   // The entry's comment (UTF-8, at most 255 characters of code page 866).
@@ -69,6 +76,10 @@ struct AddOptions {
   // (packed, PackDosTime; without it, now). AddFile takes the file's own.
   uint16_t attributes = attribute::Archive;
   std::optional<uint32_t> dosTime = std::nullopt;
+  // The entry takes the place of an old entry NextOld gave and that was not
+  // kept (a file newer than its entry, coded anew): the observer hears of it
+  // by UpdatingStarted instead of AddingStarted. Nothing else changes.
+  bool replacing = false;
 };
 
 // What Commit did with the new archive.
@@ -127,6 +138,17 @@ class KELVO_API Writer {
 
   // Adds the disk file `path` (its contents, attributes, date and time).
   Status AddFile(std::string_view path, const AddOptions& options = {});
+  // AddFile for a path already in code page 866 (as the kelvo programs keep
+  // theirs), taken byte for byte as CreateCp866 takes one, and with
+  // options.storedName, when given, in code page 866 too: stored as given,
+  // with no conversion, no change of separator and no change of letter case
+  // (a name taken from an old entry, NextOld's Entry::name.bytes, stays that
+  // entry's name). Without it, the path without its drive and leading
+  // separators, upper-cased, as AddFile stores it. InvalidArgument for a path
+  // or stored name that is empty, longer than 255 bytes or holds a zero
+  // byte, and for a stored name extraction would refuse (as AddFile's);
+  // otherwise AddFile's errors.
+  Status AddFileCp866(std::string_view path, const AddOptions& options = {});
   // Adds `size` bytes from memory under options.storedName (required).
   Status AddData(const void* data, size_t size, const AddOptions& options);
 

@@ -56,6 +56,12 @@ Bytes WithoutDate(Bytes archive);
 std::vector<api::Entry> EntriesOf(api::Reader& reader);
 
 std::string Text(const Bytes& bytes);
+
+// Milliseconds since midnight, local time (the clock the programs time
+// entries by, read apart from them).
+uint32_t MsOfDayNow();
+// The distance between two times of day, across midnight.
+int32_t Apart(uint32_t a, uint32_t b);
 Bytes BytesOf(const std::string& text);
 
 }  // namespace kelvo::api_test

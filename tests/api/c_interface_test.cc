@@ -60,6 +60,28 @@ TEST_F(CInterface, OpensAPathInCodePage866) {
   kelvo_reader_close(reader);
 }
 
+// A file added by a path and a stored name in code page 866 is stored under
+// that name as given.
+TEST_F(CInterface, AddsAFileByAPathInCodePage866) {
+  const std::string privet = "\x8F\x90\x88\x82\x85\x92.TXT";  // "ПРИВЕТ.TXT"
+  kelvo_writer* writer = nullptr;
+  ASSERT_EQ(kelvo_writer_create(Path("C.KLV").c_str(), nullptr, &writer), KELVO_OK);
+  kelvo_add_options options{};
+  options.stored_name = "\xAF.txt";  // "п.txt"
+  EXPECT_EQ(kelvo_writer_add_file_cp866(writer, nullptr, &options), KELVO_INVALID_ARGUMENT);
+  ASSERT_EQ(kelvo_writer_add_file_cp866(writer, Path(privet).c_str(), &options), KELVO_OK);
+  ASSERT_EQ(kelvo_writer_commit(writer, nullptr), KELVO_OK);
+  kelvo_writer_close(writer);
+  kelvo_reader* reader = nullptr;
+  ASSERT_EQ(kelvo_reader_open(Path("C.KLV").c_str(), nullptr, &reader), KELVO_OK);
+  kelvo_entry entry{};
+  ASSERT_EQ(kelvo_reader_next(reader, &entry), KELVO_OK);
+  EXPECT_EQ(std::string(entry.name, entry.name_size), "\xAF.txt");
+  EXPECT_EQ(entry.original_size,
+            Dir().ReadFile("\xD0\x9F\xD0\xA0\xD0\x98\xD0\x92\xD0\x95\xD0\xA2.TXT").size());
+  kelvo_reader_close(reader);
+}
+
 TEST_F(CInterface, HandlesRefuseWhatTheyCannotUse) {
   kelvo_reader* reader = reinterpret_cast<kelvo_reader*>(1);
   EXPECT_EQ(kelvo_reader_open(Path("MISSING.KLV").c_str(), nullptr, &reader), KELVO_NOT_FOUND);

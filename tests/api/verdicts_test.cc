@@ -202,25 +202,6 @@ TEST_F(Verdicts, AKeyInPlaceOfAPassword) {
   }
 }
 
-// Milliseconds since midnight, local time.
-uint32_t MsOfDayNow() {
-  using namespace std::chrono;
-  auto now = system_clock::now();
-  time_t t = system_clock::to_time_t(now);
-  tm local{};
-  localtime_r(&t, &local);
-  auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-  return uint32_t(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000 + ms);
-}
-
-// The distance between two times of day, across midnight.
-int32_t Apart(uint32_t a, uint32_t b) {
-  int32_t d = int32_t(b) - int32_t(a);
-  if (d < -43200000) d += 86400000;
-  if (d > 43200000) d -= 86400000;
-  return d < 0 ? -d : d;
-}
-
 // The moment each test began reaches the observer after the entry's start
 // and before its progress, on the clock the programs time entries by.
 TEST_F(Verdicts, TheObserverHearsWhenTheWorkBegan) {

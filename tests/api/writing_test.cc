@@ -281,6 +281,80 @@ TEST_F(Writing, AnArchiveThatMustBeThere) {
   EXPECT_EQ(EntriesOf(reader).size(), 1u);
 }
 
+// A key already derived scrambles as its password does, in place of any
+// password given with it; the key 0 scrambles nothing, and a
+// self-extracting archive takes no other.
+TEST_F(Writing, AKeyInPlaceOfAPassword) {
+  Kelvo({"a", "/gSecret", "GAR", "SHORT.TXT"});
+  Kelvo({"a", "PLAIN", "SHORT.TXT"});
+  struct Case {
+    const char* what;
+    const char* password;  // none when null
+    std::optional<uint16_t> key;
+    std::string program;
+  } cases[] = {
+      {"the key of the password", nullptr, testing::ReferenceKey("SECRET"), "GAR.KLV"},
+      {"the key over a wrong password", "public", api::KeyOfPassword("Secret"), "GAR.KLV"},
+      {"the key 0 over the right password", "secret", 0, "PLAIN.KLV"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteOptions options;
+    if (c.password != nullptr) options.password = c.password;
+    options.key = c.key;
+    Writer writer;
+    ASSERT_EQ(writer.Create(Path("API.KLV"), options), Status::Ok);
+    ASSERT_EQ(writer.AddFile(Path("SHORT.TXT"), {.storedName = "SHORT.TXT"}), Status::Ok);
+    Finish(writer);
+    ExpectSameArchive(c.program, "API.KLV");
+  }
+  Writer writer;
+  EXPECT_EQ(writer.Create(Path("SFX.KLV"), {.key = 1, .selfExtracting = true}),
+            Status::InvalidArgument);
+  EXPECT_EQ(writer.Create(Path("SFX.KLV"), {.key = 0, .selfExtracting = true}), Status::Ok);
+}
+
+// A path and a stored name in code page 866 are taken byte for byte: the
+// file of the tree's Cyrillic name is the archiver's entry for it, a name
+// kept from an old entry keeps its letter case, and what extraction would
+// refuse, or what is not a code page 866 text, is refused.
+TEST_F(Writing, APathAndANameInCodePage866) {
+  const std::string privet = "\x8F\x90\x88\x82\x85\x92.TXT";  // "ПРИВЕТ.TXT"
+  Kelvo({"a", "ARC", "\xD0\x9F\xD0\xA0\xD0\x98\xD0\x92\xD0\x95\xD0\xA2.TXT"});
+  Writer writer;
+  ASSERT_EQ(writer.Create(Path("API.KLV")), Status::Ok);
+  ASSERT_EQ(writer.AddFileCp866(Path(privet), {.storedName = privet}), Status::Ok);
+  Finish(writer);
+  ExpectSameArchive("ARC.KLV", "API.KLV");
+
+  const std::string lower = "DIR\\\xAF\xE0\xA8\xA2\xA5\xE2.txt";  // "DIR\привет.txt"
+  ASSERT_EQ(writer.Create(Path("API.KLV")), Status::Ok);
+  ASSERT_EQ(writer.AddFileCp866(Path(privet), {.storedName = lower}), Status::Ok);
+  struct Case {
+    const char* what;
+    std::string path;
+    std::string storedName;
+    Status status;
+  } cases[] = {
+      {"a name leading out", Path(privet), "..\\X.TXT", Status::InvalidArgument},
+      {"an empty name", Path(privet), "", Status::InvalidArgument},
+      {"a name with a zero byte", Path(privet), std::string("A\0B", 3), Status::InvalidArgument},
+      {"an empty path", "", "X.TXT", Status::InvalidArgument},
+      {"the path in UTF-8", Path("\xD0\x9F\xD0\xA0\xD0\x98\xD0\x92\xD0\x95\xD0\xA2.TXT"),
+       "X.TXT", Status::NotFound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(writer.AddFileCp866(c.path, {.storedName = c.storedName}), c.status);
+  }
+  Finish(writer);
+  Reader reader;
+  ASSERT_EQ(reader.Open(Path("API.KLV")), Status::Ok);
+  std::vector<Entry> entries = EntriesOf(reader);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name.bytes, lower);
+}
+
 // An entry coded anew from its newer disk file keeps its place: the
 // archiver's f.
 TEST_F(Writing, FresheningInPlace) {

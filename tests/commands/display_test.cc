@@ -10,9 +10,9 @@
 #include "archive/archive_header.h"
 #include "commands/archive_open.h"
 #include "commands/entry_texts.h"
-#include "commands/volume_space.h"
 #include "platform/dos.h"
 #include "driver/run_context.h"
+#include "lib/volume_names.h"
 #include "tests/archive/archive_builder.h"
 
 namespace kelvo::testing {
@@ -204,6 +204,7 @@ TEST(VolumeSpace, AnEntryTakesItsNameDataAnd24Bytes) {
   EntryHeader entry;
   entry.name = "A.TXT";
   entry.packedSize = 3;
+  using api::impl::RoomAfter;
   EXPECT_EQ(RoomAfter(100000, entry), 100000 - (5 + 3 + 24));
   EXPECT_EQ(RoomAfter(NoVolumeSize, entry), NoVolumeSize);
   entry.packedSize = 0x7FFFFFFF;

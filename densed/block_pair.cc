@@ -65,6 +65,98 @@ struct SymbolStream {
     uint64_t taken = looked & ((uint64_t(1) << (e & 0xFF)) - 1);
     return size_t(e >> 16) + size_t(taken >> ((e >> 12) & 15));
   }
+
+  // What a step's literals left: the step over, the symbols ended, or e
+  // (looked up last) not a literal, with the stream refilled for it.
+  enum class Literals { StepDone, Ended, NotLiteral };
+  // Up to three literals in a row, e the first, into `to` (no further than
+  // `end`).
+  __attribute__((always_inline)) Literals TakeLiterals(DecodeEntry& e, uint8_t*& to,
+                                                       uint8_t* end) {
+    if (end - to >= 3) {
+      consume(e & 0xFF);
+      *to++ = uint8_t(e >> 16);
+      e = lookup(lt);
+      if (!(e & NotLiteral)) {
+        consume(e & 0xFF);
+        *to++ = uint8_t(e >> 16);
+        e = lookup(lt);
+        if (!(e & NotLiteral)) {
+          consume(e & 0xFF);
+          *to++ = uint8_t(e >> 16);
+          return Literals::StepDone;
+        }
+      }
+      if (count < 30) {
+        if (next > nextLimit) return Literals::Ended;
+        refill();
+      }
+      return Literals::NotLiteral;
+    }
+    if (to >= end) return Literals::Ended;
+    consume(e & 0xFF);
+    *to++ = uint8_t(e >> 16);
+    e = lookup(lt);
+    if ((e & NotLiteral) || to >= end) return Literals::StepDone;
+    consume(e & 0xFF);
+    *to++ = uint8_t(e >> 16);
+    e = lookup(lt);
+    if ((e & NotLiteral) || to >= end) return Literals::StepDone;
+    consume(e & 0xFF);
+    *to++ = uint8_t(e >> 16);
+    return Literals::StepDone;
+  }
+
+  // What the symbol after the literals was.
+  enum class Symbol { Match, EndOfBlock, Bad };
+  // The match whose length symbol is e, read with its distance; an end of
+  // block is taken from the stream.
+  __attribute__((always_inline)) Symbol TakeMatch(DecodeEntry e, size_t& length,
+                                                  size_t& distance) {
+    if (e & CodeTable::EntryNone) return Symbol::Bad;
+    if (e & CodeTable::EntryEnd) {
+      consume(e & 0xFF);
+      return Symbol::EndOfBlock;
+    }
+    uint64_t looked = bits;
+    consume(e & 0xFF);
+    length = RangeValue(e, looked);
+    if (count < 30) refill();
+    e = lookup(dt);
+    if (e & CodeTable::EntryNone) return Symbol::Bad;
+    looked = bits;
+    consume(e & 0xFF);
+    distance = RangeValue(e, looked);
+    return Symbol::Match;
+  }
+
+  // One step's start: up to three literals into `to`, or a match. False
+  // when the symbols have ended (with *damaged set at an end of block),
+  // else true with length 0 when the step is over, or the match's length
+  // and distance.
+  __attribute__((always_inline)) bool StepStart(uint8_t*& to, uint8_t* end, bool* damaged,
+                                                size_t& length, size_t& distance) {
+    if (next > nextLimit) return false;
+    refill();
+    DecodeEntry e = lookup(lt);
+    if (!(e & NotLiteral)) {
+      Literals taken = TakeLiterals(e, to, end);
+      if (taken != Literals::NotLiteral) {
+        length = 0;
+        return taken == Literals::StepDone;
+      }
+    }
+    switch (TakeMatch(e, length, distance)) {
+      case Symbol::Match:
+        return true;
+      case Symbol::EndOfBlock:
+        *damaged = !EndedInside();
+        return false;
+      case Symbol::Bad:
+        break;
+    }
+    return false;
+  }
 };
 
 // The block decoder's loop (wide copies, no sum) one step at a time.
@@ -85,58 +177,9 @@ struct ByteSteps {
 
   // False once the block's symbols have ended (with damaged set).
   __attribute__((always_inline)) bool Step() {
-    if (s.next > s.nextLimit) return false;
-    s.refill();
-    DecodeEntry e = s.lookup(s.lt);
-    if (!(e & NotLiteral)) {
-      if (outEnd - out >= 3) {
-        s.consume(e & 0xFF);
-        *out++ = uint8_t(e >> 16);
-        e = s.lookup(s.lt);
-        if (!(e & NotLiteral)) {
-          s.consume(e & 0xFF);
-          *out++ = uint8_t(e >> 16);
-          e = s.lookup(s.lt);
-          if (!(e & NotLiteral)) {
-            s.consume(e & 0xFF);
-            *out++ = uint8_t(e >> 16);
-            return true;
-          }
-        }
-        if (s.count < 30) {
-          if (s.next > s.nextLimit) return false;
-          s.refill();
-        }
-      } else {
-        if (out >= outEnd) return false;
-        s.consume(e & 0xFF);
-        *out++ = uint8_t(e >> 16);
-        e = s.lookup(s.lt);
-        if ((e & NotLiteral) || out >= outEnd) return true;
-        s.consume(e & 0xFF);
-        *out++ = uint8_t(e >> 16);
-        e = s.lookup(s.lt);
-        if ((e & NotLiteral) || out >= outEnd) return true;
-        s.consume(e & 0xFF);
-        *out++ = uint8_t(e >> 16);
-        return true;
-      }
-    }
-    if (e & CodeTable::EntryNone) return false;
-    if (e & CodeTable::EntryEnd) {
-      s.consume(e & 0xFF);
-      damaged = !s.EndedInside();
-      return false;
-    }
-    uint64_t looked = s.bits;
-    s.consume(e & 0xFF);
-    size_t length = SymbolStream::RangeValue(e, looked);
-    if (s.count < 30) s.refill();
-    e = s.lookup(s.dt);
-    if (e & CodeTable::EntryNone) return false;
-    looked = s.bits;
-    s.consume(e & 0xFF);
-    size_t distance = SymbolStream::RangeValue(e, looked);
+    size_t length, distance;
+    if (!s.StepStart(out, outEnd, &damaged, length, distance)) return false;
+    if (length == 0) return true;
     if (distance > size_t(out - written) || length > size_t(outEnd - out)) {
       if (distance > size_t(out - base) || length > size_t(outEnd - out)) return false;
       // The first match into the unwritten history: fill it from where the
@@ -169,58 +212,9 @@ struct TokenSteps {
         seq(tokens.sequences()) {}
 
   __attribute__((always_inline)) bool Step() {
-    if (s.next > s.nextLimit) return false;
-    s.refill();
-    DecodeEntry e = s.lookup(s.lt);
-    if (!(e & NotLiteral)) {
-      if (litEnd - lit >= 3) {
-        s.consume(e & 0xFF);
-        *lit++ = uint8_t(e >> 16);
-        e = s.lookup(s.lt);
-        if (!(e & NotLiteral)) {
-          s.consume(e & 0xFF);
-          *lit++ = uint8_t(e >> 16);
-          e = s.lookup(s.lt);
-          if (!(e & NotLiteral)) {
-            s.consume(e & 0xFF);
-            *lit++ = uint8_t(e >> 16);
-            return true;
-          }
-        }
-        if (s.count < 30) {
-          if (s.next > s.nextLimit) return false;
-          s.refill();
-        }
-      } else {
-        if (lit >= litEnd) return false;
-        s.consume(e & 0xFF);
-        *lit++ = uint8_t(e >> 16);
-        e = s.lookup(s.lt);
-        if ((e & NotLiteral) || lit >= litEnd) return true;
-        s.consume(e & 0xFF);
-        *lit++ = uint8_t(e >> 16);
-        e = s.lookup(s.lt);
-        if ((e & NotLiteral) || lit >= litEnd) return true;
-        s.consume(e & 0xFF);
-        *lit++ = uint8_t(e >> 16);
-        return true;
-      }
-    }
-    if (e & CodeTable::EntryNone) return false;
-    if (e & CodeTable::EntryEnd) {
-      s.consume(e & 0xFF);
-      damaged = !s.EndedInside();
-      return false;
-    }
-    uint64_t looked = s.bits;
-    s.consume(e & 0xFF);
-    size_t length = SymbolStream::RangeValue(e, looked);
-    if (s.count < 30) s.refill();
-    e = s.lookup(s.dt);
-    if (e & CodeTable::EntryNone) return false;
-    looked = s.bits;
-    s.consume(e & 0xFF);
-    size_t distance = SymbolStream::RangeValue(e, looked);
+    size_t length, distance;
+    if (!s.StepStart(lit, litEnd, &damaged, length, distance)) return false;
+    if (length == 0) return true;
     // The room left is BlockSize less the bytes so far; the history in
     // front of the block is BlockSize bytes.
     const size_t room = size_t(litEnd - lit);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "densed/little_endian.h"
+#include "densed/match_copy.h"
 
 namespace kelvo {
 
@@ -154,7 +155,7 @@ namespace {
 // writes past out + length; Wide copies of distances of eight and more go
 // in whole 16-byte steps, up to TokenCopyRoom - 1 bytes past it.
 template <bool Wide>
-inline void CopyMatch(uint8_t* out, size_t distance, size_t length) {
+inline void CopyTokenMatch(uint8_t* out, size_t distance, size_t length) {
   const uint8_t* from = out - distance;
   if (Wide && distance >= 8) {
     // Each 8-byte word is read after the words before it were written, so
@@ -170,42 +171,7 @@ inline void CopyMatch(uint8_t* out, size_t distance, size_t length) {
     } while (k < length);
     return;
   }
-  if (distance >= 8) {
-    if (length <= 8) {
-      if (length >= 4) {
-        uint32_t head, tail;
-        std::memcpy(&head, from, 4);
-        std::memcpy(&tail, from + length - 4, 4);
-        std::memcpy(out, &head, 4);
-        std::memcpy(out + length - 4, &tail, 4);
-      } else {
-        out[0] = from[0];
-        out[1] = from[1];
-        out[2] = from[2];
-      }
-      return;
-    }
-    size_t k = 0;
-    for (; k + 8 <= length; k += 8) std::memcpy(out + k, from + k, 8);
-    std::memcpy(out + length - 8, from + length - 8, 8);
-    return;
-  }
-  if (distance == 1) {
-    std::memset(out, *from, length);
-    return;
-  }
-  // A short period: the first eight bytes one at a time, then whole words
-  // from a whole number of periods back (at least eight bytes).
-  if (length <= 16) {
-    for (size_t k = 0; k < length; ++k) out[k] = from[k];
-    return;
-  }
-  static constexpr uint8_t PeriodsStep[8] = {0, 8, 8, 9, 8, 10, 12, 14};
-  for (size_t k = 0; k < 8; ++k) out[k] = from[k];
-  size_t step = PeriodsStep[distance];
-  size_t k = 8;
-  for (; k + 8 <= length; k += 8) std::memcpy(out + k, out + k - step, 8);
-  for (; k < length; ++k) out[k] = out[k - step];
+  CopyMatchExact(out, from, distance, length);
 }
 
 // Which of a block's bytes rest on the history, one bit each.
@@ -277,7 +243,7 @@ void ResolveBlockTokens(BlockTokens& tokens) {
       if (distance > at) reach = std::max(reach, distance - at);
       *unresolved++ = uint64_t(at) | (s & ~uint64_t(0xFFFF));
     } else {
-      CopyMatch<true>(out, distance, length);
+      CopyTokenMatch<true>(out, distance, length);
     }
     out += length;
   }
@@ -297,7 +263,7 @@ size_t RestoreUnresolved(const BlockTokens& tokens, uint8_t* block) {
     const uint64_t s = seq[k];
     const size_t at = size_t(s & 0xFFFF);
     const size_t length = size_t((s >> 16) & 0xFFFF);
-    CopyMatch<Wide>(block + at, size_t(s >> 32), length);
+    CopyTokenMatch<Wide>(block + at, size_t(s >> 32), length);
     if constexpr (Wide) {
       // The bytes a wide copy wrote past the match get their resolved
       // values back; those still unresolved a later match writes over.
@@ -336,7 +302,7 @@ size_t RestoreBlockTokensInPlace(BlockTokens& tokens, const uint8_t* code) {
     // bytes, which all come from before its end).
     uint8_t after[TokenCopyRoom];
     std::memcpy(after, at + length, TokenCopyRoom);
-    CopyMatch<true>(at, size_t(s >> 32), length);
+    CopyTokenMatch<true>(at, size_t(s >> 32), length);
     std::memcpy(at + length, after, TokenCopyRoom);
     replayed += length;
   }

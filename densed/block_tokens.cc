@@ -158,17 +158,7 @@ template <bool Wide>
 inline void CopyTokenMatch(uint8_t* out, size_t distance, size_t length) {
   const uint8_t* from = out - distance;
   if (Wide && distance >= 8) {
-    // Each 8-byte word is read after the words before it were written, so
-    // a period of 8 to 15 bytes repeats as it should.
-    uint64_t a, b;
-    size_t k = 0;
-    do {
-      std::memcpy(&a, from + k, 8);
-      std::memcpy(out + k, &a, 8);
-      std::memcpy(&b, from + k + 8, 8);
-      std::memcpy(out + k + 8, &b, 8);
-      k += 16;
-    } while (k < length);
+    CopyMatchInWords(out, from, length);
     return;
   }
   CopyMatchExact(out, from, distance, length);

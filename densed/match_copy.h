@@ -51,6 +51,22 @@ inline void CopyMatchExact(uint8_t* out, const uint8_t* from, size_t distance, s
   for (; k < length; ++k) out[k] = out[k - step];
 }
 
+// Copies length bytes from `from`, 8 or more bytes back, to out in 16-byte
+// steps of two words, up to 15 bytes past out + length. Each 8-byte word is
+// read after the words before it were written, so a period of 8 to 15
+// bytes repeats as it should.
+inline void CopyMatchInWords(uint8_t* out, const uint8_t* from, size_t length) {
+  uint64_t a, b;
+  size_t k = 0;
+  do {
+    std::memcpy(&a, from + k, 8);
+    std::memcpy(out + k, &a, 8);
+    std::memcpy(&b, from + k + 8, 8);
+    std::memcpy(out + k + 8, &b, 8);
+    k += 16;
+  } while (k < length);
+}
+
 // Copies length bytes from out - distance to out, byte by byte in effect:
 // a source byte may be one this copy has just written. Unless Wide, never
 // writes past out + length; Wide copies of distances of eight and more go
@@ -68,23 +84,7 @@ inline void CopyMatch(uint8_t* out, size_t distance, size_t length) {
     return;
   }
   if (Wide && distance >= 8) {
-    // Each 8-byte word is read after the words before it were written, so
-    // a period of 8 to 15 bytes repeats as it should.
-    uint64_t a, b;
-    std::memcpy(&a, from, 8);
-    std::memcpy(out, &a, 8);
-    std::memcpy(&b, from + 8, 8);
-    std::memcpy(out + 8, &b, 8);
-    if (length > 16) {
-      size_t k = 16;
-      do {
-        std::memcpy(&a, from + k, 8);
-        std::memcpy(out + k, &a, 8);
-        std::memcpy(&b, from + k + 8, 8);
-        std::memcpy(out + k + 8, &b, 8);
-        k += 16;
-      } while (k < length);
-    }
+    CopyMatchInWords(out, from, length);
     return;
   }
   CopyMatchExact(out, from, distance, length);

@@ -26,33 +26,6 @@ using testing::EntrySpec;
 
 class Verdicts : public ApiTest {};
 
-// A Densed entry whose one block's code-length table gives only symbol 0 a
-// code (one bit, 0): the 1 bits after it match no code-length code.
-EntrySpec BadCodeLengths(const std::string& name) {
-  Bytes block;
-  uint32_t bits = 0;
-  int count = 0;
-  auto put = [&](uint32_t value, int n) {
-    bits |= value << count;
-    for (count += n; count >= 8; count -= 8, bits >>= 8) block.push_back(uint8_t(bits));
-  };
-  put(2, 2);  // a block with tables of its own
-  put(0, 5);
-  put(1, 5);
-  put(0, 4);  // four code-length lengths: 16, 17, 18 none, 0 one bit
-  for (int k = 0; k < 3; ++k) put(0, 4);
-  put(1, 4);
-  put(0xFFFF, 16);
-  if (count != 0) block.push_back(uint8_t(bits));
-  EntrySpec bad;
-  bad.name = name;
-  bad.method = 2;
-  bad.contents = testing::ToBytes("anything at all");
-  bad.data = {uint8_t(block.size()), 0};
-  bad.data.insert(bad.data.end(), block.begin(), block.end());
-  return bad;
-}
-
 // A Densed entry whose one block claims more code than the entry holds.
 EntrySpec ShortDensed(const std::string& name) {
   EntrySpec noise;
@@ -126,7 +99,7 @@ TEST_F(Verdicts, TheCheckValueAgreesOrNotWhateverTheOutcome) {
 TEST_F(Verdicts, ABadCodeLengthCodeIsToldApart) {
   ArchiveBuilder builder;
   builder.Header()
-      .Entry(BadCodeLengths("BAD.BIN"))
+      .Entry(testing::BadCodeLengthsEntry("BAD.BIN"))
       .Entry(ShortDensed("NOISE.DEN"))
       .Stored("AFTER.TXT", "after");
   const Bytes& bytes = builder.bytes();

@@ -59,6 +59,31 @@ void ReferenceGarble(uint8_t* p, size_t n, uint16_t key) {
   }
 }
 
+EntrySpec BadCodeLengthsEntry(const std::string& name) {
+  Bytes block;
+  uint32_t bits = 0;
+  int count = 0;
+  auto put = [&](uint32_t value, int n) {
+    bits |= value << count;
+    for (count += n; count >= 8; count -= 8, bits >>= 8) block.push_back(uint8_t(bits));
+  };
+  put(2, 2);  // a block with tables of its own
+  put(0, 5);
+  put(1, 5);
+  put(0, 4);  // four code-length lengths: 16, 17, 18 none, 0 one bit
+  for (int k = 0; k < 3; ++k) put(0, 4);
+  put(1, 4);
+  put(0xFFFF, 16);
+  if (count != 0) block.push_back(uint8_t(bits));
+  EntrySpec bad;
+  bad.name = name;
+  bad.method = 2;
+  bad.contents = ToBytes("anything at all");
+  bad.data = {uint8_t(block.size()), 0};
+  bad.data.insert(bad.data.end(), block.begin(), block.end());
+  return bad;
+}
+
 Bytes WithoutCR(const Bytes& text) {
   Bytes out;
   for (uint8_t c : text)

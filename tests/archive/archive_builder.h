@@ -45,6 +45,11 @@ struct EntrySpec {
   Bytes data;      // the entry data bytes written after the header
 };
 
+// A Densed entry of the given name whose one block's code-length table
+// gives only symbol 0 a code (one bit, 0): the 1 bits after it match no
+// code-length code.
+EntrySpec BadCodeLengthsEntry(const std::string& name);
+
 class ArchiveBuilder {
  public:
   // A self-extractor prefix of `length` bytes: "MZ", filler, and the word at

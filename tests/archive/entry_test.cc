@@ -492,29 +492,9 @@ TEST_F(Entries, DamagedDensedEntryBetweenGoodOnes) {
 }
 
 TEST_F(Entries, BadCodeLengthCodeEndsTheRunWith199) {
-  // A DynamicBlock whose code-length table gives only symbol 0 a code (one
-  // bit, 0): the 1 bits after it match no code-length code.
-  Bytes block;
-  uint32_t bits = 0;
-  int count = 0;
-  auto put = [&](uint32_t value, int n) {
-    bits |= value << count;
-    for (count += n; count >= 8; count -= 8, bits >>= 8) block.push_back(uint8_t(bits));
-  };
-  put(2, 2);  // DynamicBlock
-  put(0, 5);
-  put(1, 5);
-  put(0, 4);  // four code-length lengths: 16, 17, 18 none, 0 one bit
-  for (int k = 0; k < 3; ++k) put(0, 4);
-  put(1, 4);
-  put(0xFFFF, 16);
-  if (count != 0) block.push_back(uint8_t(bits));
-  EntrySpec bad;
-  bad.name = "BAD.BIN";
-  bad.method = Densed;
-  bad.contents = ToBytes("anything at all");
-  bad.data = {uint8_t(block.size()), 0};
-  bad.data.insert(bad.data.end(), block.begin(), block.end());
+  // A block whose code-length table leaves the bits after it matching no
+  // code-length code.
+  EntrySpec bad = testing::BadCodeLengthsEntry("BAD.BIN");
   Bytes archive =
       ArchiveBuilder().Header().Stored("GOOD.TXT", "good").Entry(bad).Stored("AFTER.TXT", "after").bytes();
   for (bool testing : {false, true}) {

@@ -239,6 +239,30 @@ TEST(Differential, CodeLengthsAndCodesEqualTheTranscription) {
   }
 }
 
+// The code table's order of the slots of these lengths, and their codes,
+// against the transcription's.
+::testing::AssertionResult SortEqualsTranscription(const std::vector<uint16_t>& lengths) {
+  CodeTable table;
+  table.Init(uint16_t(lengths.size()));
+  for (size_t s = 0; s < lengths.size(); ++s) table.slots[s].length = lengths[s];
+  table.AssignCodes();
+  int last;
+  std::vector<reference::Slot> sorted = reference::AssignCodes(lengths, last);
+  if (table.last != last)
+    return ::testing::AssertionFailure() << "last slot " << table.last << ", not " << last;
+  for (int k = 0; k <= last; ++k) {
+    if (table.slots[k].symbol != sorted[size_t(k)].symbol)
+      return ::testing::AssertionFailure() << "slot " << k << " holds symbol "
+                                           << table.slots[k].symbol << ", not "
+                                           << sorted[size_t(k)].symbol;
+    if (sorted[size_t(k)].length <= 15 && table.slots[k].weightOrCode != sorted[size_t(k)].code)
+      return ::testing::AssertionFailure() << "slot " << k << " has code "
+                                           << table.slots[k].weightOrCode << ", not "
+                                           << sorted[size_t(k)].code;
+  }
+  return ::testing::AssertionSuccess();
+}
+
 // Any code lengths, as a block header can give them: complete, incomplete
 // and oversubscribed sets with long runs of equal lengths, and lengths too
 // large for a code (some just below and above 32, where the sort changes its
@@ -259,19 +283,7 @@ TEST(Differential, SortOfAnyLengthsEqualsTheTranscription) {
         default: l = uint16_t(rng() % 8 ? 26 + rng() % 6 : 26 + rng() % 8); break;
       }
     }
-    CodeTable table;
-    table.Init(uint16_t(count));
-    for (unsigned s = 0; s < count; ++s) table.slots[s].length = lengths[s];
-    table.AssignCodes();
-    int last;
-    std::vector<reference::Slot> sorted = reference::AssignCodes(lengths, last);
-    ASSERT_EQ(table.last, last) << round;
-    for (int k = 0; k <= last; ++k) {
-      ASSERT_EQ(table.slots[k].symbol, sorted[size_t(k)].symbol) << round << " " << k;
-      if (sorted[size_t(k)].length <= 15) {
-        ASSERT_EQ(table.slots[k].weightOrCode, sorted[size_t(k)].code) << round << " " << k;
-      }
-    }
+    ASSERT_TRUE(SortEqualsTranscription(lengths)) << round;
   }
 }
 
@@ -294,15 +306,7 @@ TEST(Differential, SortOfRangesOfOneLengthEqualsTheTranscription) {
     for (unsigned count = 1; count <= 290; ++count) {
       std::vector<uint16_t> lengths(count);
       for (unsigned s = 0; s < count; ++s) lengths[s] = shape.length(s, count);
-      CodeTable table;
-      table.Init(uint16_t(count));
-      for (unsigned s = 0; s < count; ++s) table.slots[s].length = lengths[s];
-      table.AssignCodes();
-      int last;
-      std::vector<reference::Slot> sorted = reference::AssignCodes(lengths, last);
-      ASSERT_EQ(table.last, last) << shape.name << " " << count;
-      for (int k = 0; k <= last; ++k)
-        ASSERT_EQ(table.slots[k].symbol, sorted[size_t(k)].symbol) << shape.name << " " << count << " " << k;
+      ASSERT_TRUE(SortEqualsTranscription(lengths)) << shape.name << " " << count;
     }
   }
 }

@@ -143,7 +143,7 @@ bool ListDirectory(const std::string& dir, std::vector<ListedEntry>& entries) {
     std::string host = e->d_name;
     if (host == "." || host == "..") continue;
     std::string dos = DosNameOf(host);
-    entries.push_back(ListedEntry{std::move(host), std::move(dos)});
+    entries.push_back(ListedEntry{std::move(host), std::move(dos), e->d_type == DT_REG});
   }
   closedir(d);
   std::sort(entries.begin(), entries.end(),

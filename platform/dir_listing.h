@@ -26,6 +26,9 @@ std::string DosNameOf(std::string_view hostName);
 struct ListedEntry {
   std::string host;  // the host's spelling (UTF-8)
   std::string dos;   // its DOS name
+  // The host said, as it listed the directory, that the entry is a plain
+  // file (not a link); false when it did not say.
+  bool plainFile = false;
 };
 // Every entry of the host directory `dir` but "." and "..", read afresh, in
 // byte order of the host names; the kept listing of `dir` is renewed from

@@ -188,9 +188,14 @@ void Collect(std::string_view pattern, uint8_t mask, SearchFor purpose, LeftOutL
       continue;
     }
     auto [it, first] = shown.emplace(e.dos, &e.host);
-    if (first)
+    if (first) {
+      // The search for subdirectories takes directories only: a plain file
+      // the listing names as such is not looked at (it still stands for its
+      // DOS name, so a directory that differs from it only in case is left
+      // out as before).
+      if (c.purpose == SearchFor::SelectingDirectories && e.plainFile) continue;
       Consider(c, e.host, e.dos, out);
-    else
+    } else
       LeftOutAsTwin(c, e.host, *it->second);
   }
 }

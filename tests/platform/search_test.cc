@@ -256,6 +256,36 @@ TEST_F(Search, NamesDifferingOnlyInCaseAreOneName) {
       << child.output;
 }
 
+// The search for subdirectories hands out no plain file, whatever its mask;
+// every other entry is looked at as before. A plain file still stands for
+// its DOS name there: a directory whose name differs from it only in case
+// is left out and reported.
+TEST_F(Search, TheSearchForSubdirectoriesTakesNoPlainFile) {
+  test::WriteFile("a.txt", "a");
+  test::WriteFile(".hidden", "h");
+  mkdir("Sub", 0755);
+  symlink("Sub", "link");
+  symlink("nowhere", "dead");
+  mkfifo("pipe", 0644);
+  test::WriteFile("Twin", "t");  // "T" comes before "t"
+  mkdir("twin", 0755);
+  test::ChildResult child = test::RunChild(
+      [] {
+        LeftOutLines lines;
+        std::map<std::string, int> expected = {{".", 0x10},   {"..", 0x10},  {"SUB", 0x10},
+                                               {"LINK", 0x14}, {"DEAD", 0x04}, {"PIPE", 0x04}};
+        if (FindAll("*.*", 0x3F, SearchFor::SelectingDirectories, &lines) != expected) return 1;
+        // The other searches still find the files.
+        if (FindAll("*.*", 0x3F, SearchFor::SelectingFiles).count("TWIN") != 1) return 2;
+        if (FindAll("*.*", 0x3F).count("A.TXT") != 1) return 3;
+        FlushOut();
+        return 0;
+      },
+      "");
+  EXPECT_EQ(child.status, 0) << child.output;
+  EXPECT_EQ(child.output, "twin for Twin\n");
+}
+
 // The selection of files to add leaves out files of 2 GiB or more with a
 // line; every other search (the archive's own name, a volume, a file about to
 // be overwritten) finds them with their true size.

@@ -390,6 +390,22 @@ kelvo_status kelvo_writer_keep_old(kelvo_writer* writer) {
   return Guard([&] { return C(writer->writer.KeepOld()); });
 }
 
+kelvo_status kelvo_writer_rewind_old(kelvo_writer* writer) {
+  if (writer == nullptr) return KELVO_INVALID_ARGUMENT;
+  return Guard([&] { return C(writer->writer.RewindOld()); });
+}
+
+kelvo_status kelvo_writer_open_new_copy(kelvo_writer* writer, const kelvo_read_options* options,
+                                        kelvo_reader** reader) {
+  if (writer == nullptr) {
+    if (reader != nullptr) *reader = nullptr;
+    return KELVO_INVALID_ARGUMENT;
+  }
+  return OpenReader(reader, [&](Reader& r) {
+    return writer->writer.OpenNewCopy(r, ReadOptionsOf(options));
+  });
+}
+
 kelvo_status kelvo_writer_add_file(kelvo_writer* writer, const char* path,
                                    const kelvo_add_options* options) {
   if (writer == nullptr || path == nullptr) return KELVO_INVALID_ARGUMENT;

@@ -82,6 +82,41 @@ TEST_F(CInterface, AddsAFileByAPathInCodePage866) {
   kelvo_reader_close(reader);
 }
 
+// A new copy read before its commit, under the writer's password, and the
+// old entries walked a second time.
+TEST_F(CInterface, ReadsTheNewCopyAndWalksTheOldEntriesAgain) {
+  kelvo_write_options options{};
+  options.password = "Pass";
+  kelvo_writer* writer = nullptr;
+  ASSERT_EQ(kelvo_writer_create(Path("C.KLV").c_str(), &options, &writer), KELVO_OK);
+  kelvo_add_options add{};
+  add.stored_name = "ONE.TXT";
+  ASSERT_EQ(kelvo_writer_add_data(writer, "one", 3, &add), KELVO_OK);
+  kelvo_reader* reader = nullptr;
+  ASSERT_EQ(kelvo_writer_open_new_copy(writer, nullptr, &reader), KELVO_OK);
+  kelvo_entry entry{};
+  ASSERT_EQ(kelvo_reader_next(reader, &entry), KELVO_OK);
+  kelvo_outcome outcome = KELVO_DAMAGED;
+  ASSERT_EQ(kelvo_reader_test(reader, &entry, &outcome), KELVO_OK);
+  EXPECT_EQ(outcome, KELVO_GOOD);
+  kelvo_reader_close(reader);
+  ASSERT_EQ(kelvo_writer_commit(writer, nullptr), KELVO_OK);
+  kelvo_writer_close(writer);
+
+  ASSERT_EQ(kelvo_writer_update(Path("C.KLV").c_str(), nullptr, &writer), KELVO_OK);
+  for (int walk = 0; walk < 2; ++walk) {
+    ASSERT_EQ(kelvo_writer_next_old(writer, &entry), KELVO_OK) << walk;
+    EXPECT_EQ(std::string(entry.name, entry.name_size), "ONE.TXT");
+    EXPECT_EQ(kelvo_writer_next_old(writer, &entry), KELVO_END);
+    ASSERT_EQ(kelvo_writer_rewind_old(writer), KELVO_OK);
+  }
+  kelvo_writer_close(writer);
+  reader = reinterpret_cast<kelvo_reader*>(1);
+  EXPECT_EQ(kelvo_writer_open_new_copy(nullptr, nullptr, &reader), KELVO_INVALID_ARGUMENT);
+  EXPECT_EQ(reader, nullptr);
+  EXPECT_EQ(kelvo_writer_rewind_old(nullptr), KELVO_INVALID_ARGUMENT);
+}
+
 TEST_F(CInterface, HandlesRefuseWhatTheyCannotUse) {
   kelvo_reader* reader = reinterpret_cast<kelvo_reader*>(1);
   EXPECT_EQ(kelvo_reader_open(Path("MISSING.KLV").c_str(), nullptr, &reader), KELVO_NOT_FOUND);

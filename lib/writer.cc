@@ -343,6 +343,9 @@ struct Writer::Impl {
     if (Status s = Usable(); s != Status::Ok) return s;
     haveOld = false;
     if (oldFirst < 0) return Status::Ok;
+    // Once the first volume is finished it has taken the old archive's
+    // place: the old entries are no longer there to read.
+    if (volumeNumber > 1) return Status::InvalidArgument;
     old.Close();
     oldVolumeIndex = 0;
     oldVolume = 0;

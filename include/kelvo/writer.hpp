@@ -160,7 +160,9 @@ class KELVO_API Writer {
   // again by Observer::VolumeOpened; the old archive itself is not). Entries
   // kept already stay in the new archive, and one kept again is copied
   // again. Ok also where there is no old archive (NextOld then gives End);
-  // InvalidArgument when nothing is begun, or the writer's failure.
+  // InvalidArgument when nothing is begun or once a further volume has
+  // begun (the first volume has then taken the old archive's place), or the
+  // writer's failure.
   Status RewindOld();
 
   // Adds the disk file `path` (its contents, attributes, date and time).

@@ -181,6 +181,20 @@ TEST_F(BeforeCommit, TheOldEntriesAreWalkedAgain) {
   Reader reader;
   ASSERT_EQ(reader.Open(Path("SET.KLV")), Status::Ok);
   EXPECT_EQ(NamesOf(reader), (std::vector<std::string>{"A.BIN", "C.BIN"}));
+  reader.Close();
+
+  // Once the first volume has taken the old archive's place, there is no
+  // old archive to walk again.
+  ASSERT_EQ(writer.Update(Path("SET.KLV"), {.volumeSize = 1500}), Status::Ok);
+  EXPECT_EQ(walk(true), (std::vector<std::string>{"A.BIN", "C.BIN"}));
+  // (Kept entries take none of the volume's room: the second file added
+  // begins the next volume.)
+  AddVolumeEntry(writer, "D.BIN");
+  EXPECT_EQ(writer.RewindOld(), Status::Ok);
+  AddVolumeEntry(writer, "E.BIN");
+  ASSERT_EQ(writer.Archive().volume, 1);
+  EXPECT_EQ(writer.RewindOld(), Status::InvalidArgument);
+  writer.Abandon();
 
   // No old archive: nothing to walk again; nothing begun: refused.
   ASSERT_EQ(writer.Create(Path("NEW.KLV")), Status::Ok);

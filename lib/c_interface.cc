@@ -434,4 +434,19 @@ kelvo_status kelvo_writer_commit(kelvo_writer* writer, kelvo_fate* fate) {
   });
 }
 
+kelvo_status kelvo_writer_commit_volumes(kelvo_writer* writer, kelvo_fate* fate,
+                                         kelvo_fate* fates, size_t capacity, size_t* count) {
+  if (writer == nullptr || (fates == nullptr && capacity != 0)) return KELVO_INVALID_ARGUMENT;
+  return Guard([&] {
+    CommitInfo info;
+    Status s = writer->writer.Commit(&info);
+    if (s != Status::Ok) return C(s);
+    if (fate != nullptr) *fate = static_cast<kelvo_fate>(info.fate);
+    for (size_t n = 0; n < info.volumes.size() && n < capacity; ++n)
+      fates[n] = static_cast<kelvo_fate>(info.volumes[n].fate);
+    if (count != nullptr) *count = info.volumes.size();
+    return KELVO_OK;
+  });
+}
+
 void kelvo_writer_close(kelvo_writer* writer) { delete writer; }

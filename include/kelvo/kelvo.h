@@ -245,6 +245,15 @@ KELVO_API kelvo_status kelvo_writer_open_new_copy(kelvo_writer* writer,
                                                   kelvo_reader** reader);
 /* Puts the new archive in place of the old one; fate may be NULL. */
 KELVO_API kelvo_status kelvo_writer_commit(kelvo_writer* writer, kelvo_fate* fate);
+/* kelvo_writer_commit telling also what became of each volume (the archive
+   itself without volumes): fates[n] for the volume whose entries have
+   volume n, for up to `capacity` volumes; *count gets how many were written
+   (which may be more). A program that deletes the files it added deletes
+   only those of volumes that are KELVO_REPLACED. fate and count may be
+   NULL, and fates when capacity is 0. */
+KELVO_API kelvo_status kelvo_writer_commit_volumes(kelvo_writer* writer, kelvo_fate* fate,
+                                                   kelvo_fate* fates, size_t capacity,
+                                                   size_t* count);
 /* Abandons what was not committed and frees the writer; NULL is allowed. */
 KELVO_API void kelvo_writer_close(kelvo_writer* writer);
 

@@ -117,6 +117,37 @@ TEST_F(CInterface, ReadsTheNewCopyAndWalksTheOldEntriesAgain) {
   EXPECT_EQ(kelvo_writer_rewind_old(nullptr), KELVO_INVALID_ARGUMENT);
 }
 
+// Commit tells the fate of each volume: here the first could not take its
+// name (a directory has it), the second did.
+TEST_F(CInterface, CommitTellsTheFateOfEachVolume) {
+  Dir().MakeDir("SET.KLV");
+  kelvo_write_options options{};
+  options.has_volume_size = 1;
+  options.volume_size = 1500;
+  kelvo_writer* writer = nullptr;
+  ASSERT_EQ(kelvo_writer_create(Path("SET.KLV").c_str(), &options, &writer), KELVO_OK);
+  const std::string data(480, 'x');
+  kelvo_add_options add{};
+  for (const char* name : {"A.BIN", "B.BIN"}) {
+    add.stored_name = name;
+    ASSERT_EQ(kelvo_writer_add_data(writer, data.data(), data.size(), &add), KELVO_OK);
+  }
+  kelvo_fate fate = KELVO_REMOVED;
+  kelvo_fate fates[3] = {KELVO_REMOVED, KELVO_REMOVED, KELVO_REMOVED};
+  size_t count = 0;
+  EXPECT_EQ(kelvo_writer_commit_volumes(writer, &fate, nullptr, 3, &count),
+            KELVO_INVALID_ARGUMENT);
+  ASSERT_EQ(kelvo_writer_commit_volumes(writer, &fate, fates, 3, &count), KELVO_OK);
+  EXPECT_EQ(fate, KELVO_KEPT_APART);
+  ASSERT_EQ(count, 2u);
+  EXPECT_EQ(fates[0], KELVO_KEPT_APART);
+  EXPECT_EQ(fates[1], KELVO_REPLACED);
+  EXPECT_EQ(fates[2], KELVO_REMOVED) << "beyond the volumes written: untouched";
+  kelvo_writer_close(writer);
+  EXPECT_EQ(kelvo_writer_commit_volumes(nullptr, nullptr, nullptr, 0, nullptr),
+            KELVO_INVALID_ARGUMENT);
+}
+
 TEST_F(CInterface, HandlesRefuseWhatTheyCannotUse) {
   kelvo_reader* reader = reinterpret_cast<kelvo_reader*>(1);
   EXPECT_EQ(kelvo_reader_open(Path("MISSING.KLV").c_str(), nullptr, &reader), KELVO_NOT_FOUND);

@@ -390,6 +390,22 @@ kelvo_status kelvo_writer_keep_old(kelvo_writer* writer) {
   return Guard([&] { return C(writer->writer.KeepOld()); });
 }
 
+kelvo_status kelvo_writer_rewind_old(kelvo_writer* writer) {
+  if (writer == nullptr) return KELVO_INVALID_ARGUMENT;
+  return Guard([&] { return C(writer->writer.RewindOld()); });
+}
+
+kelvo_status kelvo_writer_open_new_copy(kelvo_writer* writer, const kelvo_read_options* options,
+                                        kelvo_reader** reader) {
+  if (writer == nullptr) {
+    if (reader != nullptr) *reader = nullptr;
+    return KELVO_INVALID_ARGUMENT;
+  }
+  return OpenReader(reader, [&](Reader& r) {
+    return writer->writer.OpenNewCopy(r, ReadOptionsOf(options));
+  });
+}
+
 kelvo_status kelvo_writer_add_file(kelvo_writer* writer, const char* path,
                                    const kelvo_add_options* options) {
   if (writer == nullptr || path == nullptr) return KELVO_INVALID_ARGUMENT;
@@ -415,6 +431,21 @@ kelvo_status kelvo_writer_commit(kelvo_writer* writer, kelvo_fate* fate) {
     Status s = writer->writer.Commit(&info);
     if (s == Status::Ok && fate != nullptr) *fate = static_cast<kelvo_fate>(info.fate);
     return C(s);
+  });
+}
+
+kelvo_status kelvo_writer_commit_volumes(kelvo_writer* writer, kelvo_fate* fate,
+                                         kelvo_fate* fates, size_t capacity, size_t* count) {
+  if (writer == nullptr || (fates == nullptr && capacity != 0)) return KELVO_INVALID_ARGUMENT;
+  return Guard([&] {
+    CommitInfo info;
+    Status s = writer->writer.Commit(&info);
+    if (s != Status::Ok) return C(s);
+    if (fate != nullptr) *fate = static_cast<kelvo_fate>(info.fate);
+    for (size_t n = 0; n < info.volumes.size() && n < capacity; ++n)
+      fates[n] = static_cast<kelvo_fate>(info.volumes[n].fate);
+    if (count != nullptr) *count = info.volumes.size();
+    return KELVO_OK;
   });
 }
 

@@ -89,6 +89,7 @@ struct Writer::Impl {
   int32_t volumeSize = 0;
   int volumeNumber = 1;  // the number of the next further volume
   ShortString keptApart;  // a finished volume that could not take its name
+  std::vector<VolumeFate> fates;  // what became of each finished volume
 
   // The old archive's entries.
   bool updating = false;
@@ -97,6 +98,7 @@ struct Writer::Impl {
   size_t oldVolumeIndex = 0;
   int oldVolume = 0;
   int64_t oldNext = 0;
+  int64_t oldFirst = -1;  // the old archive's first entry header (-1: none)
   bool oldEnded = true;
   bool haveOld = false;
   EntryHeader oldEntry;
@@ -221,8 +223,10 @@ struct Writer::Impl {
     volumeSize = o.volumeSize.value_or(0);
     volumeFree = volumeSize;
     keptApart = ShortString();
+    fates.clear();
     oldSeen = oldKept = 0;
     oldEnded = true;
+    oldFirst = -1;
     if (!Claim(archive.name)) return Status::InUse;
     if (mustExist || (update && FileThere(archive.name))) {
       // The new copy takes the old one's place, so the old one must be an
@@ -241,6 +245,7 @@ struct Writer::Impl {
       if (observer != nullptr) observer->VolumeOpened(impl::InfoOf(oldHeader, 0));
       oldNext = dos::Position(archive.handle);
       if (oldNext < 0) return Status::ReadFailed;
+      oldFirst = oldNext;
       oldEnded = false;
       oldVolume = 0;
       // With volumes the new set replaces the old set: the entries of its
@@ -334,6 +339,32 @@ struct Writer::Impl {
     return Status::Ok;
   }
 
+  Status RewindOld() {
+    if (Status s = Usable(); s != Status::Ok) return s;
+    haveOld = false;
+    if (oldFirst < 0) return Status::Ok;
+    // Once the first volume is finished it has taken the old archive's
+    // place: the old entries are no longer there to read.
+    if (volumeNumber > 1) return Status::InvalidArgument;
+    old.Close();
+    oldVolumeIndex = 0;
+    oldVolume = 0;
+    oldNext = oldFirst;
+    oldEnded = false;
+    return Status::Ok;
+  }
+
+  Status OpenNewCopy(Reader& reader, const ReadOptions& given) const {
+    reader.Close();
+    if (Status s = Usable(); s != Status::Ok) return s;
+    if (!newCopy.IsOpen()) return Status::InvalidArgument;
+    ReadOptions o = given;
+    // The new copy's name leads to no further volume of its own.
+    o.followVolumes = false;
+    if (!o.key && !o.password) o.key = key;
+    return reader.OpenCp866(newCopy.name.view(), o);
+  }
+
   // Finishes the volume being written (it takes its name) and begins the
   // next; false when the set has no further name, and the writing goes on in
   // this volume.
@@ -347,8 +378,13 @@ struct Writer::Impl {
     // The finished volume is no new copy any more, whether it took its name
     // or was kept apart: nothing removes it.
     newCopyMade = false;
-    if (!dos::Replace(newCopy.name.view(), archive.name.view()) && keptApart.empty())
-      keptApart = newCopy.name;
+    VolumeFate fate{impl::TextOf(archive.name.view())};
+    if (!dos::Replace(newCopy.name.view(), archive.name.view())) {
+      fate.fate = Fate::KeptApart;
+      fate.keptAs = impl::TextOf(newCopy.name.view());
+      if (keptApart.empty()) keptApart = newCopy.name;
+    }
+    fates.push_back(std::move(fate));
     archive = BoundFile{next, dos::NoHandle};
     ++volumeNumber;
     started = true;
@@ -503,6 +539,7 @@ struct Writer::Impl {
       return s;
     }
     CommitInfo done;
+    VolumeFate last{impl::TextOf(archive.name.view())};
     int64_t size = dos::Size(newCopy.handle);
     if (size < 0) {
       Abandon();
@@ -531,6 +568,10 @@ struct Writer::Impl {
       done.fate = Fate::Removed;
       if (oldGoes && dos::Delete(archive.name.view())) done.fate = Fate::RemovedWithOld;
     }
+    last.fate = done.fate;
+    if (done.fate == Fate::KeptApart) last.keptAs = impl::TextOf(newCopy.name.view());
+    done.volumes = std::move(fates);
+    done.volumes.push_back(std::move(last));
     if (!keptApart.empty()) {
       done.fate = Fate::KeptApart;
       done.keptAs = impl::TextOf(keptApart.view());
@@ -589,6 +630,14 @@ Status Writer::NextOld(Entry& entry) {
 
 Status Writer::KeepOld() {
   return impl_->Writing([&] { return impl_->KeepOld(); });
+}
+
+Status Writer::RewindOld() {
+  return impl::Guarded([&] { return impl_->RewindOld(); });
+}
+
+Status Writer::OpenNewCopy(Reader& reader, const ReadOptions& options) const {
+  return impl::Guarded([&] { return impl_->OpenNewCopy(reader, options); });
 }
 
 Status Writer::AddFile(std::string_view path, const AddOptions& options) {

@@ -222,6 +222,9 @@ KELVO_API kelvo_status kelvo_writer_update(const char* path, const kelvo_write_o
 KELVO_API void kelvo_writer_set_callbacks(kelvo_writer* writer, const kelvo_callbacks* callbacks);
 KELVO_API kelvo_status kelvo_writer_next_old(kelvo_writer* writer, kelvo_entry* entry);
 KELVO_API kelvo_status kelvo_writer_keep_old(kelvo_writer* writer);
+/* Walks the old entries again: the next kelvo_writer_next_old gives the
+   old archive's first entry. Entries kept already stay kept. */
+KELVO_API kelvo_status kelvo_writer_rewind_old(kelvo_writer* writer);
 KELVO_API kelvo_status kelvo_writer_add_file(kelvo_writer* writer, const char* path,
                                              const kelvo_add_options* options);
 /* The same as kelvo_writer_add_file for a path already in code page 866,
@@ -232,8 +235,25 @@ KELVO_API kelvo_status kelvo_writer_add_file_cp866(kelvo_writer* writer, const c
                                                    const kelvo_add_options* options);
 KELVO_API kelvo_status kelvo_writer_add_data(kelvo_writer* writer, const void* data, size_t size,
                                              const kelvo_add_options* options);
+/* Opens a reader (*reader, NULL after a failure; closed with
+   kelvo_reader_close) on the new archive as it stands, to test what was
+   written before it is committed, also from the volume_full callback for
+   the volume that is full. Without a password, the writer's own is used;
+   follow_volumes is not. Close the reader before the writer goes on. */
+KELVO_API kelvo_status kelvo_writer_open_new_copy(kelvo_writer* writer,
+                                                  const kelvo_read_options* options,
+                                                  kelvo_reader** reader);
 /* Puts the new archive in place of the old one; fate may be NULL. */
 KELVO_API kelvo_status kelvo_writer_commit(kelvo_writer* writer, kelvo_fate* fate);
+/* kelvo_writer_commit telling also what became of each volume (the archive
+   itself without volumes): fates[n] for the volume whose entries have
+   volume n, for up to `capacity` volumes; *count gets how many were written
+   (which may be more). A program that deletes the files it added deletes
+   only those of volumes that are KELVO_REPLACED. fate and count may be
+   NULL, and fates when capacity is 0. */
+KELVO_API kelvo_status kelvo_writer_commit_volumes(kelvo_writer* writer, kelvo_fate* fate,
+                                                   kelvo_fate* fates, size_t capacity,
+                                                   size_t* count);
 /* Abandons what was not committed and frees the writer; NULL is allowed. */
 KELVO_API void kelvo_writer_close(kelvo_writer* writer);
 

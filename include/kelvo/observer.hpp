@@ -42,7 +42,7 @@ class KELVO_API Observer {
   // the next one is begun; No: the file goes into this volume all the same,
   // which grows beyond the volume size. The writer's NewCopyName() is the
   // file the finished volume is still written under, should the program
-  // test it before it answers.
+  // test it before it answers (Writer::OpenNewCopy may be called from here).
   virtual Answer VolumeFull(const ArchiveInfo& finished);
   // A further volume has been begun.
   virtual void VolumeStarted(const ArchiveInfo& volume);

@@ -21,9 +21,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kelvo/export.h"
 #include "kelvo/observer.hpp"
+#include "kelvo/reader.hpp"
 #include "kelvo/types.hpp"
 
 namespace kelvo::api {
@@ -91,9 +93,27 @@ enum class Fate : int {
                        // archive was left out: both were removed
 };
 
+// What became of one volume of the new archive (the new archive itself
+// when it has no volumes).
+struct VolumeFate {
+  DosText name = {};  // the name it was written for
+  // Replaced: it has that name. KeptApart: it could not take it and was
+  // left under keptAs. That is the name every volume of the set is written
+  // under until it is finished, so only the last volume stays there: an
+  // earlier one kept apart is written over by the next volume, and its
+  // entries are in no file of the set. The last volume may also be Removed
+  // or RemovedWithOld, as Commit's fate.
+  Fate fate = Fate::Replaced;
+  DosText keptAs = {};
+};
+
 struct CommitInfo {
   Fate fate = Fate::Replaced;
   DosText keptAs = {};  // KeptApart: the name the new archive was kept under
+  // Every volume written, in order: volumes[n] is the volume whose entries
+  // have Entry::volume n (as EntryWritten tells it). A program that deletes
+  // the files it added deletes only those of volumes that were Replaced.
+  std::vector<VolumeFate> volumes = {};
 };
 
 class KELVO_API Writer {
@@ -135,6 +155,15 @@ class KELVO_API Writer {
   Status NextOld(Entry& entry);
   // Copies the entry NextOld gave into the new archive, byte for byte.
   Status KeepOld();
+  // Walks the old entries again: the next NextOld gives the old archive's
+  // first entry (and then those of the further volumes of its set, each told
+  // again by Observer::VolumeOpened; the old archive itself is not). Entries
+  // kept already stay in the new archive, and one kept again is copied
+  // again. Ok also where there is no old archive (NextOld then gives End);
+  // InvalidArgument when nothing is begun or once a further volume has
+  // begun (the first volume has then taken the old archive's place), or the
+  // writer's failure.
+  Status RewindOld();
 
   // Adds the disk file `path` (its contents, attributes, date and time).
   Status AddFile(std::string_view path, const AddOptions& options = {});
@@ -160,6 +189,18 @@ class KELVO_API Writer {
   // Removes the new archive (the volume being written; volumes already
   // finished keep their names) and gives the archive up.
   void Abandon();
+
+  // Opens `reader` on the new copy as it stands (the volume being written:
+  // its entries have Entry::volume 0 there), to test or read what was
+  // written before it is committed; Observer::VolumeFull may call it for
+  // the volume that is full. Options as for Reader::Open, but the volumes
+  // are never followed, and without a password or key the writer's own key
+  // is used (entries kept from the old archive keep theirs). What is added
+  // after the call may or may not be seen: close the reader before the
+  // writer goes on or commits. InvalidArgument when nothing is begun (the
+  // reader is then closed), the writer's failure, or the statuses of
+  // Reader::Open.
+  Status OpenNewCopy(Reader& reader, const ReadOptions& options = {}) const;
 
   // The archive (the volume) being written, and the file it is written
   // under until it is committed.

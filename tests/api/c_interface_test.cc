@@ -82,6 +82,72 @@ TEST_F(CInterface, AddsAFileByAPathInCodePage866) {
   kelvo_reader_close(reader);
 }
 
+// A new copy read before its commit, under the writer's password, and the
+// old entries walked a second time.
+TEST_F(CInterface, ReadsTheNewCopyAndWalksTheOldEntriesAgain) {
+  kelvo_write_options options{};
+  options.password = "Pass";
+  kelvo_writer* writer = nullptr;
+  ASSERT_EQ(kelvo_writer_create(Path("C.KLV").c_str(), &options, &writer), KELVO_OK);
+  kelvo_add_options add{};
+  add.stored_name = "ONE.TXT";
+  ASSERT_EQ(kelvo_writer_add_data(writer, "one", 3, &add), KELVO_OK);
+  kelvo_reader* reader = nullptr;
+  ASSERT_EQ(kelvo_writer_open_new_copy(writer, nullptr, &reader), KELVO_OK);
+  kelvo_entry entry{};
+  ASSERT_EQ(kelvo_reader_next(reader, &entry), KELVO_OK);
+  kelvo_outcome outcome = KELVO_DAMAGED;
+  ASSERT_EQ(kelvo_reader_test(reader, &entry, &outcome), KELVO_OK);
+  EXPECT_EQ(outcome, KELVO_GOOD);
+  kelvo_reader_close(reader);
+  ASSERT_EQ(kelvo_writer_commit(writer, nullptr), KELVO_OK);
+  kelvo_writer_close(writer);
+
+  ASSERT_EQ(kelvo_writer_update(Path("C.KLV").c_str(), nullptr, &writer), KELVO_OK);
+  for (int walk = 0; walk < 2; ++walk) {
+    ASSERT_EQ(kelvo_writer_next_old(writer, &entry), KELVO_OK) << walk;
+    EXPECT_EQ(std::string(entry.name, entry.name_size), "ONE.TXT");
+    EXPECT_EQ(kelvo_writer_next_old(writer, &entry), KELVO_END);
+    ASSERT_EQ(kelvo_writer_rewind_old(writer), KELVO_OK);
+  }
+  kelvo_writer_close(writer);
+  reader = reinterpret_cast<kelvo_reader*>(1);
+  EXPECT_EQ(kelvo_writer_open_new_copy(nullptr, nullptr, &reader), KELVO_INVALID_ARGUMENT);
+  EXPECT_EQ(reader, nullptr);
+  EXPECT_EQ(kelvo_writer_rewind_old(nullptr), KELVO_INVALID_ARGUMENT);
+}
+
+// Commit tells the fate of each volume: here the first could not take its
+// name (a directory has it), the second did.
+TEST_F(CInterface, CommitTellsTheFateOfEachVolume) {
+  Dir().MakeDir("SET.KLV");
+  kelvo_write_options options{};
+  options.has_volume_size = 1;
+  options.volume_size = 1500;
+  kelvo_writer* writer = nullptr;
+  ASSERT_EQ(kelvo_writer_create(Path("SET.KLV").c_str(), &options, &writer), KELVO_OK);
+  const std::string data(480, 'x');
+  kelvo_add_options add{};
+  for (const char* name : {"A.BIN", "B.BIN"}) {
+    add.stored_name = name;
+    ASSERT_EQ(kelvo_writer_add_data(writer, data.data(), data.size(), &add), KELVO_OK);
+  }
+  kelvo_fate fate = KELVO_REMOVED;
+  kelvo_fate fates[3] = {KELVO_REMOVED, KELVO_REMOVED, KELVO_REMOVED};
+  size_t count = 0;
+  EXPECT_EQ(kelvo_writer_commit_volumes(writer, &fate, nullptr, 3, &count),
+            KELVO_INVALID_ARGUMENT);
+  ASSERT_EQ(kelvo_writer_commit_volumes(writer, &fate, fates, 3, &count), KELVO_OK);
+  EXPECT_EQ(fate, KELVO_KEPT_APART);
+  ASSERT_EQ(count, 2u);
+  EXPECT_EQ(fates[0], KELVO_KEPT_APART);
+  EXPECT_EQ(fates[1], KELVO_REPLACED);
+  EXPECT_EQ(fates[2], KELVO_REMOVED) << "beyond the volumes written: untouched";
+  kelvo_writer_close(writer);
+  EXPECT_EQ(kelvo_writer_commit_volumes(nullptr, nullptr, nullptr, 0, nullptr),
+            KELVO_INVALID_ARGUMENT);
+}
+
 TEST_F(CInterface, HandlesRefuseWhatTheyCannotUse) {
   kelvo_reader* reader = reinterpret_cast<kelvo_reader*>(1);
   EXPECT_EQ(kelvo_reader_open(Path("MISSING.KLV").c_str(), nullptr, &reader), KELVO_NOT_FOUND);

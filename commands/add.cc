@@ -125,6 +125,7 @@ class AddCommand {
   int volumeNumber_ = 1;     // number of the next further volume
   int32_t savedVolumeSize_ = NoVolumeSize;
   bool volumeNotPlaced_ = false;  // a full volume could not take its name
+  bool setEnded_ = false;         // and the set ends with it
   CommandResult tested_ = CommandResult::Complete;  // the tests of /t
   // Worse than Complete when files were left out of the selection or an
   // archive could not be put in place.
@@ -202,7 +203,8 @@ void AddCommand::PlaceVolumeSet() {
 
 // Starts the next volume: the full one takes its name, and the new archive
 // is begun under the next volume's name. Gives false when the set has no
-// name left for a further volume; writing then goes on in this one.
+// name left for a further volume; writing then goes on in this one. When the
+// full volume cannot take its name the set ends there (setEnded_).
 bool AddCommand::StartNextVolume() {
   if (volumeNumber_ > api::impl::LastVolumeNumber) return false;
   ShortString next = api::impl::FurtherVolume(run_.archiveName, volumeNumber_);
@@ -210,8 +212,16 @@ bool AddCommand::StartNextVolume() {
   if (FinalizeArchive(run_)) {
     NotePlaced();
   } else {
+    // The full volume stays under the new copy's name, which every volume
+    // of the set shares: a next volume made there would empty it, its files
+    // in no file at all. The set ends with it (a set whose first volume
+    // lacks its name cannot be read as a set anyway); the files not yet
+    // added are not added.
     volumeNotPlaced_ = true;
+    setEnded_ = true;
+    run_.buildingArchive = false;
     result_ = Worse(result_, CommandResult::NotReplaced);
+    return true;
   }
   run_.archiveName = next;
   ++volumeNumber_;
@@ -467,8 +477,10 @@ void AddCommand::AddFiles(AddStep step) {
     // Without a volume size there are no volumes, however much is added
     // (and the size is not looked up: a lookup per file on this thread).
     if (savedVolumeSize_ != NoVolumeSize &&
-        int64_t(FileSizeOf(name)) + VolumeMargin > run_.volumeFree)
+        int64_t(FileSizeOf(name)) + VolumeMargin > run_.volumeFree) {
       VolumeIsFull();
+      if (setEnded_) return;
+    }
     AddSource(name, CommandsText.adding, entry_);
     ++total_;
     ++volumeCount_;

@@ -380,9 +380,14 @@ struct Writer::Impl {
     newCopyMade = false;
     VolumeFate fate{impl::TextOf(archive.name.view())};
     if (!dos::Replace(newCopy.name.view(), archive.name.view())) {
+      // The volume stays under the new copy's name, which every volume of
+      // the set shares: a next volume made there would empty it, its
+      // entries in no file at all. The set ends with it, as a failed write.
       fate.fate = Fate::KeptApart;
       fate.keptAs = impl::TextOf(newCopy.name.view());
       if (keptApart.empty()) keptApart = newCopy.name;
+      fates.push_back(std::move(fate));
+      return Broken(Status::WriteFailed);
     }
     fates.push_back(std::move(fate));
     archive = BoundFile{next, dos::NoHandle};

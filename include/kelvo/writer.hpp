@@ -99,10 +99,12 @@ struct VolumeFate {
   DosText name = {};  // the name it was written for
   // Replaced: it has that name. KeptApart: it could not take it and was
   // left under keptAs. That is the name every volume of the set is written
-  // under until it is finished, so only the last volume stays there: an
-  // earlier one kept apart is written over by the next volume, and its
-  // entries are in no file of the set. The last volume may also be Removed
-  // or RemovedWithOld, as Commit's fate.
+  // under until it is finished, so only the last volume can be kept apart
+  // in a committed set: a full volume that cannot take its name ends the
+  // set, the call that was to start the next volume failing with
+  // WriteFailed (and Commit with it); the volume stays under NewCopyName().
+  // The last volume may also be Removed or RemovedWithOld, as Commit's
+  // fate.
   Fate fate = Fate::Replaced;
   DosText keptAs = {};
 };

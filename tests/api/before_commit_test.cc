@@ -97,39 +97,48 @@ TEST_F(BeforeCommit, EachFullVolumeIsReadFromTheVolumeQuestion) {
   writer.Abandon();
 }
 
-// Commit tells, volume by volume, whether each took its name: one that
-// could not is told apart from the volumes that did, and each entry's
-// volume number leads to its volume's fate.
+// Commit tells, volume by volume, whether each took its name, and each
+// entry's volume number leads to its volume's fate. A full volume that
+// cannot take its name ends the set: the next volume would be written over
+// it under the same new-copy name, its entries in no file at all.
 TEST_F(BeforeCommit, CommitTellsWhatBecameOfEachVolume) {
   struct Volumes : api::Observer {
     void EntryWritten(const Entry& entry) override { volumeOf.push_back(entry.volume); }
     std::vector<int> volumeOf;
   };
-  for (bool firstTaken : {false, true}) {
-    SCOPED_TRACE(firstTaken ? "the first volume's name is a directory" : "all placed");
-    const std::string set = firstTaken ? "APART" : "SET";
-    if (firstTaken) Dir().MakeDir(set + ".KLV");
+  {
     Volumes observer;
     Writer writer;
     writer.SetObserver(&observer);
-    ASSERT_EQ(writer.Create(Path(set + ".KLV"), {.volumeSize = 1500}), Status::Ok);
+    ASSERT_EQ(writer.Create(Path("SET.KLV"), {.volumeSize = 1500}), Status::Ok);
     for (const char* name : {"A.BIN", "B.BIN", "C.BIN"}) AddVolumeEntry(writer, name);
     CommitInfo info;
     ASSERT_EQ(writer.Commit(&info), Status::Ok);
-    EXPECT_EQ(info.fate, firstTaken ? Fate::KeptApart : Fate::Replaced);
+    EXPECT_EQ(info.fate, Fate::Replaced);
     ASSERT_EQ(info.volumes.size(), 3u);
     const char* extensions[] = {".KLV", ".01A", ".02A"};
     for (size_t n = 0; n < 3; ++n) {
-      EXPECT_TRUE(EndsWith(info.volumes[n].name.utf8, set + extensions[n]))
+      EXPECT_TRUE(EndsWith(info.volumes[n].name.utf8, std::string("SET") + extensions[n]))
           << info.volumes[n].name.utf8;
-      const bool apart = firstTaken && n == 0;
-      EXPECT_EQ(info.volumes[n].fate, apart ? Fate::KeptApart : Fate::Replaced) << n;
-      EXPECT_EQ(info.volumes[n].keptAs.utf8.empty(), !apart) << n;
-    }
-    if (firstTaken) {
-      EXPECT_EQ(info.volumes[0].keptAs.bytes, info.keptAs.bytes);
+      EXPECT_EQ(info.volumes[n].fate, Fate::Replaced) << n;
+      EXPECT_TRUE(info.volumes[n].keptAs.utf8.empty()) << n;
     }
     EXPECT_EQ(observer.volumeOf, (std::vector<int>{0, 1, 2}));
+  }
+  {
+    Dir().MakeDir("APART.KLV");  // no volume can take this name
+    Writer writer;
+    ASSERT_EQ(writer.Create(Path("APART.KLV"), {.volumeSize = 1500}), Status::Ok);
+    AddVolumeEntry(writer, "A.BIN");
+    const std::string data(480, 'B');
+    EXPECT_EQ(writer.AddData(data.data(), data.size(), {.storedName = "B.BIN"}),
+              Status::WriteFailed);
+    const std::string kept = writer.NewCopyName().utf8;
+    EXPECT_EQ(writer.Commit(), Status::WriteFailed);
+    Reader reader;
+    ASSERT_EQ(reader.Open(kept), Status::Ok) << kept;
+    EXPECT_EQ(NamesOf(reader), std::vector<std::string>{"A.BIN"});
+    EXPECT_FALSE(Dir().Exists("APART.01A"));
   }
 
   // Without volumes, the archive is the one volume; one that holds nothing

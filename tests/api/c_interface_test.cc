@@ -120,7 +120,7 @@ TEST_F(CInterface, ReadsTheNewCopyAndWalksTheOldEntriesAgain) {
 // Commit tells the fate of each volume: here the first could not take its
 // name (a directory has it), the second did.
 TEST_F(CInterface, CommitTellsTheFateOfEachVolume) {
-  Dir().MakeDir("SET.KLV");
+  Dir().MakeDir("SET.01A");  // the last volume cannot take its name
   kelvo_write_options options{};
   options.has_volume_size = 1;
   options.volume_size = 1500;
@@ -140,8 +140,8 @@ TEST_F(CInterface, CommitTellsTheFateOfEachVolume) {
   ASSERT_EQ(kelvo_writer_commit_volumes(writer, &fate, fates, 3, &count), KELVO_OK);
   EXPECT_EQ(fate, KELVO_KEPT_APART);
   ASSERT_EQ(count, 2u);
-  EXPECT_EQ(fates[0], KELVO_KEPT_APART);
-  EXPECT_EQ(fates[1], KELVO_REPLACED);
+  EXPECT_EQ(fates[0], KELVO_REPLACED);
+  EXPECT_EQ(fates[1], KELVO_KEPT_APART);
   EXPECT_EQ(fates[2], KELVO_REMOVED) << "beyond the volumes written: untouched";
   kelvo_writer_close(writer);
   EXPECT_EQ(kelvo_writer_commit_volumes(nullptr, nullptr, nullptr, 0, nullptr),

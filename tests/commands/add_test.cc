@@ -593,20 +593,32 @@ TEST_F(VolumeTest, NoFurtherVolumeWithoutARoomyName) {
 
 // A new archive, or a full volume, that cannot take its name stays under the
 // name it was written as, a line says so, and the run ends with the status
-// of a failed write (101), not as one that did all it was asked.
+// of a failed write (101), not as one that did all it was asked. A volume
+// set ends with such a volume: every volume's new copy has the same name,
+// so a next volume would empty the one kept (the line would name a file
+// that no longer holds its entries).
 TEST_F(VolumeTest, AnArchiveThatCannotTakeItsNameEndsAsAFailedWrite) {
-  const std::vector<std::string> cases[] = {
-      {"a", "ARC", "A.BIN"},
-      {"a", "/v50000", "/y", "ARC", "*.BIN"},  // the first volume
+  struct Case {
+    std::vector<std::string> args;
+    std::string kept;  // the names the kept archive holds
+  };
+  const Case cases[] = {
+      {{"a", "ARC", "A.BIN"}, "A.BIN;"},
+      {{"a", "/v50000", "/y", "ARC", "*.BIN"}, "A.BIN;B.BIN;"},  // the first volume
   };
   Dir().MakeDir("ARC.KLV");  // no archive can take this name
-  for (const std::vector<std::string>& args : cases) {
-    SCOPED_TRACE(args[1]);
-    RunResult r = KelvoEnding(101, args);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    RunResult r = KelvoEnding(101, c.args);
     EXPECT_THAT(r.out,
                 HasSubstr("Archive [ARC.KLV] not replaced; the new archive is kept as [ARC."));
+    EXPECT_THAT(r.out, Not(HasSubstr("ARC.01A")));
+    std::vector<std::string> left;
     for (const std::string& name : Dir().List())
-      if (name.rfind("ARC.", 0) == 0 && name != "ARC.KLV") std::remove(Dir().PathOf(name).c_str());
+      if (name.rfind("ARC.", 0) == 0 && name != "ARC.KLV") left.push_back(name);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(Names(left[0]), c.kept);
+    std::remove(Dir().PathOf(left[0]).c_str());
   }
 }
 

@@ -519,6 +519,10 @@ void FindMatches(const uint8_t* work, uint16_t n, MatchModel& m, uint32_t tail =
     if (Binary && remaining >= BinarySkipLength) {
       p += remaining;
     } else {
+      // The chain steps of the next search's head, fetched while the
+      // inserts run: that search's own insert reads them first.
+      const uint32_t next = std::min(p + remaining, end) - BlockSize;
+      __builtin_prefetch(m.chainSteps + 8 * size_t(SlotOf(m.hashHeads[m.positionHashes[next]])));
       for (; remaining != 0; --remaining) Insert(m, work, p++);
     }
   }

@@ -163,7 +163,15 @@ struct Writer::Impl {
     ShortString name = kelvo::NewCopyName(archive.name);
     if (!Claim(name)) return Status::InUse;
     newCopy = BoundFile{name, dos::NoHandle};
-    ArchiveResult r = CreateNewArchive(newCopy, archive, newHeader, stub);
+    ArchiveResult r;
+    try {
+      r = CreateNewArchive(newCopy, archive, newHeader, stub);
+    } catch (...) {
+      // A break (or any end) while its header was written: the file made
+      // is this writer's new copy, which abandoning removes.
+      if (newCopy.IsOpen()) newCopyMade = true;
+      throw;
+    }
     if (newCopy.IsOpen()) {
       newCopyMade = true;
       Hold(newCopy.name);

@@ -4,10 +4,17 @@
 // the ends raised inside a call (a break, the Quit answer, no memory) end
 // the run as they were raised.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <csignal>
+#include <filesystem>
 
 #include "archive/archive_result.h"
 #include "commands/library_results.h"
+#include "kelvo/writer.hpp"
 #include "lib/results.h"
+#include "platform/dos.h"
+#include "tests/platform/scratch.h"
 
 namespace kelvo {
 namespace {
@@ -43,6 +50,29 @@ TEST(LibraryResults, AnEndRaisedInsideACallEndsTheRunAsRaised) {
     }
   }
   EXPECT_NO_THROW(Require(api::Status::Ok));
+}
+
+// A break noted before the writer begins its new copy ends the call at the
+// first write of its header, once the file is made: the writer removes that
+// file, as it removes any new copy it made (the delete command had left one
+// behind after a break in that moment).
+TEST(LibraryResults, ABreakWhileTheNewCopyIsBegunLeavesNoNewCopy) {
+  std::string dir = (std::filesystem::temp_directory_path() / "kelvo-break-XXXXXX").string();
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  // In a child, so that the break handlers stay out of the test runner.
+  test::ChildResult child = test::RunChild(
+      [&dir] {
+        dos::InstallBreakHandlers();
+        std::raise(SIGINT);
+        {
+          api::Writer writer;
+          if (writer.Create(dir + "/ARC.KLV") == api::Status::Ok) return 1;
+        }
+        return std::filesystem::is_empty(dir) ? 0 : 2;
+      },
+      "");
+  EXPECT_EQ(child.status, 0) << child.output;
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

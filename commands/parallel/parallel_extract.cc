@@ -126,27 +126,30 @@ class Recorder final : public EntryObserver {
 // half that no block of the entry had written (the bytes the entry before
 // it left there). A block restored as text leaves its bytes without their
 // CRs in the block half, so those count; a block that follows one restored
-// as text has a history of its own making.
+// as text has a history of its own making. The decoder may read a block
+// before it writes the one before (it decodes blocks in pairs), so each
+// block is judged once it is both written and followed by another.
 class WatchedStreams final : public DensedStreams {
  public:
   WatchedStreams(DensedStreams& inner, bool entryIsText, const std::function<bool()>& stop)
       : inner_(inner), entryIsText_(entryIsText), stop_(stop) {}
 
-  size_t reach() const { return std::max(reach_, restored_); }
+  size_t reach() const {
+    size_t reach = reach_;
+    for (const Block& b : blocks_)
+      if (b.written) reach = std::max(reach, b.restored);
+    return reach;
+  }
   bool readBefore() const { return readBefore_; }
   bool stopped() const { return stopped_; }
 
   StreamStatus ReadLengthWord(uint8_t* word) override {
     StreamStatus status = inner_.ReadLengthWord(word);
     if (status != StreamStatus::Ok) return status;
-    if (inBlock_) {
-      // The block before has a successor, whose history it is.
-      reach_ = std::max(reach_, restored_);
-      if (!blockText_ && reach_ < BlockSize) readBefore_ = true;
-    }
-    inBlock_ = true;
-    blockText_ = entryIsText_ && (word[1] & (TextBlockFlag >> 8)) != 0;
-    restored_ = 0;
+    // The block before has a successor, whose history it is.
+    if (!blocks_.empty()) blocks_.back().followed = true;
+    blocks_.push_back(Block{.text = entryIsText_ && (word[1] & (TextBlockFlag >> 8)) != 0});
+    Judge();
     return status;
   }
   StreamStatus ReadCode(uint8_t* buffer, size_t n, size_t& got) override {
@@ -154,12 +157,12 @@ class WatchedStreams final : public DensedStreams {
     return inner_.ReadCode(buffer, n, got);
   }
   StreamStatus WriteOutput(const uint8_t* buffer, size_t n, uint16_t& check) override {
-    restored_ = blockText_ ? n - CountLineFeeds(buffer, n) : n;
+    Written(buffer, n);
     return inner_.WriteOutput(buffer, n, check);
   }
   StreamStatus WriteSummedOutput(const uint8_t* buffer, size_t n, uint16_t blockCheck,
                                  uint16_t& check) override {
-    restored_ = blockText_ ? n - CountLineFeeds(buffer, n) : n;
+    Written(buffer, n);
     return inner_.WriteSummedOutput(buffer, n, blockCheck, check);
   }
   uint16_t Check(const uint8_t* buffer, size_t n) override { return inner_.Check(buffer, n); }
@@ -174,18 +177,43 @@ class WatchedStreams final : public DensedStreams {
   StreamStatus WriteCode(uint8_t*, size_t) override { return StreamStatus::Failed; }
 
  private:
+  // A block read and not yet judged.
+  struct Block {
+    bool text = false;
+    bool written = false;
+    bool followed = false;
+    size_t restored = 0;  // in the block half
+  };
+
   StreamStatus Stop() {
     stopped_ = true;
     return StreamStatus::Failed;
+  }
+  // The bytes of the first block read and not yet written.
+  void Written(const uint8_t* buffer, size_t n) {
+    for (Block& b : blocks_) {
+      if (b.written) continue;
+      b.written = true;
+      b.restored = b.text ? n - CountLineFeeds(buffer, n) : n;
+      break;
+    }
+    Judge();
+  }
+  // Judges, in order, the blocks that are written and followed.
+  void Judge() {
+    while (!blocks_.empty() && blocks_.front().written && blocks_.front().followed) {
+      const Block& b = blocks_.front();
+      reach_ = std::max(reach_, b.restored);
+      if (!b.text && reach_ < BlockSize) readBefore_ = true;
+      blocks_.pop_front();
+    }
   }
 
   DensedStreams& inner_;
   const bool entryIsText_;
   const std::function<bool()>& stop_;
-  bool inBlock_ = false;
-  bool blockText_ = false;
-  size_t restored_ = 0;  // of the block being restored, in the block half
-  size_t reach_ = 0;     // of the blocks before it
+  std::deque<Block> blocks_;
+  size_t reach_ = 0;  // of the blocks judged
   bool readBefore_ = false;
   bool stopped_ = false;
 };

@@ -253,6 +253,23 @@ CodecResult DensedDecoder::Decode(DensedStreams& streams, uint32_t packedSize, u
     return streams.WriteSummedOutput(block, m, blockCheck, check);
   };
 
+#if !defined(KELVO_COMPACT)
+  // A block of a pair decoded (its m bytes at block, with its status):
+  // written, and its region left for the next when `advance`.
+  auto finishPaired = [&](const ReadBlock& x, const uint8_t* block, size_t m,
+                          BlockStatus status, bool advance) {
+    regions->Decoded(m);
+    if (status != BlockStatus::Intact) return CodecResult::Damaged;
+    progressAt(x, 1.0);
+    x.tables->lengths.Done();
+    x.tables->distances.Done();
+    if (writeBlock(block, m, 0, false) != StreamStatus::Ok) return CodecResult::StreamFailed;
+    if (advance) regions->Advance();
+    progressAt(x, 0.0);
+    return CodecResult::Done;
+  };
+#endif
+
   int current = 0;
   bool currentRead = false;
   while (currentRead || remaining != 0) {
@@ -336,29 +353,18 @@ CodecResult DensedDecoder::Decode(DensedStreams& streams, uint32_t packedSize, u
 #if !defined(KELVO_COMPACT)
     // The first of the pair, decoded but not summed.
     unfilledHistory = 0;
-    size_t m = outPos - BlockSize;
-    regions->Decoded(m);
-    if (body != BlockStatus::Intact) return CodecResult::Damaged;
-    progressAt(a, 1.0);
-    a.tables->lengths.Done();
-    a.tables->distances.Done();
-    if (writeBlock(block, m, 0, false) != StreamStatus::Ok) return CodecResult::StreamFailed;
-    regions->Advance();
-    progressAt(a, 0.0);
+    if (CodecResult r = finishPaired(a, block, outPos - BlockSize, body, true);
+        r != CodecResult::Done)
+      return r;
 
     // The second, restored from its tokens against the first.
     currentRead = false;
     progressAt(b, 2.0);
     block = regions->block();
-    m = RestoreDecodedTokens(pair_->tokens, block);
-    regions->Decoded(m);
-    if (secondStatus != BlockStatus::Intact) return CodecResult::Damaged;
-    progressAt(b, 1.0);
-    b.tables->lengths.Done();
-    b.tables->distances.Done();
-    if (writeBlock(block, m, 0, false) != StreamStatus::Ok) return CodecResult::StreamFailed;
-    if (b.remaining != 0) regions->Advance();
-    progressAt(b, 0.0);
+    if (CodecResult r = finishPaired(b, block, RestoreDecodedTokens(pair_->tokens, block),
+                                     secondStatus, b.remaining != 0);
+        r != CodecResult::Done)
+      return r;
 #endif
   }
   return CodecResult::Done;

@@ -21,6 +21,7 @@
 namespace kelvo::api {
 
 Sink::~Sink() = default;
+bool Sink::Full() const { return false; }
 
 struct Reader::Impl {
   Observer* observer = nullptr;

@@ -24,7 +24,8 @@ bool MemorySource::Seek(int64_t position) {
 
 long SinkOutput::Write(const void* buffer, size_t n) {
   if (n == 0) return 0;
-  if (!sink_.Write(static_cast<const uint8_t*>(buffer), n)) return -1;
+  // A write that stores nothing is what a full disk gives a file.
+  if (!sink_.Write(static_cast<const uint8_t*>(buffer), n)) return sink_.Full() ? 0 : -1;
   written_ += int64_t(n);
   return long(n);
 }

@@ -52,8 +52,13 @@ class KELVO_API Sink {
  public:
   virtual ~Sink();
   // Takes the next `size` bytes; false makes the restore end with
-  // WriteFailed.
+  // WriteFailed (or DiskFull, as Full says).
   virtual bool Write(const uint8_t* data, size_t size) = 0;
+  // Asked after a Write that returned false: whether it failed because
+  // what takes the bytes is full (a sink that writes a disk file, say), so
+  // that the restore ends with DiskFull rather than WriteFailed. By default
+  // false. Called on the thread that called Write.
+  virtual bool Full() const;
 };
 
 // How restoring or testing one entry ended: status Ok with the entry's

@@ -113,6 +113,31 @@ TEST_F(Reading, AnArchiveInMemoryReadsAsTheFile) {
   EXPECT_EQ(Text(first), TreeFiles().front().contents);
 }
 
+// A sink that refuses bytes ends the restore with WriteFailed, or with
+// DiskFull when it says it is full, for a Stored and a Densed entry alike:
+// a program writing a disk file through a sink tells a full disk apart.
+TEST_F(Reading, ASinkThatIsFullEndsTheRestoreAsADiskFull) {
+  Kelvo({"a", "/r", "ALL"});
+  Reader reader;
+  ASSERT_EQ(reader.Open(Path("ALL.KLV")), Status::Ok);
+  struct Refusing : api::Sink {
+    explicit Refusing(bool full) : full(full) {}
+    bool Write(const uint8_t*, size_t) override { return false; }
+    bool Full() const override { return full; }
+    bool full;
+  };
+  int methods = 0;
+  for (const Entry& entry : EntriesOf(reader)) {
+    if (entry.originalSize == 0) continue;
+    SCOPED_TRACE(entry.name.utf8);
+    methods |= 1 << entry.method;
+    Refusing refusing(false), full(true);
+    EXPECT_EQ(reader.Extract(entry, refusing).status, Status::WriteFailed);
+    EXPECT_EQ(reader.Extract(entry, full).status, Status::DiskFull);
+  }
+  EXPECT_EQ(methods, 1 << int(api::Method::Stored) | 1 << int(api::Method::Densed));
+}
+
 // A scrambled archive: the right password in any letter case restores every
 // entry; a wrong one, or none, gives Garbled for the scrambled entries and
 // leaves the plain ones (added later without a password) Good.

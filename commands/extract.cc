@@ -1,7 +1,9 @@
 // The e, x, t and c commands for one archive: which entries are restored
 // (the patterns, /n and /f against the disk file, the overwrite and
 // create-directory questions), the count line, and /d moving the extracted
-// entries out of the archive.
+// entries out of the archive. On the run's thread alone the archive is read
+// through the library's reader; with more threads at work, through the
+// reading ahead of the parallel extraction.
 #include <optional>
 #include <vector>
 
@@ -15,9 +17,13 @@
 #include "commands/commit.h"
 #include "commands/entry_display.h"
 #include "commands/entry_questions.h"
+#include "commands/library_results.h"
+#include "commands/opened_archive.h"
 #include "commands/parallel/parallel_extract.h"
 #include "commands/rebuild.h"
+#include "commands/restored_file.h"
 #include "editions/commands_texts.h"
+#include "kelvo/reader.hpp"
 #include "platform/dos.h"
 #include "select/decimal.h"
 #include "select/disk_tests.h"
@@ -37,15 +43,93 @@ bool Confirm(RunContext& run, const ShortString& subject, const char* question,
 
 // Whether an entry that matches the patterns is to be restored, as /n, /f and
 // the overwrite question decide when the disk file exists.
-bool WantedAgainstDisk(RunContext& run, const EntryHeader& entry) {
+bool WantedAgainstDisk(RunContext& run, const ShortString& name, uint32_t fileTime) {
   const Options& o = run.options;
   uint32_t diskTime = 0;
-  if (!FileExists(entry.name, diskTime)) return !(o.freshen && !o.newOnly);
+  if (!FileExists(name, diskTime)) return !(o.freshen && !o.newOnly);
   bool selected = true;
   if (o.newOnly) selected = false;
-  if (o.freshen) selected = static_cast<int32_t>(diskTime) < static_cast<int32_t>(entry.fileTime);
-  if (!o.newOnly && !o.freshen) selected = Confirm(run, entry.name, CommandsText.fileExists, entry.name);
+  if (o.freshen) selected = static_cast<int32_t>(diskTime) < static_cast<int32_t>(fileTime);
+  if (!o.newOnly && !o.freshen) selected = Confirm(run, name, CommandsText.fileExists, name);
   return selected;
+}
+
+// Whether the entry `name` (of the date and time fileTime) is restored or
+// tested in its turn: the patterns, then, where questions are asked, /n, /f
+// and the overwrite question against the disk file and the question for a
+// missing directory; the directory is made for an entry chosen. stillSafe:
+// whether the name was found safe (IsSafeTarget) after the last question
+// or directory, for the reading ahead; the entry's restore looks again.
+bool Chosen(RunContext& run, const ShortString& name, uint32_t fileTime, ParallelExtract* ahead,
+            bool& stillSafe) {
+  const bool testing = run.options.testMode;
+  bool selected = MatchesAny(run.args, name);
+  // A name that would land outside the current directory (by its own
+  // parts, or through a symbolic link on the disk) is handed to the
+  // restore, which refuses it on its line; nothing is asked or made for it
+  // here. Testing restores nothing, so no name needs the look.
+  const bool asking = !run.options.alwaysYes && !testing;
+  // Where nothing is asked, the look the entry's worker took before it
+  // made the scratch file in the entry's directory stands for this one.
+  const bool looked = selected && !testing && !asking && ahead && ahead->LookedAhead();
+  const bool safe = selected && !testing && (looked || IsSafeTarget(name.view()));
+  if (selected && safe && asking) selected = WantedAgainstDisk(run, name, fileTime);
+  ShortString dir = DirectoryOf(name);
+  if (selected && safe && asking && !DirExists(dir))
+    selected = Confirm(run, dir, CommandsText.dirNotFound, name);
+  if (!selected) return false;
+  // Whether the name is still safe: looked at again after a question (the
+  // disk may change while it waits) or once directories are made.
+  stillSafe = safe && asking ? IsSafeTarget(name.view()) : safe;
+  if (safe && !testing && !looked && !DirExists(dir)) {
+    MakePath(dir);
+    if (ahead) ahead->DirectoriesMade();
+    stillSafe = IsSafeTarget(name.view());
+  }
+  return true;
+}
+
+// What the library's reader tells of an entry's restore that the entry's
+// line shows: its progress. The line's head and verdict are shown by the
+// command, around the call.
+class ProgressShown : public api::Observer {
+ public:
+  explicit ProgressShown(EntryDisplay& display) : display_(display) {}
+  void ProgressStarted(uint32_t size) override { display_.ProgressStarted(int32_t(size)); }
+  void Progress(double fraction) override { display_.ProgressShown(fraction); }
+
+ private:
+  EntryDisplay& display_;
+};
+
+// Tests, or restores into the run's scratch file, the entry Next gave last,
+// and shows its line: its head, its progress and its verdict. A restored
+// entry's scratch file then takes its name or goes. The outcome, or the end
+// of the run.
+EntryOutcome RestoreEntry(RunContext& run, api::Reader& reader, const api::Entry& entry,
+                          const ShortString& name, EntryDisplay& display) {
+  const bool testing = run.options.testMode;
+  display.ReadingStarted(name);
+  // A name that leads out of the current directory tree, by its own parts
+  // or through a link on the disk, is not restored.
+  if (!testing && !IsSafeTarget(name.view())) {
+    display.EntryRead(EntryOutcome::UnsafeName, false);
+    return EntryOutcome::UnsafeName;
+  }
+  api::EntryResult result;
+  if (testing) {
+    result = reader.Test(entry);
+  } else {
+    if (!run.extractTempFile.CreateBeside(name.view())) RunError(RunErrorCode::DiskWrite);
+    ScratchSink sink(run.extractTempFile);
+    result = reader.Extract(entry, sink);
+  }
+  Require(result);
+  const EntryOutcome outcome = OutcomeShown(result.outcome);
+  display.EntryRead(outcome, result.checkAgrees);
+  if (!testing)
+    SettleScratch(run.extractTempFile, name, entry.dosTime, uint8_t(entry.attributes), outcome);
+  return outcome;
 }
 
 // Whether an entry's line reports a failure: damaged or garbled, a check
@@ -83,10 +167,53 @@ ParallelExtract::Prospect Prospect(const RunContext& run, const EntryHeader& ent
   return o.newOnly ? P::InItsTurn : P::Now;
 }
 
+// The count line, when any entry was restored or tested.
+void ShowCount(bool testing, int32_t count) {
+  if (count > 0) {
+    dos::WriteOut(ShortString(CommandsText.extractCount[testing]) + DecimalString(count) +
+                  CommandsText.filesWord);
+    dos::WriteOut("\n");
+  }
+}
+
+// The archive read through the library's reader on the run's thread (not
+// with /d, which moves entries out of the archive, nor for the add family's
+// test of its new archive).
+CommandResult ExtractThroughReader(RunContext& run, EntryDisplay& display) {
+  const bool testing = run.options.testMode;
+  api::Reader reader;
+  api::ReadOptions options;
+  // The key of the run as it is now (a self-extracting archive met before
+  // has turned it off; this one's entries are never unscrambled).
+  options.key = run.garbleKey;
+  Require(reader.OpenCp866(run.archiveFile.name.view(), options));
+  ArchiveOpened(run, reader.Archive(), display);
+  display.SetVerb(CommandsText.extractVerb[testing]);
+  ProgressShown progress(display);
+  reader.SetObserver(&progress);
+  int32_t count = 0;
+  bool anyFailed = false;
+  api::Entry entry;
+  api::Status status;
+  while ((status = reader.Next(entry)) == api::Status::Ok) {
+    const ShortString name(entry.name.bytes);
+    bool stillSafe = false;
+    if (!Chosen(run, name, entry.dosTime, nullptr, stillSafe)) continue;
+    anyFailed = Failed(RestoreEntry(run, reader, entry, name, display)) || anyFailed;
+    ++count;
+  }
+  if (status != api::Status::End) Require(status);
+  reader.Close();
+  ShowCount(testing, count);
+  return anyFailed ? CommandResult::EntriesFailed : CommandResult::Complete;
+}
+
 }  // namespace
 
 CommandResult ExtractArchive(RunContext& run, BoundFile& archive, EntryDisplay& display) {
   const bool testing = run.options.testMode;
+  if (run.workThreads == 1 && &archive == &run.archiveFile && !(run.options.deleting && !testing))
+    return ExtractThroughReader(run, display);
   ArchiveHeader header;
   // Extracting with /d replaces the archive afterwards, and the add family
   // goes on writing the new archive it tests here; otherwise the archive is
@@ -107,29 +234,8 @@ CommandResult ExtractArchive(RunContext& run, BoundFile& archive, EntryDisplay& 
                   [&run](const EntryHeader& e) { return Prospect(run, e); });
   auto next = [&] { return ahead ? ahead->Next(entry) : NextEntry(archive.handle, entry); };
   while (next()) {
-    bool selected = MatchesAny(run.args, entry.name);
-    // A name that would land outside the current directory (by its own
-    // parts, or through a symbolic link on the disk) is handed to the entry
-    // reader, which refuses it on its line; nothing is asked or made for it
-    // here. Testing restores nothing, so no name needs the look.
-    const bool asking = !run.options.alwaysYes && !testing;
-    // Where nothing is asked, the look the entry's worker took before it
-    // made the scratch file in the entry's directory stands for this one.
-    const bool looked = selected && !testing && !asking && ahead && ahead->LookedAhead();
-    const bool safe = selected && !testing && (looked || IsSafeTarget(entry.name.view()));
-    if (selected && safe && asking) selected = WantedAgainstDisk(run, entry);
-    ShortString dir = DirectoryOf(entry.name);
-    if (selected && safe && asking && !DirExists(dir))
-      selected = Confirm(run, dir, CommandsText.dirNotFound, entry.name);
-    if (selected) {
-      // Whether the name is still safe: looked at again after a question
-      // (the disk may change while it waits) or once directories are made.
-      bool stillSafe = safe && asking ? IsSafeTarget(entry.name.view()) : safe;
-      if (safe && !testing && !looked && !DirExists(dir)) {
-        MakePath(dir);
-        if (ahead) ahead->DirectoriesMade();
-        stillSafe = IsSafeTarget(entry.name.view());
-      }
+    bool stillSafe = false;
+    if (Chosen(run, entry.name, entry.fileTime, ahead ? &*ahead : nullptr, stillSafe)) {
       // The key of the run as it is now: opening a self-extracting archive
       // turns it off.
       const EntryReading reading{run.codecs.Decoder(), run.garbleKey, testing, run.extractTempFile,
@@ -153,11 +259,7 @@ CommandResult ExtractArchive(RunContext& run, BoundFile& archive, EntryDisplay& 
     }
   }
   ahead.reset();
-  if (count > 0) {
-    dos::WriteOut(ShortString(CommandsText.extractCount[testing]) + DecimalString(count) +
-                  CommandsText.filesWord);
-    dos::WriteOut("\n");
-  }
+  ShowCount(testing, count);
   if (run.options.deleting && !testing) {
     // The extracted entries leave this archive now, before the next archive or
     // volume is opened, so that every archive of the walk loses exactly the

@@ -36,4 +36,22 @@ void Require(api::Status status) {
   RunError(RunErrorCodeOf(status));
 }
 
+void Require(const api::EntryResult& result) {
+  Require(result.status);
+  if (result.badCodeLengthCode) RunError(RunErrorCode::BadHuffmanCode);
+}
+
+EntryOutcome OutcomeShown(api::Outcome outcome) {
+  using api::Outcome;
+  switch (outcome) {
+    case Outcome::Good: return EntryOutcome::Good;
+    case Outcome::CheckFailed: return EntryOutcome::CheckError;
+    case Outcome::Damaged:
+    case Outcome::Garbled: return EntryOutcome::Damaged;
+    case Outcome::UnknownMethod: return EntryOutcome::UnknownMethod;
+    case Outcome::UnsafeName: return EntryOutcome::UnsafeName;
+  }
+  return EntryOutcome::Damaged;
+}
+
 }  // namespace kelvo

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <map>
 
+#include "tests/archive/archive_builder.h"
 #include "tests/case_names.h"
 #include "tests/commands/command_test.h"
 
@@ -365,6 +366,33 @@ TEST_F(ExtractTest, GarbledEntryWithoutKeyNeverReplacesAFile) {
   EXPECT_THAT(r.out, HasSubstr("File damaged or garbled."));
   EXPECT_EQ(Dir().ReadFile("SECRET.TXT"), "precious");
   EXPECT_EQ(Dir().ReadFile("B.TXT"), "b");
+}
+
+// A Densed block whose code-length code matches no symbol ends the run at
+// its entry with "Bad huffman code.", on one thread and on several: the
+// entry's line gets no verdict, nothing is restored for it, no scratch
+// file stays, and the entry after it is not reached.
+TEST_F(ExtractTest, ABadCodeLengthCodeEndsTheRunAtItsEntry) {
+  testing::EntrySpec spec = testing::BadCodeLengthsEntry("BAD.BIN");
+  TestEntry bad;
+  bad.name = spec.name;
+  bad.method = spec.method;
+  bad.data.assign(spec.data.begin(), spec.data.end());
+  bad.originalSize = int64_t(spec.contents.size());
+  Dir().WriteFile("ARC.KLV", ArchiveBytes({Stored("A.TXT", "a"), bad, Stored("C.TXT", "c")}));
+  for (const char* threads : {"1", "3"}) {
+    for (const char* command : {"t", "e"}) {
+      SCOPED_TRACE(std::string(command) + " on " + threads);
+      RunResult r = Checked(Run(e2e::RequireProgram("kelvo"),
+                                {.args = {command, "/y", "ARC"},
+                                 .env = {std::string("KELVO_THREADS=") + threads}}),
+                            199);
+      EXPECT_THAT(r.out, HasSubstr(": BAD.BIN       Bad huffman code.\n"));
+      EXPECT_THAT(r.out, Not(HasSubstr("C.TXT")));
+      EXPECT_FALSE(Dir().Exists("BAD.BIN"));
+      EXPECT_TRUE(NoScratchFiles());
+    }
+  }
 }
 
 // ---- What extraction restores --------------------------------------------------

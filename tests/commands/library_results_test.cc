@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "archive/archive_result.h"
+#include "commands/entry_texts.h"
 #include "commands/library_results.h"
 #include "kelvo/writer.hpp"
 #include "lib/results.h"
@@ -50,6 +51,52 @@ TEST(LibraryResults, AnEndRaisedInsideACallEndsTheRunAsRaised) {
     }
   }
   EXPECT_NO_THROW(Require(api::Status::Ok));
+}
+
+// Each of the library's outcomes shows the verdict the archive layer's own
+// outcome of that entry showed: a scrambled entry that could not be
+// restored says "damaged or garbled" as a damaged one does.
+TEST(LibraryResults, EachOutcomeShowsItsOwnVerdict) {
+  struct Case {
+    api::Outcome outcome;
+    EntryOutcome shown;
+  } cases[] = {{api::Outcome::Good, EntryOutcome::Good},
+               {api::Outcome::CheckFailed, EntryOutcome::CheckError},
+               {api::Outcome::Damaged, EntryOutcome::Damaged},
+               {api::Outcome::Garbled, EntryOutcome::Damaged},
+               {api::Outcome::UnknownMethod, EntryOutcome::UnknownMethod},
+               {api::Outcome::UnsafeName, EntryOutcome::UnsafeName}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(api::OutcomeName(c.outcome));
+    for (bool agrees : {false, true})
+      EXPECT_EQ(VerdictText(OutcomeShown(c.outcome), agrees), VerdictText(c.shown, agrees));
+  }
+}
+
+// A restore that ended Ok goes on, even with a damaged entry; one that
+// failed ends the run with its status's error; a bad code-length code ends
+// it with the error of that damage (the library itself goes on there).
+TEST(LibraryResults, AnEntrysRestoreEndsTheRunAsTheArchiveLayersDid) {
+  api::EntryResult damaged{api::Status::Ok, api::Outcome::Damaged};
+  EXPECT_NO_THROW(Require(damaged));
+  struct Case {
+    api::EntryResult result;
+    RunErrorCode code;
+  } cases[] = {{{api::Status::DiskFull, api::Outcome::Good}, RunErrorCode::DiskFull},
+               {{api::Status::WriteFailed, api::Outcome::Good}, RunErrorCode::DiskWrite},
+               {{api::Status::Ok, api::Outcome::Damaged, false, true},
+                RunErrorCodeOf(ArchiveResult::BadCodeLengthCode)},
+               {{api::Status::Ok, api::Outcome::Garbled, false, true},
+                RunErrorCodeOf(ArchiveResult::BadCodeLengthCode)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(NumberOf(c.code));
+    try {
+      Require(c.result);
+      ADD_FAILURE() << "the run goes on";
+    } catch (const RunErrorSignal& ended) {
+      EXPECT_EQ(ended.code, NumberOf(c.code));
+    }
+  }
 }
 
 // A break noted before the writer begins its new copy ends the call at the

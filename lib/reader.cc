@@ -47,9 +47,24 @@ struct Reader::Impl {
     EntryHeader header;
   } found;
 
+  // The archive this reader holds as a writer would (heldForRewrite).
+  std::optional<dos::FileId> held;
+
   ~Impl() { Close(); }
+  // Gives up the archive held for its rewrite, unless a writer of the
+  // process has claimed it meanwhile (it then holds it by the same lock).
+  void Release() {
+    if (!held) return;
+    const ShortString& name = volumes.empty() ? file.name : volumes.front();
+    if (dos::ClaimName(name.view())) {
+      dos::UnclaimName(name.view());
+      dos::ReleaseLock(*held);
+    }
+    held.reset();
+  }
   void Close() {
     file.Close();
+    Release();
     memory.reset();
     volumes.clear();
     info = ArchiveInfo{};
@@ -80,7 +95,14 @@ struct Reader::Impl {
     file.Close();
     file.name = name;
     ArchiveHeader header;
-    ArchiveResult r = OpenArchive(file, header, ArchiveAccess::Read);
+    const bool rewrite = options.heldForRewrite && volume == 0;
+    // Held before (by a writer of the process): not this reader's to give up.
+    const bool heldBefore = rewrite && dos::HoldsFile(name.view());
+    ArchiveResult r = OpenArchive(file, header, rewrite ? ArchiveAccess::Write : ArchiveAccess::Read);
+    if (rewrite && !heldBefore) {
+      dos::FileId id;
+      if (dos::HoldsFile(name.view()) && dos::IdentifyFile(name.view(), id)) held = id;
+    }
     if (r != ArchiveResult::Ok) {
       file.Close();
       return impl::StatusOf(r);

@@ -45,6 +45,16 @@ struct ReadOptions {
   // first (Observer::NextVolume), up to the first one missing. Only for an
   // archive opened from a file.
   bool followVolumes = false;
+  // Open the archive file as one the program reads before it rewrites it
+  // (a Writer's Update of it follows, as the kelvo programs' extraction with
+  // /d rewrites the archive without the entries it restored): it must be a
+  // file the user may change (NotFound otherwise), and instead of a shared
+  // lock it is held as a writer holds it, so that no other run of kelvo
+  // reads or writes it meanwhile (InUse when one holds it now). A Writer of
+  // this process may begin its Update while the reader has it open, and
+  // then keeps it held when the reader closes; otherwise closing gives it
+  // up. Only the first archive of a set is held so; not for OpenMemory.
+  bool heldForRewrite = false;
 };
 
 // Where restored bytes go when a program takes them piece by piece.

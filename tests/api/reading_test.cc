@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <set>
 
+#include "kelvo/writer.hpp"
 #include "tests/api/api_fixture.h"
 #include "tests/archive/archive_builder.h"
 
@@ -506,6 +507,42 @@ TEST_F(Reading, AnOpenArchiveIsHeldAgainstWriters) {
   EXPECT_EQ(r.status, 196) << r.out;
   reader.Close();
   Kelvo({"a", "ARC", "S60.BIN"});
+}
+
+// An archive read before its rewrite is held as a writer holds it: no other
+// run reads it meanwhile, one the user may not change is not opened, and a
+// writer of the process may update it while the reader has it, keeping it
+// held once the reader closes; without a writer, closing gives it up.
+TEST_F(Reading, AnArchiveHeldForItsRewrite) {
+  Kelvo({"a", "ARC", "SHORT.TXT", "S60.BIN"});
+  const api::ReadOptions rewrite{.heldForRewrite = true};
+  auto listed = [&] {
+    return Run(e2e::RequireProgram("kelvo"), {.args = {"l", "ARC"}}).status;
+  };
+  Reader reader;
+  ASSERT_EQ(reader.Open(Path("ARC.KLV"), rewrite), Status::Ok);
+  EXPECT_EQ(listed(), 196) << "another run reads it meanwhile";
+  reader.Close();
+  EXPECT_EQ(listed(), 0) << "closing gives it up";
+
+  ASSERT_EQ(reader.Open(Path("ARC.KLV"), rewrite), Status::Ok);
+  std::vector<Entry> entries = EntriesOf(reader);
+  ASSERT_EQ(entries.size(), 2u);
+  {
+    api::Writer writer;
+    ASSERT_EQ(writer.Update(Path("ARC.KLV"), {.oldMustExist = true}), Status::Ok);
+    reader.Close();
+    EXPECT_EQ(listed(), 196) << "the writer holds it still";
+    Entry old;
+    ASSERT_EQ(writer.NextOld(old), Status::Ok);
+    ASSERT_EQ(writer.KeepOld(), Status::Ok);
+    ASSERT_EQ(writer.Commit(), Status::Ok);
+  }
+  EXPECT_EQ(listed(), 0);
+
+  Dir().SetMode("ARC.KLV", 0444);
+  EXPECT_EQ(reader.Open(Path("ARC.KLV"), rewrite), Status::NotFound);
+  EXPECT_EQ(reader.Open(Path("ARC.KLV")), Status::Ok) << "it can still be read";
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Putting a finished new archive in place during the run, for the commands
-// that must not leave that to the end of the run: extraction with /d over
-// several archives, the move command before it deletes files, and an add
-// run with volumes before it deletes what remains of the set it replaced.
+// that must not leave that to the end of the run: the move command before
+// it deletes files, and an add run with volumes before it deletes what
+// remains of the set it replaced.
 #pragma once
 #include "driver/exit_handler.h"
 #include "driver/run_context.h"

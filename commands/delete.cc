@@ -1,17 +1,12 @@
-// The d command: through the library's writer the archive is rewritten as
-// its new copy with every entry the patterns do not name copied unchanged,
-// and the new copy is put in place of the old one at the command's end; a
-// run that ends before leaves the old archive as it was and no new copy.
-// Extraction with /d removes the entries it restored through the archive
-// layer's rebuild below, which the end of its run settles.
+// The d command, and extraction with /d: through the library's writer the
+// archive is rewritten as its new copy with every entry that is not to go
+// copied unchanged, and the new copy is put in place of the old one at the
+// command's end; a run that ends before leaves the old archive as it was and
+// no new copy.
 #include <functional>
 
-#include "archive/archive_header.h"
-#include "archive/entry_header.h"
-#include "archive/entry_writer.h"
+#include "archive/new_copy_name.h"
 #include "archive/safe_name.h"
-#include "commands/archive_io.h"
-#include "commands/archive_open.h"
 #include "commands/commands.h"
 #include "commands/entry_display.h"
 #include "commands/library_results.h"
@@ -29,42 +24,6 @@
 namespace kelvo {
 namespace {
 
-// Rebuilds the archive without the entries for which `drop` holds (given the
-// entry and its place in the archive), as extraction with /d does; the end of
-// the run, or the walk before its next archive, settles the new copy.
-void Rebuild(RunContext& run, EntryDisplay& display,
-             const std::function<bool(const EntryHeader&, size_t)>& drop) {
-  // A command line without patterns gets "*.*" as its first pattern, so
-  // deleting needs at least one pattern, and the first may not be "*.*".
-  if (run.args.Get(3).view() == "*.*") return;
-  run.buildingArchive = true;
-  ArchiveHeader oldHeader, newHeader;
-  // The new copy takes the old archive's place, so the old one must be an
-  // archive the user may change.
-  OpenForCommand(run, run.archiveFile, oldHeader, ArchiveAccess::Write, display);
-  CreateForCommand(run, newHeader);
-  int32_t count = 0, kept = 0;
-  EntryHeader entry;
-  for (size_t place = 0; NextEntry(run.archiveFile.handle, entry); ++place) {
-    if (drop(entry, place)) {
-      dos::WriteOut(CommandsText.deleting);
-      dos::WriteOut(Printable(entry.name));
-      dos::WriteOut("\n");
-      Require(SkipEntryData(run.archiveFile.handle, entry));
-      ++count;
-    } else {
-      Require(CopyEntry(run.archiveFile.handle, run.tempArchiveFile.handle, entry,
-                        run.codecs.Encoder()));
-      ++kept;
-    }
-  }
-  dos::WriteOut(ShortString(CommandsText.deleted) + DecimalString(count) + CommandsText.filesWord);
-  dos::WriteOut("\n");
-  // Only when this command removed the last entries does the archive go
-  // with its empty copy; an archive that had none stays as it was.
-  run.deletedEveryEntry = count > 0 && kept == 0;
-}
-
 // The writer's word that the old archive is open: its title.
 class OpenedShown : public api::Observer {
  public:
@@ -78,13 +37,13 @@ class OpenedShown : public api::Observer {
   EntryDisplay& display_;
 };
 
-}  // namespace
-
-CommandResult DeleteEntries(RunContext& run) {
-  // A command line without patterns gets "*.*" as its first pattern, so
-  // deleting needs at least one pattern, and the first may not be "*.*".
-  if (run.args.Get(3).view() == "*.*") return CommandResult::Complete;
-  EntryDisplay display(run.options);
+// Rewrites the archive bound to run.archiveFile without the entries for
+// which `drop` holds (given the entry and its place in the archive, 0 for
+// the first), each named on a "Deleting" line, then the count line and what
+// became of the archive. lastWork: the commit ends the command's work, and
+// nothing may interrupt it, as nothing interrupts the end of a run.
+CommandResult Rewrite(RunContext& run, EntryDisplay& display,
+                      const std::function<bool(const api::Entry&, size_t)>& drop, bool lastWork) {
   OpenedShown shown(run, display);
   api::Writer writer;
   writer.SetObserver(&shown);
@@ -99,8 +58,8 @@ CommandResult DeleteEntries(RunContext& run) {
   int32_t count = 0;
   api::Entry entry;
   api::Status status;
-  while ((status = writer.NextOld(entry)) == api::Status::Ok) {
-    if (MatchesAny(run.args, ShortString(entry.name.bytes))) {
+  for (size_t place = 0; (status = writer.NextOld(entry)) == api::Status::Ok; ++place) {
+    if (drop(entry, place)) {
       dos::WriteOut(CommandsText.deleting);
       dos::WriteOut(Printable(entry.name.bytes));
       dos::WriteOut("\n");
@@ -112,9 +71,8 @@ CommandResult DeleteEntries(RunContext& run) {
   if (status != api::Status::End) Require(status);
   dos::WriteOut(ShortString(CommandsText.deleted) + DecimalString(count) + CommandsText.filesWord);
   dos::WriteOut("\n");
-  // Nothing may interrupt the commit, as nothing interrupts the end of a
-  // run: a break from now on is not reported.
-  dos::DisableBreak();
+  // From now on a break is not reported.
+  if (lastWork) dos::DisableBreak();
   api::CommitInfo done;
   Require(writer.Commit(&done));
   switch (done.fate) {
@@ -134,10 +92,33 @@ CommandResult DeleteEntries(RunContext& run) {
   return CommandResult::Complete;
 }
 
-void DeleteEntriesAt(RunContext& run, EntryDisplay& display, const std::vector<bool>& chosen) {
-  Rebuild(run, display, [&chosen](const EntryHeader&, size_t place) {
-    return place < chosen.size() && chosen[place];
-  });
+// A command line without patterns gets "*.*" as its first pattern, so
+// deleting needs at least one pattern, and the first may not be "*.*".
+bool DeletesNothing(const RunContext& run) { return run.args.Get(3).view() == "*.*"; }
+
+}  // namespace
+
+CommandResult DeleteEntries(RunContext& run) {
+  if (DeletesNothing(run)) return CommandResult::Complete;
+  EntryDisplay display(run.options);
+  return Rewrite(
+      run, display,
+      [&run](const api::Entry& entry, size_t) {
+        return MatchesAny(run.args, ShortString(entry.name.bytes));
+      },
+      true);
+}
+
+CommandResult DeleteEntriesAt(RunContext& run, EntryDisplay& display,
+                              const std::vector<bool>& chosen) {
+  if (DeletesNothing(run)) return CommandResult::Complete;
+  // The title of the archive opened for the rewrite is not shown for an
+  // archive that bears the name of its own new copy (which is then refused).
+  run.tempArchiveFile.name = NewCopyName(run.archiveFile.name);
+  return Rewrite(
+      run, display,
+      [&chosen](const api::Entry&, size_t place) { return place < chosen.size() && chosen[place]; },
+      false);
 }
 
 }  // namespace kelvo

@@ -14,7 +14,6 @@
 #include "commands/archive_io.h"
 #include "commands/archive_open.h"
 #include "commands/commands.h"
-#include "commands/commit.h"
 #include "commands/entry_display.h"
 #include "commands/entry_questions.h"
 #include "commands/library_results.h"
@@ -177,15 +176,18 @@ void ShowCount(bool testing, int32_t count) {
 }
 
 // The archive read through the library's reader on the run's thread (not
-// with /d, which moves entries out of the archive, nor for the add family's
-// test of its new archive).
+// for the add family's test of its new archive).
 CommandResult ExtractThroughReader(RunContext& run, EntryDisplay& display) {
   const bool testing = run.options.testMode;
+  const bool deleting = run.options.deleting && !testing;
   api::Reader reader;
   api::ReadOptions options;
   // The key of the run as it is now (a self-extracting archive met before
   // has turned it off; this one's entries are never unscrambled).
   options.key = run.garbleKey;
+  // Extracting with /d rewrites the archive afterwards: it is held from the
+  // start, and must be one the user may change.
+  options.heldForRewrite = deleting;
   Require(reader.OpenCp866(run.archiveFile.name.view(), options));
   ArchiveOpened(run, reader.Archive(), display);
   display.SetVerb(CommandsText.extractVerb[testing]);
@@ -193,18 +195,29 @@ CommandResult ExtractThroughReader(RunContext& run, EntryDisplay& display) {
   reader.SetObserver(&progress);
   int32_t count = 0;
   bool anyFailed = false;
+  std::vector<bool> restored;  // by place in the archive, for /d
   api::Entry entry;
   api::Status status;
   while ((status = reader.Next(entry)) == api::Status::Ok) {
     const ShortString name(entry.name.bytes);
     bool stillSafe = false;
-    if (!Chosen(run, name, entry.dosTime, nullptr, stillSafe)) continue;
-    anyFailed = Failed(RestoreEntry(run, reader, entry, name, display)) || anyFailed;
-    ++count;
+    const bool chosen = Chosen(run, name, entry.dosTime, nullptr, stillSafe);
+    const bool failed = chosen && Failed(RestoreEntry(run, reader, entry, name, display));
+    // Only an entry restored whole (its scratch file given its name) leaves
+    // the archive with /d; one that was skipped, refused or restored
+    // wrongly stays.
+    restored.push_back(chosen && !failed);
+    anyFailed = anyFailed || failed;
+    count += chosen ? 1 : 0;
   }
   if (status != api::Status::End) Require(status);
-  reader.Close();
   ShowCount(testing, count);
+  // The restored entries leave this archive now, before the next archive
+  // or volume is opened, so that every archive of the walk loses exactly the
+  // entries restored from it. The reader holds the archive until the
+  // rewrite has it.
+  if (deleting && DeleteEntriesAt(run, display, restored) == CommandResult::NotReplaced)
+    return CommandResult::NotReplaced;
   return anyFailed ? CommandResult::EntriesFailed : CommandResult::Complete;
 }
 
@@ -212,8 +225,7 @@ CommandResult ExtractThroughReader(RunContext& run, EntryDisplay& display) {
 
 CommandResult ExtractArchive(RunContext& run, BoundFile& archive, EntryDisplay& display) {
   const bool testing = run.options.testMode;
-  if (run.workThreads == 1 && &archive == &run.archiveFile && !(run.options.deleting && !testing))
-    return ExtractThroughReader(run, display);
+  if (run.workThreads == 1 && &archive == &run.archiveFile) return ExtractThroughReader(run, display);
   ArchiveHeader header;
   // Extracting with /d replaces the archive afterwards, and the add family
   // goes on writing the new archive it tests here; otherwise the archive is
@@ -265,9 +277,7 @@ CommandResult ExtractArchive(RunContext& run, BoundFile& archive, EntryDisplay& 
     // volume is opened, so that every archive of the walk loses exactly the
     // entries restored from it; entries that were skipped, refused or did not
     // restore intact stay in it.
-    run.tempArchiveFile.name = NewCopyName(archive.name);
-    DeleteEntriesAt(run, display, restored);
-    if (run.buildingArchive && CommitNewArchiveNow(run) == NewArchiveFate::KeptApart)
+    if (DeleteEntriesAt(run, display, restored) == CommandResult::NotReplaced)
       return CommandResult::NotReplaced;
   }
   return anyFailed ? CommandResult::EntriesFailed : CommandResult::Complete;

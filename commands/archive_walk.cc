@@ -8,6 +8,7 @@
 #include "commands/entry_display.h"
 #include "driver/prompt.h"
 #include "editions/commands_texts.h"
+#include "kelvo/reader.hpp"
 #include "lib/volume_names.h"
 #include "platform/dos.h"
 #include "platform/run_error.h"
@@ -17,10 +18,10 @@
 namespace kelvo {
 namespace {
 
-CommandResult Visit(RunContext& run, bool extract, EntryDisplay& display) {
+CommandResult Visit(RunContext& run, bool extract, EntryDisplay& display, api::Reader& reader) {
   CommandResult result = CommandResult::Complete;
   if (extract) {
-    result = ExtractArchive(run, run.archiveFile, display);
+    result = ExtractArchive(run, run.archiveFile, display, &reader);
   } else {
     ListArchive(run, display);
   }
@@ -43,6 +44,8 @@ void AskForNextVolume(RunContext& run) {
 
 CommandResult ForEachArchive(RunContext& run, bool extract) {
   EntryDisplay display(run.options);
+  // One reader for every archive of the walk (ExtractArchive).
+  api::Reader reader;
   // The names are collected before the first archive is worked on: extracting
   // with /d rewrites archives in the searched directory, and a rewritten
   // archive must not be found a second time.
@@ -63,7 +66,7 @@ CommandResult ForEachArchive(RunContext& run, bool extract) {
   CommandResult result = CommandResult::Complete;
   for (const ShortString& name : found) {
     run.archiveFile.name = name;
-    result = Worse(result, Visit(run, extract, display));
+    result = Worse(result, Visit(run, extract, display, reader));
   }
   if (run.volumeFree == NoVolumeSize) return result;
   for (int n = 1; n <= api::impl::LastVolumeNumber; ++n) {
@@ -74,7 +77,7 @@ CommandResult ForEachArchive(RunContext& run, bool extract) {
     run.archiveFile.name = run.archiveName;
     uint32_t fileTime = 0;
     if (!FileExists(run.archiveName, fileTime)) return result;
-    result = Worse(result, Visit(run, extract, display));
+    result = Worse(result, Visit(run, extract, display, reader));
   }
   return result;
 }

@@ -12,6 +12,7 @@ namespace kelvo {
 
 namespace api {
 struct Entry;
+class Reader;
 }
 class EntryDisplay;
 
@@ -30,8 +31,13 @@ void ListLine(const api::Entry& entry, bool showComment);
 
 // ---- Extract and test -------------------------------------------------------
 // Extracts or tests the selected entries of one archive; with /d (not
-// testing) the extracted entries are then deleted from it.
-CommandResult ExtractArchive(RunContext& run, BoundFile& archive, EntryDisplay& display);
+// testing) the extracted entries are then deleted from it. On the run's
+// thread alone run.archiveFile is read through `reader` (closed again at
+// the end), which the walk keeps for all its archives: what an entry leaves
+// in the reader's decoding buffers is there for the next archive's entries,
+// as it always was over the archives of one run.
+CommandResult ExtractArchive(RunContext& run, BoundFile& archive, EntryDisplay& display,
+                             api::Reader* reader = nullptr);
 
 // ---- Delete -----------------------------------------------------------------
 // Rewrites the archive named by run.archiveFile without the entries the

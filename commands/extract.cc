@@ -177,10 +177,15 @@ void ShowCount(bool testing, int32_t count) {
 
 // The archive read through the library's reader on the run's thread (not
 // for the add family's test of its new archive).
-CommandResult ExtractThroughReader(RunContext& run, EntryDisplay& display) {
+CommandResult ExtractThroughReader(RunContext& run, EntryDisplay& display, api::Reader& reader) {
   const bool testing = run.options.testMode;
   const bool deleting = run.options.deleting && !testing;
-  api::Reader reader;
+  // The archive is given up whatever ends the reading (the walk keeps the
+  // reader for its next archive).
+  struct Closing {
+    api::Reader& reader;
+    ~Closing() { reader.Close(); }
+  } closing{reader};
   api::ReadOptions options;
   // The key of the run as it is now (a self-extracting archive met before
   // has turned it off; this one's entries are never unscrambled).
@@ -223,9 +228,14 @@ CommandResult ExtractThroughReader(RunContext& run, EntryDisplay& display) {
 
 }  // namespace
 
-CommandResult ExtractArchive(RunContext& run, BoundFile& archive, EntryDisplay& display) {
+CommandResult ExtractArchive(RunContext& run, BoundFile& archive, EntryDisplay& display,
+                             api::Reader* reader) {
   const bool testing = run.options.testMode;
-  if (run.workThreads == 1 && &archive == &run.archiveFile) return ExtractThroughReader(run, display);
+  if (run.workThreads == 1 && &archive == &run.archiveFile) {
+    if (reader != nullptr) return ExtractThroughReader(run, display, *reader);
+    api::Reader own;
+    return ExtractThroughReader(run, display, own);
+  }
   ArchiveHeader header;
   // Extracting with /d replaces the archive afterwards, and the add family
   // goes on writing the new archive it tests here; otherwise the archive is

@@ -149,7 +149,12 @@ class KELVO_API Reader {
   // without its header being read again; any other is found again in its
   // volume (opened anew for one that is not open now) and its header read
   // there, which must still name it (InvalidArgument otherwise, as for an
-  // entry of another reader). The observer hears ReadingStarted, then
+  // entry of another reader). What an entry leaves in the reader's decoding
+  // buffers stays there for the next entry it tests or restores, also after
+  // it has opened another archive: only an entry whose data reaches back
+  // before its own start sees it (no kelvo program writes one), and it then
+  // comes out as the kelvo programs restore it from the archives of one run
+  // taken in turn. The observer hears ReadingStarted, then
   // WorkBeganAt with the moment the call began, then the progress and
   // EntryRead.
   EntryResult Test(const Entry& entry);

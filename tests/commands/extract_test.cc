@@ -11,8 +11,11 @@
 #include <cstdio>
 #include <map>
 
+#include "densed/bit_stream.h"
+#include "densed/densed.h"
 #include "tests/archive/archive_builder.h"
 #include "tests/case_names.h"
+#include "tests/densed/grouped_match.h"
 #include "tests/commands/command_test.h"
 
 namespace kelvo::commands_test {
@@ -392,6 +395,66 @@ TEST_F(ExtractTest, ABadCodeLengthCodeEndsTheRunAtItsEntry) {
       EXPECT_FALSE(Dir().Exists("BAD.BIN"));
       EXPECT_TRUE(NoScratchFiles());
     }
+  }
+}
+
+// An archive no archiver of ours writes: the last entry of a volume leaves
+// a whole block in the decoder's buffers, and the first entry of the next
+// volume holds a match that reaches back into it. The volumes of one run
+// are restored with the buffers as the volume before left them, on one
+// thread and on several alike: the check value agrees.
+TEST_F(ExtractTest, AnEntryReachingIntoTheVolumeBeforeIsRestoredFromItsBytes) {
+  testing::Bytes block(BlockSize);
+  for (size_t i = 0; i < block.size(); ++i) block[i] = uint8_t((i * 7 + i / 253) % 251);
+  // A Densed entry of one StoredBlock holding `bytes`, then, with `reach`,
+  // a GroupedBlock of one match of 3 bytes reaching `reach` bytes back.
+  auto densed = [](const std::string& name, const testing::Bytes& bytes, unsigned reach,
+                   const testing::Bytes& contents) {
+    std::string data;
+    const unsigned word = unsigned(bytes.size() + 2);
+    data += char(word & 0xFF);
+    data += char(word >> 8);
+    data += std::string(2, '\0');
+    data.append(bytes.begin(), bytes.end());
+    if (reach != 0) {
+      uint8_t code[64] = {};
+      BitWriter out(code);
+      test::PutGroupedMatch(
+          [&](unsigned value, unsigned n) {
+            out.Put(value, n);
+            out.Flush();
+          },
+          29, reach - 24577, 13);
+      const size_t size = out.Finish();
+      data += char(size & 0xFF);
+      data += char(size >> 8);
+      data.append(reinterpret_cast<const char*>(code), size);
+    }
+    TestEntry e;
+    e.name = name;
+    e.method = 2;
+    e.data = data;
+    e.originalSize = int64_t(contents.size());
+    e.checkValue = uint16_t(0x4038 + testing::ReferenceBlockCheck(contents.data(), bytes.size()) +
+                            testing::ReferenceBlockCheck(contents.data() + bytes.size(),
+                                                         contents.size() - bytes.size()));
+    return e;
+  };
+  const testing::Bytes shortBlock(100, 0x41);
+  testing::Bytes reached = shortBlock;
+  reached.insert(reached.end(), block.begin() + 200, block.begin() + 203);
+  const std::string set[] = {ArchiveBytes({densed("FULL.BIN", block, 0, block)}),
+                             ArchiveBytes({densed("REACH.BIN", shortBlock, BlockSize - 200,
+                                                  reached)})};
+  for (const char* threads : {"1", "3"}) {
+    SCOPED_TRACE(std::string("on ") + threads);
+    Dir().WriteFile("SET.KLV", set[0]);
+    Dir().WriteFile("SET.01A", set[1]);
+    RunResult r = Checked(Run(e2e::RequireProgram("kelvo"),
+                              {.args = {"x", "/y", "/v1", "SET"},
+                               .env = {std::string("KELVO_THREADS=") + threads}}));
+    EXPECT_THAT(r.out, HasSubstr(": REACH.BIN     CRC OK."));
+    EXPECT_EQ(Dir().ReadFile("REACH.BIN"), std::string(reached.begin(), reached.end()));
   }
 }
 

@@ -180,11 +180,15 @@ void ShowCount(bool testing, int32_t count) {
 CommandResult ExtractThroughReader(RunContext& run, EntryDisplay& display, api::Reader& reader) {
   const bool testing = run.options.testMode;
   const bool deleting = run.options.deleting && !testing;
-  // The archive is given up whatever ends the reading (the walk keeps the
-  // reader for its next archive).
+  // The archive is given up whatever ends the reading, and the reader
+  // forgets this command's observer (the walk keeps it for its next
+  // archive).
   struct Closing {
     api::Reader& reader;
-    ~Closing() { reader.Close(); }
+    ~Closing() {
+      reader.SetObserver(nullptr);
+      reader.Close();
+    }
   } closing{reader};
   api::ReadOptions options;
   // The key of the run as it is now (a self-extracting archive met before

@@ -255,7 +255,7 @@ TEST(MatchFinder, BlockHashesAreThoseOfEveryPosition) {
     w.Put(bytes);
     FindMatchesBinary(w.bytes.data(), uint16_t(n), *w.model);
     for (unsigned k = 0; k <= n; ++k)
-      ASSERT_EQ(w.model->positionHashes[k], MatchHash(w.block() + k)) << k;
+      ASSERT_EQ(w.model->positionHashes[k], ChainKey(w.block() + k)) << k;
   }
 }
 
@@ -324,14 +324,14 @@ TEST(MatchFinder, SlideLowersOrClearsPositions) {
   InitModel(*model);
   model->hashHeads[5] = 40000;
   model->hashHeads[6] = 100;
-  model->hashHeads[17599] = 32752;
+  model->hashHeads[ChainKeyCount - 1] = 32752;
   // The link of slot 0 and the last step kept for slot 32751.
   model->chainSteps[0] = 65503;
   model->chainSteps[8 * 32751 + 7] = 32751;
   SlideModel(*model);
   EXPECT_EQ(model->hashHeads[5], 40000 - 32752);
   EXPECT_EQ(model->hashHeads[6], 0);
-  EXPECT_EQ(model->hashHeads[17599], 0);
+  EXPECT_EQ(model->hashHeads[ChainKeyCount - 1], 0);
   EXPECT_EQ(model->chainSteps[0], 32751);
   EXPECT_EQ(model->chainSteps[8 * 32751 + 7], 0);
 }

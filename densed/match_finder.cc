@@ -94,23 +94,23 @@ inline uint64_t ZeroBytes(uint64_t x) {
   return ~(((x & Low7) + Low7) | x | Low7);
 }
 
-// Lists the run ends from m.runEndsFrom up to end (exclusive), with the
-// lengths of their runs, for the parse to chain as it reaches them. A run
-// end e is a byte that differs from the three equal bytes before it. Reads
-// up to eight bytes past end.
-// Lists the run end x with the length of its run.
-inline void ListRunEnd(MatchModel& m, const uint8_t* work, uint32_t x) {
+// The length of the run that ends at the run end x (at most 0xFFFF).
+inline uint16_t RunLengthBefore(const uint8_t* work, uint32_t x) {
   const uint8_t z = work[x - 1];
   const uint64_t pattern = 0x0101010101010101ull * z;
   uint32_t from = x - 3;
   while (from >= 8 && Load64(work + from - 8) == pattern) from -= 8;
   while (from > 0 && work[from - 1] == z) --from;
   const uint32_t length = x - from;
-  m.pendingRunEnds[m.pendingCount] = uint16_t(x);
-  m.pendingRunLengths[m.pendingCount] = uint16_t(length > 0xFFFF ? 0xFFFF : length);
-  ++m.pendingCount;
+  return uint16_t(length > 0xFFFF ? 0xFFFF : length);
 }
 
+// Lists the run end x.
+inline void ListRunEnd(MatchModel& m, uint32_t x) { m.pendingRunEnds[m.pendingCount++] = uint16_t(x); }
+
+// Lists the run ends from m.runEndsFrom up to end (exclusive), for the
+// parse to chain as it reaches them. A run end e is a byte that differs
+// from the three equal bytes before it. Reads up to eight bytes past end.
 void ScanRunEnds(MatchModel& m, const uint8_t* work, uint32_t end) {
   m.pendingCount = 0;
   m.pendingNext = 0;
@@ -127,7 +127,7 @@ void ScanRunEnds(MatchModel& m, const uint8_t* work, uint32_t end) {
     uint32_t ends = ~(all >> 2) & (all >> 1) & all & 0xFFFF;
     before = same >> 14;
     while (ends != 0) {
-      ListRunEnd(m, work, e + uint32_t(__builtin_ctz(ends)));
+      ListRunEnd(m, e + uint32_t(__builtin_ctz(ends)));
       ends &= ends - 1;
     }
   }
@@ -142,7 +142,7 @@ void ScanRunEnds(MatchModel& m, const uint8_t* work, uint32_t end) {
     uint64_t ends = ~same0 & same1 & same2 & High;
     if (end - e < 8) ends &= (uint64_t(1) << (8 * (end - e))) - 1;
     while (ends != 0) {
-      ListRunEnd(m, work, e + (uint32_t(__builtin_ctzll(ends)) >> 3));
+      ListRunEnd(m, e + (uint32_t(__builtin_ctzll(ends)) >> 3));
       ends &= ends - 1;
     }
   }
@@ -182,7 +182,7 @@ inline void AddRunEnds(MatchModel& m, const uint8_t* work, uint32_t upTo) {
     const uint32_t key = RunEndKey(work[e - 1], work[e]);
     const uint32_t slot = SlotOf(e);
     m.runEndLinks[slot] = m.runEndHeads[key];
-    m.runEndLengths[slot] = m.pendingRunLengths[m.pendingNext];
+    m.runEndLengths[slot] = RunLengthBefore(work, e);
     m.runEndHeads[key] = uint16_t(e);
     ++m.pendingNext;
   }

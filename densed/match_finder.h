@@ -67,10 +67,10 @@ struct MatchModel {
   uint16_t runEndHeads[HashSize];
   uint16_t runEndLinks[BlockSize];
   uint16_t runEndLengths[BlockSize];
-  // This block's run ends, in order, with their lengths: each joins its
-  // chain once the parse has reached it.
-  uint16_t pendingRunEnds[BlockSize];
-  uint16_t pendingRunLengths[BlockSize];
+  // This block's run ends, in order: each joins its chain, with its run's
+  // length, once the parse has reached it. (Two run ends lie at least three
+  // positions apart, each after three equal bytes.)
+  uint16_t pendingRunEnds[(WorkBufferSize + 2) / 3];
   uint32_t pendingCount;
   uint32_t pendingNext;
   // Where the next block's scan for run ends starts (the run ends below it

@@ -242,8 +242,8 @@ TEST(MatchFinder, HashOfAbc) {
   EXPECT_EQ(MatchHash((const uint8_t*)"abc"), 0x192Bu);
 }
 
-// The hashes the parse makes for a whole block at once (eight at a time
-// where the host allows) are those of MatchHash at every position, up to the
+// The chain keys the parse makes for a whole block at once (eight at a time
+// where the host allows) are those of ChainKey at every position, up to the
 // one after the last, for blocks of every length about a multiple of eight
 // and bytes whose adds carry out of the low eight bits.
 TEST(MatchFinder, BlockHashesAreThoseOfEveryPosition) {

@@ -8,8 +8,17 @@
 // and the chain through a run of one byte value is taken a stretch at a time.
 // A search that starts in a run walks only until it has a candidate as long
 // as the run: the candidates that are longer than the run come from the
-// index of run ends, and the last candidate of the walk from the chain's
-// floor head.
+// index of run ends.
+//
+// The chains are kept per chain key, finer than the hash: a search walks
+// only the positions of its key, which are the positions of its hash that
+// can match, save two. A walk of the hash's chain would examine every one
+// of them, from the newest down to the first at or below the floor, and keep
+// the newest of the longest: so the result is the same when the key's walk
+// stops above the floor, the walk's last candidate comes from the chain's
+// floor head, and the last two positions of the history (chained under
+// bytes they no longer hold) are examined on their own, the newer winning
+// between two as long.
 #include "densed/match_finder.h"
 
 #include <algorithm>
@@ -50,8 +59,8 @@ inline ChainSteps StepsOf(const MatchModel& m, uint32_t slot) {
 // within BlockSize of the search position, so the block position that would
 // reuse c's slot (c + BlockSize) has not been inserted yet.
 inline void Insert(MatchModel& m, const uint8_t* work, uint32_t p) {
-  uint32_t h = m.positionHashes[p - BlockSize];
-  uint32_t c = m.hashHeads[h];
+  const uint32_t key = m.positionHashes[p - BlockSize];
+  uint32_t c = m.hashHeads[key];
   const ChainSteps from = StepsOf(m, SlotOf(c));
   const uint64_t near = (from.near << 16) | c;
   const uint64_t far = (from.far << 16) | (from.near >> 48);
@@ -65,8 +74,8 @@ inline void Insert(MatchModel& m, const uint8_t* work, uint32_t p) {
     if (stretch > 0xFFFF) stretch = 0xFFFF;
   }
   m.runLinks[p - BlockSize] = uint16_t(stretch);
-  m.hashHeads[h] = uint16_t(p);
-  m.blockHashes[p - BlockSize] = uint16_t(h);
+  m.hashHeads[key] = uint16_t(p);
+  m.blockHashes[p - BlockSize] = uint16_t(key >> 2);
 }
 
 // The hash of the chain position q is in, or NoPosition.
@@ -85,23 +94,23 @@ inline uint64_t ZeroBytes(uint64_t x) {
   return ~(((x & Low7) + Low7) | x | Low7);
 }
 
-// Lists the run ends from m.runEndsFrom up to end (exclusive), with the
-// lengths of their runs, for the parse to chain as it reaches them. A run
-// end e is a byte that differs from the three equal bytes before it. Reads
-// up to eight bytes past end.
-// Lists the run end x with the length of its run.
-inline void ListRunEnd(MatchModel& m, const uint8_t* work, uint32_t x) {
+// The length of the run that ends at the run end x (at most 0xFFFF).
+inline uint16_t RunLengthBefore(const uint8_t* work, uint32_t x) {
   const uint8_t z = work[x - 1];
   const uint64_t pattern = 0x0101010101010101ull * z;
   uint32_t from = x - 3;
   while (from >= 8 && Load64(work + from - 8) == pattern) from -= 8;
   while (from > 0 && work[from - 1] == z) --from;
   const uint32_t length = x - from;
-  m.pendingRunEnds[m.pendingCount] = uint16_t(x);
-  m.pendingRunLengths[m.pendingCount] = uint16_t(length > 0xFFFF ? 0xFFFF : length);
-  ++m.pendingCount;
+  return uint16_t(length > 0xFFFF ? 0xFFFF : length);
 }
 
+// Lists the run end x.
+inline void ListRunEnd(MatchModel& m, uint32_t x) { m.pendingRunEnds[m.pendingCount++] = uint16_t(x); }
+
+// Lists the run ends from m.runEndsFrom up to end (exclusive), for the
+// parse to chain as it reaches them. A run end e is a byte that differs
+// from the three equal bytes before it. Reads up to eight bytes past end.
 void ScanRunEnds(MatchModel& m, const uint8_t* work, uint32_t end) {
   m.pendingCount = 0;
   m.pendingNext = 0;
@@ -118,7 +127,7 @@ void ScanRunEnds(MatchModel& m, const uint8_t* work, uint32_t end) {
     uint32_t ends = ~(all >> 2) & (all >> 1) & all & 0xFFFF;
     before = same >> 14;
     while (ends != 0) {
-      ListRunEnd(m, work, e + uint32_t(__builtin_ctz(ends)));
+      ListRunEnd(m, e + uint32_t(__builtin_ctz(ends)));
       ends &= ends - 1;
     }
   }
@@ -133,13 +142,13 @@ void ScanRunEnds(MatchModel& m, const uint8_t* work, uint32_t end) {
     uint64_t ends = ~same0 & same1 & same2 & High;
     if (end - e < 8) ends &= (uint64_t(1) << (8 * (end - e))) - 1;
     while (ends != 0) {
-      ListRunEnd(m, work, e + (uint32_t(__builtin_ctzll(ends)) >> 3));
+      ListRunEnd(m, e + (uint32_t(__builtin_ctzll(ends)) >> 3));
       ends &= ends - 1;
     }
   }
 }
 
-// The hashes of the n positions of the block and of the one after it.
+// The chain keys of the n positions of the block and of the one after it.
 void HashPositions(MatchModel& m, const uint8_t* work, uint32_t n) {
   const uint8_t* q = work + BlockSize;
   uint16_t* out = m.positionHashes;
@@ -158,10 +167,12 @@ void HashPositions(MatchModel& m, const uint8_t* work, uint32_t n) {
     t = _mm_or_si128(_mm_and_si128(t, high), _mm_and_si128(_mm_add_epi16(t, b1), low));
     t = _mm_slli_epi16(t, 2);
     t = _mm_or_si128(_mm_and_si128(t, high), _mm_and_si128(_mm_add_epi16(t, b2), low));
+    const __m128i product = _mm_mullo_epi16(_mm_or_si128(b0, _mm_slli_epi16(b1, 8)), _mm_set1_epi16(0x6A5D));
+    t = _mm_or_si128(_mm_slli_epi16(t, 2), _mm_srli_epi16(product, 14));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), t);
   }
 #endif
-  for (; k <= n; ++k) out[k] = uint16_t(MatchHash(q + k));
+  for (; k <= n; ++k) out[k] = uint16_t(ChainKey(q + k));
 }
 
 // Chains the listed run ends up to upTo.
@@ -171,7 +182,7 @@ inline void AddRunEnds(MatchModel& m, const uint8_t* work, uint32_t upTo) {
     const uint32_t key = RunEndKey(work[e - 1], work[e]);
     const uint32_t slot = SlotOf(e);
     m.runEndLinks[slot] = m.runEndHeads[key];
-    m.runEndLengths[slot] = m.pendingRunLengths[m.pendingNext];
+    m.runEndLengths[slot] = RunLengthBefore(work, e);
     m.runEndHeads[key] = uint16_t(e);
     ++m.pendingNext;
   }
@@ -243,6 +254,7 @@ __attribute__((always_inline)) inline uint32_t Search(MatchModel& m, const uint8
   if (cap <= best) return best;  // nothing can be longer: the walk finds nothing
   const uint8_t* here = work + p;
   const uint32_t floor = p - BlockSize;
+  const uint32_t h = m.positionHashes[p - BlockSize] >> 2;
 
   // Filter: the bytes from offset `offset` up to offset best must all agree
   // for a candidate to be longer than best.
@@ -268,98 +280,6 @@ __attribute__((always_inline)) inline uint32_t Search(MatchModel& m, const uint8
     filterAtBest();
     return false;
   };
-
-  // p starts a run of z of length run (counted up to the cap).
-  const uint8_t z = here[0];
-  const bool inRun = here[1] == z && here[2] == z;
-  const uint32_t run = inRun ? RunLength(here, z, cap) : 0;
-  constexpr uint32_t MinStretch = 1;
-
-  uint32_t cur = p;
-  if (!inRun) {
-    // The plain walk, eight steps per turn: the eight are read at once, and
-    // each is used only when the walk would go on past the one before.
-    const uint8_t* const w = work;
-    auto examine = [&](uint32_t c) {
-      if ((Load64(w + c + offset) & mask) == want) {
-        uint32_t len = MatchLength(w + c, here, cap);
-        if (len > best && take(len, c)) return true;
-      }
-      return false;
-    };
-    while (cur > floor) {
-      const ChainSteps steps = StepsOf(m, SlotOf(cur));
-      // The next turn's steps, before this turn's tests decide anything.
-      __builtin_prefetch(m.chainSteps + 8 * size_t(SlotOf(uint32_t(steps.far >> 48))));
-      uint32_t c = uint32_t(steps.near & 0xFFFF);
-      if (examine(c) || c <= floor) break;
-      c = uint32_t(steps.near >> 16) & 0xFFFF;
-      if (examine(c) || c <= floor) break;
-      c = uint32_t(steps.near >> 32) & 0xFFFF;
-      if (examine(c) || c <= floor) break;
-      c = uint32_t(steps.near >> 48);
-      if (examine(c) || c <= floor) break;
-      c = uint32_t(steps.far & 0xFFFF);
-      if (examine(c) || c <= floor) break;
-      c = uint32_t(steps.far >> 16) & 0xFFFF;
-      if (examine(c) || c <= floor) break;
-      c = uint32_t(steps.far >> 32) & 0xFFFF;
-      if (examine(c) || c <= floor) break;
-      c = uint32_t(steps.far >> 48);
-      if (examine(c)) break;
-      cur = c;
-    }
-    return best;
-  }
-  // Takes the stretch that starts at c when there is one (cur moves to its
-  // end); true when that ends the walk.
-  auto isStretch = [&](uint32_t c) {
-    return c > floor + MinStretch && work[c] == z && m.runLinks[SlotOf(c)] != 0;
-  };
-  auto takeStretch = [&](uint32_t c) {
-    const uint8_t* there = work + c;
-    // The stretch c, c - 1, ..., c - k: each linked to the next, each a z,
-    // and each examined by the walk (c - j >= floor). Its length was
-    // counted when c was inserted; the links and bytes it rests on are
-    // still those of that moment wherever the walk can reach.
-    const uint32_t most = c - floor;
-    const uint32_t counted = m.runLinks[SlotOf(c)];
-    const uint32_t k = counted < most ? counted : most;
-    // Candidate c - j starts a run of r0 + j bytes z (r0 counted up to
-    // run + 1: beyond that only "longer than run" matters).
-    const uint32_t r0 = RunLength(there, z, run + 1);
-    bool stop = false;
-    if (run == cap) {
-      // Lengths r0 + j up to the cap: the first to reach it ends the walk.
-      uint32_t first = r0 >= cap ? 0 : cap - r0;
-      if (first <= k) {
-        stop = take(cap, c - first);
-      } else if (r0 + k > best) {
-        stop = take(r0 + k, c - k);
-      }
-    } else if (r0 > run) {
-      // Every candidate agrees for exactly run bytes: the newest counts.
-      if (run > best) stop = take(run, c);
-    } else {
-      // Lengths r0 + j rise to run at j = run - r0, where the bytes after
-      // the runs decide; after it every length is run again.
-      uint32_t at = run - r0;
-      if (at <= k) {
-        // Both start with exactly run bytes z (run < cap here): the
-        // comparison starts after them, and only for a candidate that
-        // passes the test at the best length.
-        const uint8_t* cand = work + c - at;
-        if ((Load64(cand + offset) & mask) == want) {
-          uint32_t len = run + MatchLength(cand + run, here + run, cap - run);
-          if (len > best) stop = take(len, c - at);
-        }
-      } else if (r0 + k > best) {
-        stop = take(r0 + k, c - k);
-      }
-    }
-    cur = c - k;
-    return stop;
-  };
   auto examine = [&](uint32_t c) {
     if ((Load64(work + c + offset) & mask) == want) {
       uint32_t len = MatchLength(work + c, here, cap);
@@ -367,73 +287,185 @@ __attribute__((always_inline)) inline uint32_t Search(MatchModel& m, const uint8
     }
     return false;
   };
-  // As the plain walk, two links per turn, with stretches taken whole, up
-  // to the first candidate as long as the run.
-  // (A search that only needs candidates longer than the run has all of
-  // them below, without the walk.)
-  bool walkedAll = best < run;
-  while (walkedAll && cur > floor) {
-    const uint64_t steps = StepsOf(m, SlotOf(cur)).near;
-    const uint32_t c1 = uint32_t(steps & 0xFFFF);
-    const uint32_t c2 = uint32_t(steps >> 16) & 0xFFFF;
-    if (isStretch(c1)) {
-      if (takeStretch(c1)) return best;
-      if (best >= run) {
-        walkedAll = cur <= floor;
-        break;
-      }
-      continue;
-    }
-    if (examine(c1)) return best;
-    if (c1 <= floor) break;
-    if (best >= run) {
-      walkedAll = false;
-      break;
-    }
-    if (isStretch(c2)) {
-      if (takeStretch(c2)) return best;
-      if (best >= run) {
-        walkedAll = cur <= floor;
-        break;
-      }
-      continue;
-    }
-    if (examine(c2)) return best;
-    if (best >= run) {
-      walkedAll = c2 <= floor;
-      break;
-    }
-    cur = c2;
-  }
-  // Nothing as long as the run: the walk went to its end. A run that
-  // reaches the cap leaves nothing longer to find.
-  if (best < run || run >= cap) return best;
 
-  // A candidate longer than the run starts exactly run bytes z before the
-  // end of a run of z at least run long, and the end is the byte after p's
-  // run: the run ends chained under (z, that byte), newest first, whose
-  // candidate the walk examines (in p's chain, above the floor).
-  AddRunEnds(m, work, p);
-  const uint8_t y = here[run];
-  const uint32_t h = m.positionHashes[p - BlockSize];
-  for (uint32_t e = m.runEndHeads[RunEndKey(z, y)]; e != NoPosition && e > floor + run;) {
-    const uint32_t slot = SlotOf(e);
-    const uint32_t next = m.runEndLinks[slot];
-    const uint32_t q = e - run;
-    // (The test at the best length first, as in the walk; it holds the
-    // bytes of the run and the byte after it once the best is past them.)
-    if (m.runEndLengths[slot] >= run && (Load64(work + q + offset) & mask) == want &&
-        work[e] == y && work[e - 1] == z) {
-      if (ChainOf(m, q) == h) {
-        const uint32_t len = run + MatchLength(work + e, here + run, cap - run);
-        // (One as long as the best cannot be newer: the walk met it first.)
-        if (len > best && take(len, q)) return best;
+  // The walk of the key's chain down to the floor, then the hash chain's
+  // last candidate; it stops early once the cap is reached.
+  auto walk = [&]() __attribute__((always_inline)) {
+    // p starts a run of z of length run (counted up to the cap).
+    const uint8_t z = here[0];
+    const bool inRun = here[1] == z && here[2] == z;
+    const uint32_t run = inRun ? RunLength(here, z, cap) : 0;
+    constexpr uint32_t MinStretch = 1;
+
+    uint32_t cur = p;
+    if (!inRun) {
+      // The plain walk, eight steps per turn: the eight are read at once,
+      // and each is used only when the walk would go on past the one before.
+      // The key chain's first position at or below the floor (its newest
+      // there) ends the walk.
+      uint32_t c;
+      for (;;) {
+        const ChainSteps steps = StepsOf(m, SlotOf(cur));
+        // The next turn's steps, before this turn's tests decide anything.
+        __builtin_prefetch(m.chainSteps + 8 * size_t(SlotOf(uint32_t(steps.far >> 48))));
+        c = uint32_t(steps.near & 0xFFFF);
+        if (c <= floor) break;
+        if (examine(c)) return;
+        c = uint32_t(steps.near >> 16) & 0xFFFF;
+        if (c <= floor) break;
+        if (examine(c)) return;
+        c = uint32_t(steps.near >> 32) & 0xFFFF;
+        if (c <= floor) break;
+        if (examine(c)) return;
+        c = uint32_t(steps.near >> 48);
+        if (c <= floor) break;
+        if (examine(c)) return;
+        c = uint32_t(steps.far & 0xFFFF);
+        if (c <= floor) break;
+        if (examine(c)) return;
+        c = uint32_t(steps.far >> 16) & 0xFFFF;
+        if (c <= floor) break;
+        if (examine(c)) return;
+        c = uint32_t(steps.far >> 32) & 0xFFFF;
+        if (c <= floor) break;
+        if (examine(c)) return;
+        c = uint32_t(steps.far >> 48);
+        if (c <= floor) break;
+        if (examine(c)) return;
+        cur = c;
+      }
+      // The hash chain's last candidate f is c itself or newer (or both are
+      // 0, where a chain runs out). A newer one is of another key: other
+      // bytes than p's, too short to count (the last two history positions,
+      // which may hold other bytes than they were chained with, lie above
+      // the floor of every search: one that can find a match starts at least
+      // three bytes before the block's end). So c is examined, and taken
+      // only when it is f, which is looked up only then.
+      if ((Load64(work + c + offset) & mask) == want) {
+        const uint32_t len = MatchLength(work + c, here, cap);
+        if (len > best && FloorHead(m, floor, h) == c) take(len, c);
+      }
+      return;
+    }
+    // Takes the stretch that starts at c when there is one (cur moves to its
+    // end); true when that ends the walk.
+    auto isStretch = [&](uint32_t c) {
+      return c > floor + MinStretch && work[c] == z && m.runLinks[SlotOf(c)] != 0;
+    };
+    auto takeStretch = [&](uint32_t c) {
+      const uint8_t* there = work + c;
+      // The stretch c, c - 1, ..., c - k: each linked to the next, each a z,
+      // and each examined by the walk (c - j >= floor; the floor itself, if
+      // it is one, is the hash chain's last candidate as well). Its length
+      // was counted when c was inserted; the links and bytes it rests on are
+      // still those of that moment wherever the walk can reach.
+      const uint32_t most = c - floor;
+      const uint32_t counted = m.runLinks[SlotOf(c)];
+      const uint32_t k = counted < most ? counted : most;
+      // Candidate c - j starts a run of r0 + j bytes z (r0 counted up to
+      // run + 1: beyond that only "longer than run" matters).
+      const uint32_t r0 = RunLength(there, z, run + 1);
+      bool stop = false;
+      if (run == cap) {
+        // Lengths r0 + j up to the cap: the first to reach it ends the walk.
+        uint32_t first = r0 >= cap ? 0 : cap - r0;
+        if (first <= k) {
+          stop = take(cap, c - first);
+        } else if (r0 + k > best) {
+          stop = take(r0 + k, c - k);
+        }
+      } else if (r0 > run) {
+        // Every candidate agrees for exactly run bytes: the newest counts.
+        if (run > best) stop = take(run, c);
+      } else {
+        // Lengths r0 + j rise to run at j = run - r0, where the bytes after
+        // the runs decide; after it every length is run again.
+        uint32_t at = run - r0;
+        if (at <= k) {
+          // Both start with exactly run bytes z (run < cap here): the
+          // comparison starts after them, and only for a candidate that
+          // passes the test at the best length.
+          const uint8_t* cand = work + c - at;
+          if ((Load64(cand + offset) & mask) == want) {
+            uint32_t len = run + MatchLength(cand + run, here + run, cap - run);
+            if (len > best) stop = take(len, c - at);
+          }
+        } else if (r0 + k > best) {
+          stop = take(r0 + k, c - k);
+        }
+      }
+      cur = c - k;
+      return stop;
+    };
+    // As the plain walk, two links per turn, with stretches taken whole, up
+    // to the first candidate as long as the run.
+    // (A search that only needs candidates longer than the run has all of
+    // them below, without the walk.)
+    while (best < run && cur > floor) {
+      const uint64_t steps = StepsOf(m, SlotOf(cur)).near;
+      const uint32_t c1 = uint32_t(steps & 0xFFFF);
+      const uint32_t c2 = uint32_t(steps >> 16) & 0xFFFF;
+      if (isStretch(c1)) {
+        if (takeStretch(c1)) return;
+        continue;
+      }
+      if (c1 <= floor) break;
+      if (examine(c1)) return;
+      if (best >= run) break;
+      if (isStretch(c2)) {
+        if (takeStretch(c2)) return;
+        continue;
+      }
+      if (c2 <= floor) break;
+      if (examine(c2)) return;
+      cur = c2;
+    }
+    // A candidate longer than the run starts exactly run bytes z before the
+    // end of a run of z at least run long, and the end is the byte after p's
+    // run: the run ends chained under (z, that byte), newest first, whose
+    // candidate the walk examines (in p's chain, above the floor). Where
+    // nothing is as long as the run, the walk went to its end; and a run
+    // that reaches the cap leaves nothing longer to find.
+    if (best >= run && run < cap) {
+      AddRunEnds(m, work, p);
+      const uint8_t y = here[run];
+      for (uint32_t e = m.runEndHeads[RunEndKey(z, y)]; e != NoPosition && e > floor + run;) {
+        const uint32_t slot = SlotOf(e);
+        const uint32_t next = m.runEndLinks[slot];
+        const uint32_t q = e - run;
+        // (The test at the best length first, as in the walk; it holds the
+        // bytes of the run and the byte after it once the best is past them.)
+        if (m.runEndLengths[slot] >= run && (Load64(work + q + offset) & mask) == want &&
+            work[e] == y && work[e - 1] == z) {
+          if (ChainOf(m, q) == h) {
+            const uint32_t len = run + MatchLength(work + e, here + run, cap - run);
+            // (One as long as the best cannot be newer: the walk met it
+            // first, unless it is one of the two examined on their own.)
+            if (len > best && take(len, q)) return;
+          }
+        }
+        e = next;
       }
     }
-    e = next;
+    // And the walk's last candidate.
+    examine(FloorHead(m, floor, h));
+  };
+  walk();
+
+  // The last two history positions, where the hash's walk would meet them:
+  // in p's hash chain (they are above the floor). Not all in p's key chain,
+  // they are examined apart, against a best that may be older and as long.
+  if (__builtin_expect(m.edgeHashes[0] == h || m.edgeHashes[1] == h, 0)) {
+    for (uint32_t i = 0; i < 2; ++i) {
+      const uint32_t x = BlockSize - 2 + i;
+      if (m.edgeHashes[i] != h) continue;
+      const uint32_t len = MatchLength(work + x, here, cap);
+      if (len > best || (len == best && best > shortest && x > bestPos)) {
+        best = len;
+        bestPos = x;
+      }
+    }
   }
-  // And the walk's last candidate, where the walk above stopped short of it.
-  if (!walkedAll) examine(FloorHead(m, floor, h));
   return best;
 }
 
@@ -478,6 +510,8 @@ void FindMatches(const uint8_t* work, uint16_t n, MatchModel& m, uint32_t tail =
   const uint32_t end = BlockSize + uint32_t(n);
   std::memset(m.floorHeads, 0, sizeof m.floorHeads);
   m.floorDone = 0;
+  m.edgeHashes[0] = m.historyHashes[BlockSize - 2];
+  m.edgeHashes[1] = m.historyHashes[BlockSize - 1];
   ScanRunEnds(m, work, end);
   HashPositions(m, work, n);
   uint32_t p = BlockSize;

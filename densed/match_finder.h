@@ -9,12 +9,16 @@
 
 namespace kelvo {
 
-constexpr size_t HashHeadCount = 17600;  // 16384 indexed, all slid
 constexpr size_t HashSize = 16384;
+// The chains are kept per chain key: the 14-bit hash with two more bits of
+// the same three bytes (ChainKey), so that a walk meets few positions of
+// other bytes that share the hash.
+constexpr size_t ChainKeyCount = 4 * HashSize;
 constexpr uint32_t BinarySkipLength = 4096;
 
 struct MatchModel {
-  uint16_t hashHeads[HashHeadCount];
+  // Per chain key: the newest position of its chain (0 for none).
+  uint16_t hashHeads[ChainKeyCount];
   // The chains: per slot, the link of its position and the next positions
   // of the chain from there as they stood when the link was made (the eight
   // 16-bit lanes of two 64-bit words, the link itself in the lowest): a walk
@@ -28,8 +32,8 @@ struct MatchModel {
   // (0 when its link is not the position just before or that byte differs).
   // Like the links, counted once when the position is inserted.
   uint16_t runLinks[BlockSize];
-  // Per block position (and the one after the last): the hash of its three
-  // bytes, made for the whole block before it is parsed.
+  // Per block position (and the one after the last): the chain key of its
+  // three bytes, made for the whole block before it is parsed.
   uint16_t positionHashes[BlockSize + 1];
   // Per block position: a match length (3 or more) followed by its distance,
   // or 0 for a literal; the word after the distance is left to the encoder.
@@ -48,6 +52,13 @@ struct MatchModel {
   uint16_t floorHeads[HashSize];
   uint32_t floorDone;
 
+  // For the parse of a block: the hashes the last two history positions
+  // went into their chains with (NoPosition: in none). Hashed with bytes
+  // past their block, which later became other bytes, they may lie in the
+  // chain of another key than that of the bytes they now hold, so every
+  // search of their hash examines them on its own.
+  uint16_t edgeHashes[2];
+
   // The ends of the runs of three or more equal bytes in the window (the
   // position of the first other byte after the run), chained newest first
   // by the run's byte and the byte that ends it, each with its run's length
@@ -56,10 +67,10 @@ struct MatchModel {
   uint16_t runEndHeads[HashSize];
   uint16_t runEndLinks[BlockSize];
   uint16_t runEndLengths[BlockSize];
-  // This block's run ends, in order, with their lengths: each joins its
-  // chain once the parse has reached it.
-  uint16_t pendingRunEnds[BlockSize];
-  uint16_t pendingRunLengths[BlockSize];
+  // This block's run ends, in order: each joins its chain, with its run's
+  // length, once the parse has reached it. (Two run ends lie at least three
+  // positions apart, each after three equal bytes.)
+  uint16_t pendingRunEnds[(WorkBufferSize + 2) / 3];
   uint32_t pendingCount;
   uint32_t pendingNext;
   // Where the next block's scan for run ends starts (the run ends below it
@@ -77,6 +88,13 @@ inline uint32_t MatchHash(const uint8_t* q) {
   t <<= 2;
   t = (t & ~0xFFu) | ((t + q[2]) & 0xFF);
   return t;
+}
+
+// The chain key of the three bytes at q: MatchHash in the high 14 bits, and
+// two bits of a product of the first two bytes (which, with the hash, decide
+// the third) in the low two.
+inline uint32_t ChainKey(const uint8_t* q) {
+  return (MatchHash(q) << 2) | (uint16_t((q[0] | uint32_t(q[1]) << 8) * 0x6A5Du) >> 14);
 }
 
 // Sets every head and link of the model to 0, as at the start of an entry.

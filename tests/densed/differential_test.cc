@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <random>
 
 #include "densed/memory_entry.h"
 #include "densed/code_table.h"
+#include "densed/match_finder.h"
 #include "densed/text_reduction.h"
 #include "reference_encoder.h"
 #include "shaped_data.h"
@@ -183,6 +185,128 @@ TEST(Differential, RunsEqualTheTranscription) {
     }
     ASSERT_TRUE(IsTextBlock(text.data(), 32752));
     inputs.push_back({"text with runs", text});
+  }
+  for (auto& [name, input] : inputs) {
+    SCOPED_TRACE(name);
+    ExpectSameAsReference(input);
+  }
+}
+
+// Three bytes with the hash h and the first two bytes b0, b1, if the hash
+// allows them (the third then follows from the other two).
+bool ThirdByteOfHash(uint32_t h, uint8_t b0, uint8_t b1, uint8_t& b2) {
+  const uint8_t probe[3] = {b0, b1, 0};
+  b2 = uint8_t(h - MatchHash(probe));
+  const uint8_t triple[3] = {b0, b1, b2};
+  return MatchHash(triple) == h;
+}
+
+// Triples of bytes, count of them with each of the hashes, taking turns
+// among the four chain keys of a hash.
+std::vector<std::array<uint8_t, 3>> CollidingTriples(const std::vector<uint32_t>& hashes, unsigned count,
+                                                     uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<std::array<uint8_t, 3>> triples;
+  for (uint32_t h : hashes) {
+    unsigned found = 0;
+    while (found < count) {
+      std::array<uint8_t, 3> t{uint8_t(rng()), uint8_t(rng()), 0};
+      if (!ThirdByteOfHash(h, t[0], t[1], t[2]) || ChainKey(t.data()) % 4 != found % 4) continue;
+      triples.push_back(t);
+      ++found;
+    }
+  }
+  return triples;
+}
+
+// Changes bytes of v from `from` on until no position below to - 2 has the
+// hash h (the third byte of such a position raised, then tested again).
+void KeepHashAway(std::vector<uint8_t>& v, size_t from, size_t to, uint32_t h) {
+  for (size_t q = from; q + 2 < to; ++q)
+    while (MatchHash(v.data() + q) == h) v[q + 2] = uint8_t(v[q + 2] + 1);
+}
+
+// Inputs full of hash collisions, where a chain of one hash holds positions
+// of other bytes: walks of a chain of finer keys must find what the walk of
+// the hash's whole chain finds, with the same last candidate (the newest of
+// the chain at or below a block back) and the last two positions of a block
+// (hashed with the bytes past the block, now those of the next) examined.
+TEST(Differential, HashCollisionsEqualTheTranscription) {
+  std::vector<std::pair<const char*, std::vector<uint8_t>>> inputs;
+  // Pieces of colliding triples in random order with repeats of earlier
+  // stretches, over three blocks: most candidates of a walk are of other
+  // bytes, and matches of every distance reach across the block back.
+  for (unsigned hashes : {1u, 6u}) {
+    std::mt19937 rng(30 + hashes);
+    std::vector<uint32_t> chosen;
+    for (unsigned k = 0; k < hashes; ++k) chosen.push_back(rng() % HashSize);
+    const auto triples = CollidingTriples(chosen, hashes == 1 ? 24 : 12, 31);
+    std::vector<uint8_t> v;
+    while (v.size() < 3 * 32752 + 1000) {
+      if (v.size() > 100 && rng() % 6 == 0) {
+        const size_t length = 3 + rng() % 20;
+        const size_t from = v.size() - 1 - rng() % std::min<size_t>(v.size() - 1, 40000);
+        for (size_t k = 0; k < length; ++k) v.push_back(v[from + k]);
+      } else {
+        const auto& t = triples[rng() % triples.size()];
+        v.insert(v.end(), t.begin(), t.begin() + 1 + rng() % 3);
+      }
+    }
+    inputs.push_back({hashes == 1 ? "triples of one hash" : "triples of six hashes", v});
+  }
+  // A block back: a piece whose only candidate lies beyond the block back,
+  // alone or behind a newer position of its hash with other bytes (which
+  // then is the last candidate, and the piece is coded as literals).
+  for (bool newer : {false, true}) {
+    std::vector<uint8_t> v = test::CodeLike(2 * 32752, 33 + newer);
+    const uint8_t piece[] = {0x31, 0xC9, 0x8B, 0x45, 0xF8, 0x89, 0x04, 0x24, 0xE8, 0x11};
+    const uint32_t h = MatchHash(piece);
+    KeepHashAway(v, 0, v.size(), h);
+    std::copy(std::begin(piece), std::end(piece), v.begin() + 10);
+    if (newer) {
+      const auto other = CollidingTriples({h}, 4, 34);
+      for (const auto& t : other) {
+        if (ChainKey(t.data()) == ChainKey(piece)) continue;
+        std::copy(t.begin(), t.end(), v.begin() + 500);
+        break;
+      }
+    }
+    std::copy(std::begin(piece), std::end(piece), v.begin() + 32752 + 1000);
+    KeepHashAway(v, 32752 + 1000 + sizeof piece - 2, v.size(), h);
+    inputs.push_back({newer ? "beyond a block back, a newer other" : "beyond a block back", v});
+  }
+  // A full block whose last byte b was chained under (b, 0, 0), the bytes
+  // past the block, and the next block starting with c, d of the same hash:
+  // the piece b, c, d, ... then also stands earlier in the first block and
+  // later in the second, as long, ended differently, and longer. (A repeat
+  // ends each block, so that its last positions go into the chains.)
+  for (unsigned keys = 0; keys < 2; ++keys) {
+    const uint8_t b = 0x8B;
+    const uint8_t zeros[3] = {b, 0, 0};
+    const uint32_t h = MatchHash(zeros);
+    std::array<uint8_t, 3> edge{};
+    for (unsigned c = 1; c < 256; ++c) {
+      edge = {b, uint8_t(c), 0};
+      if (ThirdByteOfHash(h, b, uint8_t(c), edge[2]) &&
+          (ChainKey(edge.data()) == ChainKey(zeros)) == (keys == 1))
+        break;
+    }
+    ASSERT_EQ(MatchHash(edge.data()), h);
+    std::vector<uint8_t> v = test::CodeLike(3 * 32752 + 6000, 35 + keys);
+    std::vector<uint8_t> piece = {b, edge[1], edge[2], 0x45, 0xFC, 0x89, 0x14, 0x24, 0x90, 0x7F};
+    auto put = [&](size_t at, uint8_t after) {
+      std::copy(piece.begin(), piece.end(), v.begin() + at);
+      v[at + piece.size()] = after;
+    };
+    for (size_t end : {size_t(32752), size_t(2 * 32752)}) {
+      std::copy(v.begin() + 5000, v.begin() + 5030, v.begin() + end - 31);
+      put(5030, 'P');          // older than the edge, as long
+      put(end - 1, 'Q');       // the edge: the last byte of the block
+      put(end + 2000, 'R');    // finds both: the edge is the newer
+      put(end + 3000, 'Q');    // longer at the edge
+      piece.push_back(uint8_t(end));
+    }
+    inputs.push_back({keys == 1 ? "a block's last byte, one key" : "a block's last byte, other keys", v});
   }
   for (auto& [name, input] : inputs) {
     SCOPED_TRACE(name);

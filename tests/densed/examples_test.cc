@@ -242,8 +242,8 @@ TEST(MatchFinder, HashOfAbc) {
   EXPECT_EQ(MatchHash((const uint8_t*)"abc"), 0x192Bu);
 }
 
-// The hashes the parse makes for a whole block at once (eight at a time
-// where the host allows) are those of MatchHash at every position, up to the
+// The chain keys the parse makes for a whole block at once (eight at a time
+// where the host allows) are those of ChainKey at every position, up to the
 // one after the last, for blocks of every length about a multiple of eight
 // and bytes whose adds carry out of the low eight bits.
 TEST(MatchFinder, BlockHashesAreThoseOfEveryPosition) {
@@ -255,7 +255,7 @@ TEST(MatchFinder, BlockHashesAreThoseOfEveryPosition) {
     w.Put(bytes);
     FindMatchesBinary(w.bytes.data(), uint16_t(n), *w.model);
     for (unsigned k = 0; k <= n; ++k)
-      ASSERT_EQ(w.model->positionHashes[k], MatchHash(w.block() + k)) << k;
+      ASSERT_EQ(w.model->positionHashes[k], ChainKey(w.block() + k)) << k;
   }
 }
 
@@ -324,14 +324,14 @@ TEST(MatchFinder, SlideLowersOrClearsPositions) {
   InitModel(*model);
   model->hashHeads[5] = 40000;
   model->hashHeads[6] = 100;
-  model->hashHeads[17599] = 32752;
+  model->hashHeads[ChainKeyCount - 1] = 32752;
   // The link of slot 0 and the last step kept for slot 32751.
   model->chainSteps[0] = 65503;
   model->chainSteps[8 * 32751 + 7] = 32751;
   SlideModel(*model);
   EXPECT_EQ(model->hashHeads[5], 40000 - 32752);
   EXPECT_EQ(model->hashHeads[6], 0);
-  EXPECT_EQ(model->hashHeads[17599], 0);
+  EXPECT_EQ(model->hashHeads[ChainKeyCount - 1], 0);
   EXPECT_EQ(model->chainSteps[0], 32751);
   EXPECT_EQ(model->chainSteps[8 * 32751 + 7], 0);
 }

@@ -16,11 +16,15 @@
 #include "commands/commands.h"
 #include "commands/commit.h"
 #include "commands/entry_display.h"
+#include "commands/held_writer.h"
+#include "commands/library_results.h"
 #include "commands/parallel/parallel_add.h"
 #include "commands/selection_display.h"
+#include "commands/writer_display.h"
 #include "driver/exit_handler.h"
 #include "driver/prompt.h"
 #include "editions/commands_texts.h"
+#include "editions/edition.h"
 #include "lib/volume_names.h"
 #include "platform/dos.h"
 #include "platform/run_error.h"
@@ -64,6 +68,15 @@ uint32_t DiskFileTime(const ShortString& name) {
   return packed;
 }
 
+// The size of a disk file by its name, -1 when it cannot be opened.
+int64_t DiskFileSize(const ShortString& name) {
+  dos::Handle h = dos::OpenRead(name.view());
+  if (h == dos::NoHandle) return -1;
+  int64_t size = dos::Size(h);
+  dos::Close(h);
+  return size;
+}
+
 void SeekToEnd(BoundFile& file) {
   int64_t size = dos::Size(file.handle);
   if (size < 0 || !dos::Seek(file.handle, size)) RunError(RunErrorCode::DiskRead);
@@ -84,7 +97,8 @@ struct AddStep {
 // freshen step, the add step and the move step, with the state they share.
 class AddCommand {
  public:
-  explicit AddCommand(RunContext& run) : run_(run), display_(run.options) {}
+  explicit AddCommand(RunContext& run)
+      : run_(run), display_(run.options), shown_(run, display_) {}
   CommandResult Run();
 
  private:
@@ -118,8 +132,20 @@ class AddCommand {
   void FreshenEntries(dos::Handle old);
   void PlanAdding();
 
+  // On the run's own thread, without volumes and without /t, the archive
+  // work goes through the library's writer, which the run's context holds;
+  // the command keeps the selection, the texts and the display.
+  void BeginWriter(bool update);
+  void SettleOldEntriesByWriter(AddStep step);
+  void FreshenEntriesByWriter();
+  void AddSourceByWriter(const ShortString& source, bool replacing,
+                         std::string_view storedName = {});
+
   RunContext& run_;
   EntryDisplay display_;
+  WriterDisplay shown_;
+  bool byWriter_ = false;
+  api::Writer* writer_ = nullptr;  // held by the run's context
   int32_t total_ = 0;        // files added or updated by the command
   int32_t volumeCount_ = 0;  // files added to the current volume
   int volumeNumber_ = 1;     // number of the next further volume
@@ -173,7 +199,7 @@ bool AddCommand::IsPlacedVolume(const ShortString& name) const {
 // Puts the new archive (the last volume) in place now, unless that is done
 // already, and gives what became of it.
 NewArchiveFate AddCommand::PlaceNewArchive() {
-  if (!run_.buildingArchive) return placed_;
+  if (!run_.buildingArchive && !run_.newArchiveWriter) return placed_;
   placed_ = CommitNewArchiveNow(run_);
   if (placed_ == NewArchiveFate::KeptApart) result_ = Worse(result_, CommandResult::NotReplaced);
   if (placed_ == NewArchiveFate::Replaced) NotePlaced();
@@ -407,6 +433,77 @@ void AddCommand::PlanAdding() {
   parallel_->Plan(planned);
 }
 
+// Begins the new archive through a writer the run's context holds: a new
+// copy of the archive that is there (update), whose title is shown once it
+// is open, or a new archive.
+void AddCommand::BeginWriter(bool update) {
+  writer_ = &HoldNewWriter(run_);
+  writer_->SetObserver(&shown_);
+  api::WriteOptions options;
+  options.key = run_.garbleKey;
+  // The new copy takes the old archive's place, so the old one must be an
+  // archive the user may change; it stays self-extracting, and with /s
+  // becomes so, behind the stub of this edition.
+  options.oldMustExist = update;
+  options.selfExtracting = run_.options.sfx;
+  options.stub = TheEdition.russian ? api::StubEdition::Russian : api::StubEdition::English;
+  const std::string_view name = run_.archiveFile.name.view();
+  Require(update ? writer_->UpdateCp866(name, options) : writer_->CreateCp866(name, options));
+}
+
+// SettleOldEntries through the writer: a file that is added again replaces
+// its entry (with /n the entry stays and the file is not added); after the
+// freshen step every entry is in the new archive already.
+void AddCommand::SettleOldEntriesByWriter(AddStep step) {
+  api::Entry entry;
+  api::Status status;
+  while ((status = writer_->NextOld(entry)) == api::Status::Ok) {
+    int index = 0;
+    bool found = run_.fileList.SearchName(entry.name.bytes, index);
+    bool keep = !found || step.newOnly;
+    if (found && step.newOnly) run_.fileList.AtDelete(index);
+    if (keep && !step.afterFreshen) Require(writer_->KeepOld());
+  }
+  if (status != api::Status::End) Require(status);
+}
+
+// FreshenEntries through the writer: an entry whose disk file is newer is
+// coded anew from it in its place, under its own name; the others are kept.
+void AddCommand::FreshenEntriesByWriter() {
+  api::Entry old;
+  api::Status status;
+  while ((status = writer_->NextOld(old)) == api::Status::Ok) {
+    EntryHeader entry;
+    entry.name = ShortString(old.name.bytes);
+    entry.fileTime = old.dosTime;
+    ShortString source = FreshenedFrom(entry);
+    if (source.empty()) {
+      Require(writer_->KeepOld());
+      continue;
+    }
+    AddSourceByWriter(source, true, entry.name.view());
+    ++total_;
+  }
+  if (status != api::Status::End) Require(status);
+}
+
+// AddSource through the writer. The entry is stored under storedName when
+// given, else under the source's path without its drive, as the archiver
+// always stored it.
+void AddCommand::AddSourceByWriter(const ShortString& source, bool replacing,
+                                   std::string_view storedName) {
+  api::AddOptions options;
+  options.storedName = std::string(storedName.empty() ? StripDrive(source.view()) : storedName);
+  options.replacing = replacing;
+  api::Status status = writer_->AddFileCp866(source.view(), options);
+  // A selected file that cannot be opened, or is too large to be one entry,
+  // is a failed read of that file, not a missing or oversized archive.
+  if (status == api::Status::NotFound ||
+      (status == api::Status::TooLarge && DiskFileSize(source) > 0x7FFFFFFF))
+    RunError(RunErrorCode::DiskRead);
+  Require(status);
+}
+
 CommandResult AddCommand::Run() {
   const Options& o = run_.options;
   // A file left out of the selection with a line is a file the run was
@@ -422,6 +519,7 @@ CommandResult AddCommand::Run() {
   if (found.leftOut > 0 && adds) result_ = CommandResult::EntriesFailed;
   oldFurtherVolumes_ = OldFurtherVolumes();
   if (run_.workThreads > 1) parallel_ = std::make_unique<ParallelAdd>(run_.workThreads);
+  byWriter_ = !parallel_ && run_.volumeFree == NoVolumeSize && !o.testMode;
   if (!o.freshen) {
     AddFiles(AddStep{.afterFreshen = false, .newOnly = o.newOnly});
   } else if (!FileNamed(run_.archiveName)) {
@@ -437,8 +535,14 @@ CommandResult AddCommand::Run() {
 }
 
 void AddCommand::UpdateFiles() {
-  run_.buildingArchive = true;
   total_ = 0;
+  if (byWriter_) {
+    BeginWriter(true);
+    FreshenEntriesByWriter();
+    if (!run_.options.newOnly) WriteCount(CommandsText.updated, total_);
+    return;
+  }
+  run_.buildingArchive = true;
   // The new archive takes the old one's place at the end of the run, so the
   // old one must be an archive the user may change (as in AddFiles).
   OpenForCommand(run_, run_.archiveFile, oldHeader_, ArchiveAccess::Write, display_);
@@ -450,6 +554,27 @@ void AddCommand::UpdateFiles() {
 }
 
 void AddCommand::AddFiles(AddStep step) {
+  if (byWriter_) {
+    if (!step.afterFreshen) total_ = 0;
+    if (FileNamed(run_.archiveName)) {
+      // After the update step the old entries are walked once more, quietly.
+      if (step.afterFreshen)
+        Require(writer_->RewindOld());
+      else
+        BeginWriter(true);
+      SettleOldEntriesByWriter(step);
+    } else {
+      if (!step.afterFreshen) BeginWriter(false);
+      display_.ShowTitle(TitleKind::Create, run_.archiveName, writer_->Archive().created);
+    }
+    for (int i = 0; i < run_.fileList.Count(); ++i) {
+      AddSourceByWriter(ShortString(run_.fileList.At(i)->Name()), false);
+      ++total_;
+    }
+    WriteCount(CommandsText.added, total_);
+    if (run_.options.deleting) DeleteSources(step);
+    return;
+  }
   run_.buildingArchive = true;
   volumeNumber_ = 1;
   savedVolumeSize_ = run_.volumeFree;

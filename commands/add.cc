@@ -275,11 +275,15 @@ void AddCommand::AddSource(const ShortString& source, std::string_view verb, Ent
   run_.volumeFree = api::impl::RoomAfter(run_.volumeFree, entry);
 }
 
-// With /t, tests the new archive (or the volume) just written.
+// With /t, tests the new archive (or the volume) just written. The new copy
+// a writer writes is read under its own name, through a handle of its own,
+// which is closed again before the writer goes on.
 void AddCommand::TestNewArchive() {
-  if (run_.options.testMode &&
-      ExtractArchive(run_, run_.tempArchiveFile, display_) == CommandResult::EntriesFailed)
+  if (!run_.options.testMode) return;
+  if (writer_ != nullptr) run_.tempArchiveFile.name = ShortString(writer_->NewCopyName().bytes);
+  if (ExtractArchive(run_, run_.tempArchiveFile, display_) == CommandResult::EntriesFailed)
     tested_ = CommandResult::EntriesFailed;
+  if (writer_ != nullptr) run_.tempArchiveFile.Close();
 }
 
 // The current volume cannot take the next file: report it, test it with /t,
@@ -519,7 +523,7 @@ CommandResult AddCommand::Run() {
   if (found.leftOut > 0 && adds) result_ = CommandResult::EntriesFailed;
   oldFurtherVolumes_ = OldFurtherVolumes();
   if (run_.workThreads > 1) parallel_ = std::make_unique<ParallelAdd>(run_.workThreads);
-  byWriter_ = !parallel_ && run_.volumeFree == NoVolumeSize && !o.testMode;
+  byWriter_ = !parallel_ && run_.volumeFree == NoVolumeSize;
   if (!o.freshen) {
     AddFiles(AddStep{.afterFreshen = false, .newOnly = o.newOnly});
   } else if (!FileNamed(run_.archiveName)) {
@@ -572,6 +576,7 @@ void AddCommand::AddFiles(AddStep step) {
       ++total_;
     }
     WriteCount(CommandsText.added, total_);
+    TestNewArchive();
     if (run_.options.deleting) DeleteSources(step);
     return;
   }

@@ -142,6 +142,7 @@ struct Writer::Impl {
     old.Close();
     for (const dos::FileId& id : held) dos::ReleaseLock(id);
     held.clear();
+    fates.clear();
     for (const ShortString& name : claimed) dos::UnclaimName(name.view());
     claimed.clear();
     active = false;
@@ -538,11 +539,12 @@ struct Writer::Impl {
   }
 
   // With volumes, the further volumes of an older set under the next names,
-  // which a walk over the new set would take for its own.
-  void RemoveOldVolumes() {
+  // which a walk over the new set would take for its own; told in `removed`.
+  void RemoveOldVolumes(std::vector<DosText>& removed) {
     for (int n = volumeNumber; n <= impl::LastVolumeNumber; ++n) {
       ShortString volume = impl::FurtherVolume(firstName, n);
       if (volume.empty() || !IsKelvoArchive(volume.view()) || !dos::Delete(volume.view())) return;
+      removed.push_back(impl::TextOf(volume.view()));
     }
   }
 
@@ -564,7 +566,7 @@ struct Writer::Impl {
       old.Close();
       if (dos::Replace(newCopy.name.view(), archive.name.view())) {
         done.fate = Fate::Replaced;
-        if (options.volumeSize && keptApart.empty()) RemoveOldVolumes();
+        if (options.volumeSize && keptApart.empty()) RemoveOldVolumes(done.oldVolumesRemoved);
       } else {
         done.fate = Fate::KeptApart;
         if (keptApart.empty()) keptApart = newCopy.name;
@@ -679,5 +681,7 @@ void Writer::Abandon() {
 const ArchiveInfo& Writer::Archive() const { return impl_->info; }
 
 DosText Writer::NewCopyName() const { return impl::TextOf(impl_->newCopy.name.view()); }
+
+const std::vector<VolumeFate>& Writer::FinishedVolumes() const { return impl_->fates; }
 
 }  // namespace kelvo::api

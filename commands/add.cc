@@ -98,7 +98,10 @@ struct AddStep {
 class AddCommand {
  public:
   explicit AddCommand(RunContext& run)
-      : run_(run), display_(run.options), shown_(run, display_) {}
+      : run_(run), display_(run.options), shown_(run, display_) {
+    shown_.volumeFull = [this](const api::ArchiveInfo&) { return VolumeIsFullByWriter(); };
+    shown_.volumeStarted = [this](const api::ArchiveInfo& v) { VolumeStartedByWriter(v); };
+  }
   CommandResult Run();
 
  private:
@@ -123,6 +126,7 @@ class AddCommand {
                  std::string_view storedName = {});
   void TestNewArchive();
   void VolumeIsFull();
+  uint16_t AskNextVolume();
   void SettleOldEntries(dos::Handle old, AddStep step);
   template <typename Settle>
   void ForEachOldFurtherVolume(Settle settle);
@@ -140,12 +144,16 @@ class AddCommand {
   void FreshenEntriesByWriter();
   void AddSourceByWriter(const ShortString& source, bool replacing,
                          std::string_view storedName = {});
+  api::Answer VolumeIsFullByWriter();
+  void VolumeStartedByWriter(const api::ArchiveInfo& volume);
+  void AddFailedByWriter(size_t finishedBefore);
 
   RunContext& run_;
   EntryDisplay display_;
   WriterDisplay shown_;
   bool byWriter_ = false;
   api::Writer* writer_ = nullptr;  // held by the run's context
+  ShortString firstName_;          // the set's first archive
   int32_t total_ = 0;        // files added or updated by the command
   int32_t volumeCount_ = 0;  // files added to the current volume
   int volumeNumber_ = 1;     // number of the next further volume
@@ -201,6 +209,7 @@ bool AddCommand::IsPlacedVolume(const ShortString& name) const {
 NewArchiveFate AddCommand::PlaceNewArchive() {
   if (!run_.buildingArchive && !run_.newArchiveWriter) return placed_;
   placed_ = CommitNewArchiveNow(run_);
+  writer_ = nullptr;
   if (placed_ == NewArchiveFate::KeptApart) result_ = Worse(result_, CommandResult::NotReplaced);
   if (placed_ == NewArchiveFate::Replaced) NotePlaced();
   return placed_;
@@ -211,19 +220,61 @@ NewArchiveFate AddCommand::PlaceNewArchive() {
 // under the next volume names, would be taken for its own by the walk over
 // the set. They are deleted, each with a line, up to the first name that
 // holds no Kelvo archive.
-void AddCommand::RemoveOldVolumes() {
-  for (int n = volumeNumber_; n <= api::impl::LastVolumeNumber; ++n) {
-    ShortString volume = api::impl::FurtherVolume(run_.archiveName, n);
+void RemoveOldVolumes(const ShortString& volumeName, int from) {
+  for (int n = from; n <= api::impl::LastVolumeNumber; ++n) {
+    ShortString volume = api::impl::FurtherVolume(volumeName, n);
     if (volume.empty() || !IsKelvoArchive(volume.view()) || !dos::Delete(volume.view())) return;
     WriteLine(ShortString(CommandsText.oldVolume) + volume + CommandsText.oldVolumeEnd);
   }
+}
+
+void AddCommand::RemoveOldVolumes() { kelvo::RemoveOldVolumes(run_.archiveName, volumeNumber_); }
+
+// The Quit answer to the volume question ends the run with the volume
+// written so far put in place by the end of the run; the set ends with it,
+// and the rest of the old set goes then as it goes after the last volume.
+// The end of the run settles the new archive through this.
+class SetEndedByQuit final : public NewArchiveWriter {
+ public:
+  SetEndedByQuit(RunContext& run, int nextVolume) : run_(run), nextVolume_(nextVolume) {}
+  NewArchiveFate Settle(uint16_t code) override {
+    NewArchiveFate fate = SettleNewArchive(run_, code);
+    if (code == 0 && fate == NewArchiveFate::Replaced) RemoveOldVolumes(run_.archiveName, nextVolume_);
+    return fate;
+  }
+
+ private:
+  RunContext& run_;
+  int nextVolume_;
+};
+
+// The volume question; with the Quit answer the old set goes at the end of
+// the run as it goes after a last volume (its further volumes would be
+// taken by the walk for those of the set that ends here).
+uint16_t AddCommand::AskNextVolume() {
+  const uint16_t allowed = AnswerYes | AnswerNo | AnswerAlways;
+#if __cpp_exceptions
+  try {
+    return Prompt(run_.questions, CommandsText.volumeFull, allowed);
+  } catch (const RunErrorSignal& end) {
+    if (end.quit && run_.buildingArchive) {
+      run_.buildingArchive = false;
+      run_.newArchiveWriter = std::make_unique<SetEndedByQuit>(run_, volumeNumber_);
+    }
+    throw;
+  }
+#else
+  return Prompt(run_.questions, CommandsText.volumeFull, allowed);
+#endif
 }
 
 // With a volume size the set is complete once its last volume is in place,
 // which is done now; then the rest of the old set goes.
 void AddCommand::PlaceVolumeSet() {
   if (savedVolumeSize_ == NoVolumeSize) return;
-  if (PlaceNewArchive() != NewArchiveFate::Replaced || volumeNotPlaced_) return;
+  // A writer's commit removes them itself, each with its line.
+  const bool byWriter = writer_ != nullptr;
+  if (PlaceNewArchive() != NewArchiveFate::Replaced || volumeNotPlaced_ || byWriter) return;
   RemoveOldVolumes();
 }
 
@@ -295,8 +346,7 @@ void AddCommand::VolumeIsFull() {
   run_.volumeFree = savedVolumeSize_;
   bool next = true;
   if (!run_.options.alwaysYes) {
-    uint16_t answer =
-        Prompt(run_.questions, CommandsText.volumeFull, AnswerYes | AnswerNo | AnswerAlways);
+    uint16_t answer = AskNextVolume();
     if (answer == AnswerAlways) run_.options.alwaysYes = true;
     next = answer != AnswerNo;
   }
@@ -451,6 +501,7 @@ void AddCommand::BeginWriter(bool update) {
   options.oldMustExist = update;
   options.selfExtracting = run_.options.sfx;
   options.stub = TheEdition.russian ? api::StubEdition::Russian : api::StubEdition::English;
+  if (run_.volumeFree != NoVolumeSize) options.volumeSize = run_.volumeFree;
   const std::string_view name = run_.archiveFile.name.view();
   Require(update ? writer_->UpdateCp866(name, options) : writer_->CreateCp866(name, options));
 }
@@ -499,13 +550,65 @@ void AddCommand::AddSourceByWriter(const ShortString& source, bool replacing,
   api::AddOptions options;
   options.storedName = std::string(storedName.empty() ? StripDrive(source.view()) : storedName);
   options.replacing = replacing;
+  const size_t finishedBefore = writer_->FinishedVolumes().size();
   api::Status status = writer_->AddFileCp866(source.view(), options);
+  // An end the volume question met is the run's.
+  shown_.TakeEnd();
+  if (status != api::Status::Ok) AddFailedByWriter(finishedBefore);
+  if (setEnded_) return;
   // A selected file that cannot be opened, or is too large to be one entry,
   // is a failed read of that file, not a missing or oversized archive.
   if (status == api::Status::NotFound ||
       (status == api::Status::TooLarge && DiskFileSize(source) > 0x7FFFFFFF))
     RunError(RunErrorCode::DiskRead);
   Require(status);
+}
+
+// VolumeIsFull for the writer, asked by it from the add call of the file
+// that does not fit: the count, the test with /t and the question.
+api::Answer AddCommand::VolumeIsFullByWriter() {
+  WriteCount(CommandsText.added, volumeCount_);
+  volumeCount_ = 0;
+  TestNewArchive();
+  bool next = true;
+  if (!run_.options.alwaysYes) {
+    uint16_t answer = AskNextVolume();
+    if (answer == AnswerAlways) run_.options.alwaysYes = true;
+    next = answer != AnswerNo;
+  }
+  return next ? api::Answer::Yes : api::Answer::No;
+}
+
+// The full volume took its name and the next one is begun: the run names
+// that one from now on, and it gets its title.
+void AddCommand::VolumeStartedByWriter(const api::ArchiveInfo& volume) {
+  NotePlaced();
+  run_.archiveName = ShortString(volume.name.bytes);
+  run_.archiveFile.name = run_.archiveName;
+  run_.tempArchiveFile.name = ShortString(writer_->NewCopyName().bytes);
+  display_.ShowTitle(TitleKind::Create, run_.archiveName, volume.created);
+}
+
+// An add call of the writer failed. When the full volume it was to finish
+// could not take its name, the set ends there as StartNextVolume ends it:
+// the line, and no file more; the volume stays under the new copy's name,
+// and nothing is left to settle. When the volume took its name but the next
+// one could not be begun, the failure names that next volume.
+void AddCommand::AddFailedByWriter(size_t finishedBefore) {
+  const std::vector<api::VolumeFate>& finished = writer_->FinishedVolumes();
+  if (finished.size() <= finishedBefore) return;
+  if (finished.back().fate == api::Fate::KeptApart) {
+    WriteLine(NotReplacedLine(run_.archiveFile.name, ShortString(finished.back().keptAs.bytes)));
+    volumeNotPlaced_ = true;
+    setEnded_ = true;
+    result_ = Worse(result_, CommandResult::NotReplaced);
+    writer_ = nullptr;
+    run_.newArchiveWriter.reset();
+    return;
+  }
+  NotePlaced();
+  run_.archiveName = api::impl::FurtherVolume(firstName_, int(finished.size()));
+  run_.archiveFile.name = run_.archiveName;
 }
 
 CommandResult AddCommand::Run() {
@@ -523,7 +626,13 @@ CommandResult AddCommand::Run() {
   if (found.leftOut > 0 && adds) result_ = CommandResult::EntriesFailed;
   oldFurtherVolumes_ = OldFurtherVolumes();
   if (run_.workThreads > 1) parallel_ = std::make_unique<ParallelAdd>(run_.workThreads);
-  byWriter_ = !parallel_ && run_.volumeFree == NoVolumeSize;
+  // The freshen step never cuts volumes, and the add step after it measures
+  // its volumes by the room the freshen step left: with volumes f and u keep
+  // their own writing, as does a set whose further volumes are there
+  // without its first archive (their entries are kept in the new set).
+  byWriter_ = !parallel_ && (run_.volumeFree == NoVolumeSize ||
+                             (!o.freshen && (oldFurtherVolumes_.empty() || FileNamed(run_.archiveName))));
+  firstName_ = run_.archiveName;
   if (!o.freshen) {
     AddFiles(AddStep{.afterFreshen = false, .newOnly = o.newOnly});
   } else if (!FileNamed(run_.archiveName)) {
@@ -571,12 +680,17 @@ void AddCommand::AddFiles(AddStep step) {
       if (!step.afterFreshen) BeginWriter(false);
       display_.ShowTitle(TitleKind::Create, run_.archiveName, writer_->Archive().created);
     }
+    savedVolumeSize_ = run_.volumeFree;
+    volumeCount_ = 0;
     for (int i = 0; i < run_.fileList.Count(); ++i) {
       AddSourceByWriter(ShortString(run_.fileList.At(i)->Name()), false);
+      if (setEnded_) return;
       ++total_;
+      ++volumeCount_;
     }
     WriteCount(CommandsText.added, total_);
     TestNewArchive();
+    PlaceVolumeSet();
     if (run_.options.deleting) DeleteSources(step);
     return;
   }

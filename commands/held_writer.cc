@@ -2,6 +2,7 @@
 #include "commands/held_writer.h"
 
 #include "driver/exit_handler.h"
+#include "editions/commands_texts.h"
 #include "platform/dos.h"
 
 namespace kelvo {
@@ -17,7 +18,14 @@ NewArchiveFate HeldWriter::Settle(uint16_t code) {
   // A writer that failed has been abandoned by its Commit: nothing is kept.
   if (writer_.Commit(&done) != api::Status::Ok) return NewArchiveFate::Removed;
   switch (done.fate) {
-    case api::Fate::Replaced: return NewArchiveFate::Replaced;
+    case api::Fate::Replaced:
+      // The volumes of an older, longer set beyond the new one went with it.
+      for (const api::DosText& volume : done.oldVolumesRemoved) {
+        dos::WriteOut(ShortString(CommandsText.oldVolume) + ShortString(volume.bytes) +
+                      CommandsText.oldVolumeEnd);
+        dos::WriteOut("\n");
+      }
+      return NewArchiveFate::Replaced;
     case api::Fate::KeptApart:
       dos::WriteOut(NotReplacedLine(run_.archiveFile.name, ShortString(done.keptAs.bytes)));
       dos::WriteOut("\n");

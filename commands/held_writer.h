@@ -15,7 +15,8 @@ class HeldWriter final : public NewArchiveWriter {
   explicit HeldWriter(RunContext& run) : run_(run) {}
   api::Writer& writer() { return writer_; }
   // Commits at code 0, with the line that says where a new archive that
-  // could not take the old one's place was kept; abandons otherwise.
+  // could not take the old one's place was kept, or a line for each volume
+  // of an older set that went with the commit; abandons otherwise.
   NewArchiveFate Settle(uint16_t code) override;
 
  private:

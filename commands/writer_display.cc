@@ -7,8 +7,38 @@
 
 namespace kelvo {
 
+// (A program built without exceptions ends the run where it is raised.)
+void WriterDisplay::TakeEnd() {
+#if __cpp_exceptions
+  if (!end_) return;
+  std::exception_ptr end = end_;
+  end_ = nullptr;
+  std::rethrow_exception(end);
+#endif
+}
+
+api::Answer WriterDisplay::VolumeFull(const api::ArchiveInfo& finished) {
+  if (!volumeFull) return api::Answer::Yes;
+#if __cpp_exceptions
+  try {
+    return volumeFull(finished);
+  } catch (...) {
+    end_ = std::current_exception();
+    return api::Answer::Stop;
+  }
+#else
+  return volumeFull(finished);
+#endif
+}
+
+void WriterDisplay::VolumeStarted(const api::ArchiveInfo& volume) {
+  if (volumeStarted) volumeStarted(volume);
+}
+
+// The old archive, and with volumes each further volume of the old set as
+// its entries are come to, gets its title.
 void WriterDisplay::VolumeOpened(const api::ArchiveInfo& archive) {
-  if (archive.volume == 0) ArchiveOpened(run_, archive, display_);
+  ArchiveOpened(run_, archive, display_);
 }
 
 void WriterDisplay::AddingStarted(const api::DosText& name, const api::DosText& sourceDirectory) {

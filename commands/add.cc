@@ -2,7 +2,10 @@
 // place: a complete new archive is written under TempArchiveName, with the
 // entries kept copied unchanged and the selected files added, and it takes
 // the old archive's place at the end of the run (or, for each full volume,
-// when the next volume begins).
+// when the next volume begins). On the run's own thread the library's writer
+// writes it (the run's context holds the writer, and the end of the run
+// settles it); with worker threads, and for f and u with volumes, the
+// command writes it through the archive layer itself.
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -136,9 +139,9 @@ class AddCommand {
   void FreshenEntries(dos::Handle old);
   void PlanAdding();
 
-  // On the run's own thread, without volumes and without /t, the archive
-  // work goes through the library's writer, which the run's context holds;
-  // the command keeps the selection, the texts and the display.
+  // On the run's own thread (with volumes: for a, n and m) the archive work
+  // goes through the library's writer, which the run's context holds; the
+  // command keeps the selection, the questions, the texts and the display.
   void BeginWriter(bool update);
   void SettleOldEntriesByWriter(AddStep step);
   void FreshenEntriesByWriter();
@@ -239,7 +242,8 @@ class SetEndedByQuit final : public NewArchiveWriter {
   SetEndedByQuit(RunContext& run, int nextVolume) : run_(run), nextVolume_(nextVolume) {}
   NewArchiveFate Settle(uint16_t code) override {
     NewArchiveFate fate = SettleNewArchive(run_, code);
-    if (code == 0 && fate == NewArchiveFate::Replaced) RemoveOldVolumes(run_.archiveName, nextVolume_);
+    if (code == 0 && fate == NewArchiveFate::Replaced)
+      RemoveOldVolumes(run_.archiveName, nextVolume_);
     return fate;
   }
 
@@ -630,8 +634,8 @@ CommandResult AddCommand::Run() {
   // its volumes by the room the freshen step left: with volumes f and u keep
   // their own writing, as does a set whose further volumes are there
   // without its first archive (their entries are kept in the new set).
-  byWriter_ = !parallel_ && (run_.volumeFree == NoVolumeSize ||
-                             (!o.freshen && (oldFurtherVolumes_.empty() || FileNamed(run_.archiveName))));
+  const bool setCanBeKept = oldFurtherVolumes_.empty() || FileNamed(run_.archiveName);
+  byWriter_ = !parallel_ && (run_.volumeFree == NoVolumeSize || (!o.freshen && setCanBeKept));
   firstName_ = run_.archiveName;
   if (!o.freshen) {
     AddFiles(AddStep{.afterFreshen = false, .newOnly = o.newOnly});

@@ -479,12 +479,12 @@ struct Writer::Impl {
                    const std::optional<ShortString>& stored, const AddOptions& o) {
     std::optional<ShortString> comment;
     if (!source || !stored || Comment(o, comment) != Status::Ok) return Status::InvalidArgument;
-    int64_t size = 0;
-    {
-      impl::OwnedHandle file(dos::OpenRead(source->view()));
-      if (file.get() == dos::NoHandle) return Status::NotFound;
-      size = dos::Size(file.get());
-    }
+    // The source is opened once: measured for the room in the volume, then
+    // coded from the same handle, with its attributes, date and time as they
+    // are once any volume question is answered.
+    impl::OwnedHandle file(dos::OpenRead(source->view()));
+    if (file.get() == dos::NoHandle) return Status::NotFound;
+    const int64_t size = dos::Size(file.get());
     if (size < 0) return Status::ReadFailed;
     if (size > 0x7FFFFFFF) return Status::TooLarge;
     if (Status s = MakeRoom(size); s != Status::Ok) return s;
@@ -492,9 +492,17 @@ struct Writer::Impl {
     bridge.PrepareEntry(comment, info.volume, dos::Position(newCopy.handle));
     bridge.PrepareStart(o.replacing, Began());
     EntryHeader entry;
+    entry.name = *stored;
+    uint8_t attributes = 0;
+    dos::GetAttributes(source->view(), attributes);
+    entry.attributes = attributes;
+    uint32_t fileTime = 0;
+    dos::GetFileTime(file.get(), fileTime);
+    entry.fileTime = fileTime;
     const EntryWriting how{*encoder, key, bridge};
     writing = true;
-    ArchiveResult r = kelvo::AddFile(newCopy.handle, source->view(), entry, how, stored->view());
+    ArchiveResult r = AddEntryFromHandle(newCopy.handle, file.get(),
+                                         SourceDirectoryText(source->view()), entry, how);
     writing = false;
     if (r != ArchiveResult::Ok) return Broken(impl::StatusOf(r));
     Took(entry);

@@ -310,6 +310,9 @@ struct Writer::Impl {
       }
       if (r != ArchiveResult::End) return impl::StatusOf(r);
       if (oldVolumeIndex >= oldVolumes.size()) {
+        // The last old volume is let go: a volume of the new set may take
+        // its name.
+        old.Close();
         oldEnded = true;
         break;
       }

@@ -190,6 +190,30 @@ TEST_F(BeforeCommit, CommitTellsTheOldVolumesItRemoved) {
   EXPECT_TRUE(Dir().Exists("SET.05A"));
 }
 
+// A new set written over the set it reads takes every name of the old one,
+// the last old volume read included (the writer had held it open for
+// reading, and beginning a volume of that name failed as InUse).
+TEST_F(BeforeCommit, ANewSetTakesTheNamesOfTheSetItRead) {
+  {
+    Writer writer;
+    ASSERT_EQ(writer.Create(Path("SET.KLV"), {.volumeSize = 1500}), Status::Ok);
+    for (const char* name : {"A.BIN", "B.BIN", "C.BIN"}) AddVolumeEntry(writer, name);
+    ASSERT_EQ(writer.Commit(), Status::Ok);
+  }
+  Writer writer;
+  ASSERT_EQ(writer.Update(Path("SET.KLV"), {.volumeSize = 1500}), Status::Ok);
+  Entry entry;
+  while (writer.NextOld(entry) == Status::Ok) {
+  }
+  for (const char* name : {"D.BIN", "E.BIN", "F.BIN"}) AddVolumeEntry(writer, name);
+  CommitInfo info;
+  ASSERT_EQ(writer.Commit(&info), Status::Ok);
+  ASSERT_EQ(info.volumes.size(), 3u);
+  Reader reader;
+  ASSERT_EQ(reader.Open(Path("SET.02A")), Status::Ok);
+  EXPECT_EQ(NamesOf(reader), std::vector<std::string>{"F.BIN"});
+}
+
 // The old entries can be walked twice, the further volumes of an old set
 // told again as the second walk comes to them; the first walk's choices
 // stand.

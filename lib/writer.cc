@@ -416,9 +416,12 @@ struct Writer::Impl {
     return Status::Ok;
   }
 
-  // Before a source of `size` bytes is added: the room in the volume.
-  Status MakeRoom(int64_t size) {
-    if (!options.volumeSize || size + VolumeMargin <= volumeFree) return Status::Ok;
+  // Before a source of `size` bytes is added: the room in the volume. An
+  // entry in an old entry's place goes where the old entries go, into the
+  // volume being written.
+  Status MakeRoom(int64_t size, const AddOptions& o) {
+    if (!options.volumeSize || o.replacing || size + VolumeMargin <= volumeFree)
+      return Status::Ok;
     volumeFree = volumeSize;
     Answer answer = observer != nullptr ? observer->VolumeFull(info) : Answer::Yes;
     if (answer == Answer::Stop) return Status::Stopped;
@@ -490,7 +493,7 @@ struct Writer::Impl {
     const int64_t size = dos::Size(file.get());
     if (size < 0) return Status::ReadFailed;
     if (size > 0x7FFFFFFF) return Status::TooLarge;
-    if (Status s = MakeRoom(size); s != Status::Ok) return s;
+    if (Status s = MakeRoom(size, o); s != Status::Ok) return s;
     impl::ObserverBridge bridge(observer);
     bridge.PrepareEntry(comment, info.volume, dos::Position(newCopy.handle));
     bridge.PrepareStart(o.replacing, Began());
@@ -519,7 +522,7 @@ struct Writer::Impl {
     std::optional<ShortString> comment;
     if (!stored || Comment(o, comment) != Status::Ok) return Status::InvalidArgument;
     if (size > 0x7FFFFFFF) return Status::TooLarge;
-    if (Status s = MakeRoom(int64_t(size)); s != Status::Ok) return s;
+    if (Status s = MakeRoom(int64_t(size), o); s != Status::Ok) return s;
     impl::MemorySource bytes(data, size);
     impl::OwnedHandle source(dos::OpenStream(bytes));
     if (source.get() == dos::NoHandle) return Status::ReadFailed;

@@ -80,7 +80,10 @@ struct AddOptions {
   std::optional<uint32_t> dosTime = std::nullopt;
   // The entry takes the place of an old entry NextOld gave and that was not
   // kept (a file newer than its entry, coded anew): the observer hears of it
-  // by UpdatingStarted instead of AddingStarted. Nothing else changes.
+  // by UpdatingStarted instead of AddingStarted, and with volumes it goes
+  // into the volume being written, as the old entries kept around it do,
+  // never beginning the next one (it takes its room from the volume all
+  // the same). Nothing else changes.
   bool replacing = false;
 };
 

@@ -214,6 +214,35 @@ TEST_F(BeforeCommit, ANewSetTakesTheNamesOfTheSetItRead) {
   EXPECT_EQ(NamesOf(reader), std::vector<std::string>{"F.BIN"});
 }
 
+// Entries in old entries' places stay with the old entries, in the volume
+// being written, however little room they leave; the old entries can then
+// still be walked again, and only an entry added anew begins a volume.
+TEST_F(BeforeCommit, AnEntryInAnOldOnesPlaceBeginsNoVolume) {
+  {
+    Writer writer;
+    ASSERT_EQ(writer.Create(Path("SET.KLV"), {.volumeSize = 1500}), Status::Ok);
+    for (const char* name : {"A.BIN", "B.BIN", "C.BIN"}) AddVolumeEntry(writer, name);
+    ASSERT_EQ(writer.Commit(), Status::Ok);
+  }
+  Writer writer;
+  ASSERT_EQ(writer.Update(Path("SET.KLV"), {.volumeSize = 1500}), Status::Ok);
+  Entry entry;
+  while (writer.NextOld(entry) == Status::Ok) {
+    const std::string data(480, 'n');
+    ASSERT_EQ(writer.AddData(data.data(), data.size(),
+                             {.storedName = entry.name.utf8, .replacing = true}),
+              Status::Ok);
+    EXPECT_EQ(writer.Archive().volume, 0) << entry.name.utf8;
+  }
+  EXPECT_EQ(writer.RewindOld(), Status::Ok);
+  AddVolumeEntry(writer, "D.BIN");
+  EXPECT_EQ(writer.Archive().volume, 1);
+  ASSERT_EQ(writer.Commit(), Status::Ok);
+  Reader reader;
+  ASSERT_EQ(reader.Open(Path("SET.KLV")), Status::Ok);
+  EXPECT_EQ(NamesOf(reader), (std::vector<std::string>{"A.BIN", "B.BIN", "C.BIN"}));
+}
+
 // The old entries can be walked twice, the further volumes of an old set
 // told again as the second walk comes to them; the first walk's choices
 // stand.

@@ -4,8 +4,8 @@
 // the old archive's place at the end of the run (or, for each full volume,
 // when the next volume begins). On the run's own thread the library's writer
 // writes it (the run's context holds the writer, and the end of the run
-// settles it); with worker threads, and for f and u with volumes, the
-// command writes it through the archive layer itself.
+// settles it); with worker threads the command writes it through the
+// archive layer itself.
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -139,9 +139,9 @@ class AddCommand {
   void FreshenEntries(dos::Handle old);
   void PlanAdding();
 
-  // On the run's own thread (with volumes: for a, n and m) the archive work
-  // goes through the library's writer, which the run's context holds; the
-  // command keeps the selection, the questions, the texts and the display.
+  // On the run's own thread the archive work goes through the library's
+  // writer, which the run's context holds; the command keeps the selection,
+  // the questions, the texts and the display.
   void BeginWriter(bool update);
   void SettleOldEntriesByWriter(AddStep step);
   void FreshenEntriesByWriter();
@@ -160,6 +160,7 @@ class AddCommand {
   int32_t total_ = 0;        // files added or updated by the command
   int32_t volumeCount_ = 0;  // files added to the current volume
   int volumeNumber_ = 1;     // number of the next further volume
+  int32_t volumeSize_ = NoVolumeSize;  // the size asked with /v
   int32_t savedVolumeSize_ = NoVolumeSize;
   bool volumeNotPlaced_ = false;  // a full volume could not take its name
   bool setEnded_ = false;         // and the set ends with it
@@ -630,12 +631,11 @@ CommandResult AddCommand::Run() {
   if (found.leftOut > 0 && adds) result_ = CommandResult::EntriesFailed;
   oldFurtherVolumes_ = OldFurtherVolumes();
   if (run_.workThreads > 1) parallel_ = std::make_unique<ParallelAdd>(run_.workThreads);
-  // The freshen step never cuts volumes, and the add step after it measures
-  // its volumes by the room the freshen step left: with volumes f and u keep
-  // their own writing, as does a set whose further volumes are there
-  // without its first archive (their entries are kept in the new set).
-  const bool setCanBeKept = oldFurtherVolumes_.empty() || FileNamed(run_.archiveName);
-  byWriter_ = !parallel_ && (run_.volumeFree == NoVolumeSize || (!o.freshen && setCanBeKept));
+  // A set whose further volumes are there without its first archive keeps
+  // its own writing (their entries are kept in the new set).
+  volumeSize_ = run_.volumeFree;
+  savedVolumeSize_ = volumeSize_;
+  byWriter_ = !parallel_ && (oldFurtherVolumes_.empty() || FileNamed(run_.archiveName));
   firstName_ = run_.archiveName;
   if (!o.freshen) {
     AddFiles(AddStep{.afterFreshen = false, .newOnly = o.newOnly});
@@ -666,8 +666,12 @@ void AddCommand::UpdateFiles() {
   CreateForCommand(run_, newHeader_);
   FreshenEntries(run_.archiveFile.handle);
   ForEachOldFurtherVolume([this](dos::Handle old) { FreshenEntries(old); });
-  // After u the add step that follows reports the sum instead.
-  if (!run_.options.newOnly) WriteCount(CommandsText.updated, total_);
+  // After u the add step that follows reports the sum instead, and puts the
+  // set in place. After f the new archive holds the entries of every volume
+  // of the old set, whose further volumes go once it is in place.
+  if (run_.options.newOnly) return;
+  WriteCount(CommandsText.updated, total_);
+  PlaceVolumeSet();
 }
 
 void AddCommand::AddFiles(AddStep step) {
@@ -684,7 +688,7 @@ void AddCommand::AddFiles(AddStep step) {
       if (!step.afterFreshen) BeginWriter(false);
       display_.ShowTitle(TitleKind::Create, run_.archiveName, writer_->Archive().created);
     }
-    savedVolumeSize_ = run_.volumeFree;
+    savedVolumeSize_ = volumeSize_;
     volumeCount_ = 0;
     for (int i = 0; i < run_.fileList.Count(); ++i) {
       AddSourceByWriter(ShortString(run_.fileList.At(i)->Name()), false);
@@ -700,7 +704,10 @@ void AddCommand::AddFiles(AddStep step) {
   }
   run_.buildingArchive = true;
   volumeNumber_ = 1;
-  savedVolumeSize_ = run_.volumeFree;
+  // The room left in the first volume is what the entries written so far
+  // (after u, those freshened) left; every further volume has the size
+  // asked.
+  savedVolumeSize_ = volumeSize_;
   volumeCount_ = 0;
   if (!step.afterFreshen) total_ = 0;
   auto settle = [this, step](dos::Handle old) { SettleOldEntries(old, step); };

@@ -232,6 +232,42 @@ TEST_F(ArchiveSetTest, ASetEndedByQuitDeletesTheRestOfTheOldSet) {
   }
 }
 
+// Freshening a volume set writes every entry of it into one new archive (the
+// freshen step begins no volume): once that is in place the old further
+// volumes go, each with its line, and the walk over the set brings back each
+// file once, the newer one as freshened (the old volumes had stayed).
+TEST_F(ArchiveSetTest, AFreshenedSetLeavesNoOldVolumeBehind) {
+  for (int i = 0; i < 3; ++i)
+    Dir().WriteFile(std::string(1, char('A' + i)) + ".BIN", Noise(30000, i + 1));
+  for (const char* threads : {"KELVO_THREADS=1", "KELVO_THREADS=4"}) {
+    SCOPED_TRACE(threads);
+    const std::vector<std::string> env = {threads};
+    for (const char* name : {"A.BIN", "B.BIN", "C.BIN"})
+      Dir().SetMtime(name, 2020, 1, 1, 12, 0, 0);
+    Dir().WriteFile("B.BIN", Noise(30000, 2));
+    Dir().SetMtime("B.BIN", 2020, 1, 1, 12, 0, 0);
+    Checked(Run(e2e::RequireProgram("kelvo"),
+                {.args = {"a", "/v50000", "/y", "V", "*.BIN"}, .env = env}));
+    ASSERT_TRUE(Dir().Exists("V.02A"));
+    Dir().WriteFile("B.BIN", Noise(30000, 22));
+    Dir().SetMtime("B.BIN", 2021, 1, 1, 12, 0, 0);
+    RunResult r = Checked(Run(e2e::RequireProgram("kelvo"),
+                              {.args = {"f", "/v50000", "/y", "V"}, .env = env}));
+    EXPECT_THAT(r.out, HasSubstr("Updated 1 file(s) \nOld volume [V.01A] deleted.\n"
+                                 "Old volume [V.02A] deleted.\n"));
+    EXPECT_EQ(Names("V.KLV"), "A.BIN;B.BIN;C.BIN;");
+    EXPECT_FALSE(Dir().Exists("V.01A"));
+    std::vector<std::string> restored;
+    for (const auto& [name, bytes] : Restored("V", true)) {
+      restored.push_back(name);
+      EXPECT_TRUE(bytes == Noise(30000, name == "B.BIN" ? 22 : name[0] - 'A' + 1)) << name;
+    }
+    EXPECT_EQ(restored, (std::vector<std::string>{"A.BIN", "B.BIN", "C.BIN"}));
+    std::filesystem::remove_all(Dir().PathOf("OUT"));
+    std::remove(Dir().PathOf("V.KLV").c_str());
+  }
+}
+
 // Moving more files into a volume set writes the set anew over the old one:
 // every entry of every old volume is kept, however many volumes the new set
 // needs, so nothing moved in earlier is lost with the volume that held it.

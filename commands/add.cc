@@ -2,7 +2,10 @@
 // place: a complete new archive is written under TempArchiveName, with the
 // entries kept copied unchanged and the selected files added, and it takes
 // the old archive's place at the end of the run (or, for each full volume,
-// when the next volume begins).
+// when the next volume begins). On the run's own thread the library's writer
+// writes it (the run's context holds the writer, and the end of the run
+// settles it); with worker threads the command writes it through the
+// archive layer itself.
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -16,11 +19,15 @@
 #include "commands/commands.h"
 #include "commands/commit.h"
 #include "commands/entry_display.h"
+#include "commands/held_writer.h"
+#include "commands/library_results.h"
 #include "commands/parallel/parallel_add.h"
 #include "commands/selection_display.h"
+#include "commands/writer_display.h"
 #include "driver/exit_handler.h"
 #include "driver/prompt.h"
 #include "editions/commands_texts.h"
+#include "editions/edition.h"
 #include "lib/volume_names.h"
 #include "platform/dos.h"
 #include "platform/run_error.h"
@@ -64,6 +71,15 @@ uint32_t DiskFileTime(const ShortString& name) {
   return packed;
 }
 
+// The size of a disk file by its name, -1 when it cannot be opened.
+int64_t DiskFileSize(const ShortString& name) {
+  dos::Handle h = dos::OpenRead(name.view());
+  if (h == dos::NoHandle) return -1;
+  int64_t size = dos::Size(h);
+  dos::Close(h);
+  return size;
+}
+
 void SeekToEnd(BoundFile& file) {
   int64_t size = dos::Size(file.handle);
   if (size < 0 || !dos::Seek(file.handle, size)) RunError(RunErrorCode::DiskRead);
@@ -84,7 +100,11 @@ struct AddStep {
 // freshen step, the add step and the move step, with the state they share.
 class AddCommand {
  public:
-  explicit AddCommand(RunContext& run) : run_(run), display_(run.options) {}
+  explicit AddCommand(RunContext& run)
+      : run_(run), display_(run.options), shown_(run, display_) {
+    shown_.volumeFull = [this](const api::ArchiveInfo&) { return VolumeIsFullByWriter(); };
+    shown_.volumeStarted = [this](const api::ArchiveInfo& v) { VolumeStartedByWriter(v); };
+  }
   CommandResult Run();
 
  private:
@@ -109,6 +129,7 @@ class AddCommand {
                  std::string_view storedName = {});
   void TestNewArchive();
   void VolumeIsFull();
+  uint16_t AskNextVolume();
   void SettleOldEntries(dos::Handle old, AddStep step);
   template <typename Settle>
   void ForEachOldFurtherVolume(Settle settle);
@@ -118,11 +139,28 @@ class AddCommand {
   void FreshenEntries(dos::Handle old);
   void PlanAdding();
 
+  // On the run's own thread the archive work goes through the library's
+  // writer, which the run's context holds; the command keeps the selection,
+  // the questions, the texts and the display.
+  void BeginWriter(bool update);
+  void SettleOldEntriesByWriter(AddStep step);
+  void FreshenEntriesByWriter();
+  void AddSourceByWriter(const ShortString& source, bool replacing,
+                         std::string_view storedName = {});
+  api::Answer VolumeIsFullByWriter();
+  void VolumeStartedByWriter(const api::ArchiveInfo& volume);
+  void AddFailedByWriter(size_t finishedBefore);
+
   RunContext& run_;
   EntryDisplay display_;
+  WriterDisplay shown_;
+  bool byWriter_ = false;
+  api::Writer* writer_ = nullptr;  // held by the run's context
+  ShortString firstName_;          // the set's first archive
   int32_t total_ = 0;        // files added or updated by the command
   int32_t volumeCount_ = 0;  // files added to the current volume
   int volumeNumber_ = 1;     // number of the next further volume
+  int32_t volumeSize_ = NoVolumeSize;  // the size asked with /v
   int32_t savedVolumeSize_ = NoVolumeSize;
   bool volumeNotPlaced_ = false;  // a full volume could not take its name
   bool setEnded_ = false;         // and the set ends with it
@@ -173,8 +211,9 @@ bool AddCommand::IsPlacedVolume(const ShortString& name) const {
 // Puts the new archive (the last volume) in place now, unless that is done
 // already, and gives what became of it.
 NewArchiveFate AddCommand::PlaceNewArchive() {
-  if (!run_.buildingArchive) return placed_;
+  if (!run_.buildingArchive && !run_.newArchiveWriter) return placed_;
   placed_ = CommitNewArchiveNow(run_);
+  writer_ = nullptr;
   if (placed_ == NewArchiveFate::KeptApart) result_ = Worse(result_, CommandResult::NotReplaced);
   if (placed_ == NewArchiveFate::Replaced) NotePlaced();
   return placed_;
@@ -185,19 +224,62 @@ NewArchiveFate AddCommand::PlaceNewArchive() {
 // under the next volume names, would be taken for its own by the walk over
 // the set. They are deleted, each with a line, up to the first name that
 // holds no Kelvo archive.
-void AddCommand::RemoveOldVolumes() {
-  for (int n = volumeNumber_; n <= api::impl::LastVolumeNumber; ++n) {
-    ShortString volume = api::impl::FurtherVolume(run_.archiveName, n);
+void RemoveOldVolumes(const ShortString& volumeName, int from) {
+  for (int n = from; n <= api::impl::LastVolumeNumber; ++n) {
+    ShortString volume = api::impl::FurtherVolume(volumeName, n);
     if (volume.empty() || !IsKelvoArchive(volume.view()) || !dos::Delete(volume.view())) return;
     WriteLine(ShortString(CommandsText.oldVolume) + volume + CommandsText.oldVolumeEnd);
   }
+}
+
+void AddCommand::RemoveOldVolumes() { kelvo::RemoveOldVolumes(run_.archiveName, volumeNumber_); }
+
+// The Quit answer to the volume question ends the run with the volume
+// written so far put in place by the end of the run; the set ends with it,
+// and the rest of the old set goes then as it goes after the last volume.
+// The end of the run settles the new archive through this.
+class SetEndedByQuit final : public NewArchiveWriter {
+ public:
+  SetEndedByQuit(RunContext& run, int nextVolume) : run_(run), nextVolume_(nextVolume) {}
+  NewArchiveFate Settle(uint16_t code) override {
+    NewArchiveFate fate = SettleNewArchive(run_, code);
+    if (code == 0 && fate == NewArchiveFate::Replaced)
+      RemoveOldVolumes(run_.archiveName, nextVolume_);
+    return fate;
+  }
+
+ private:
+  RunContext& run_;
+  int nextVolume_;
+};
+
+// The volume question; with the Quit answer the old set goes at the end of
+// the run as it goes after a last volume (its further volumes would be
+// taken by the walk for those of the set that ends here).
+uint16_t AddCommand::AskNextVolume() {
+  const uint16_t allowed = AnswerYes | AnswerNo | AnswerAlways;
+#if __cpp_exceptions
+  try {
+    return Prompt(run_.questions, CommandsText.volumeFull, allowed);
+  } catch (const RunErrorSignal& end) {
+    if (end.quit && run_.buildingArchive) {
+      run_.buildingArchive = false;
+      run_.newArchiveWriter = std::make_unique<SetEndedByQuit>(run_, volumeNumber_);
+    }
+    throw;
+  }
+#else
+  return Prompt(run_.questions, CommandsText.volumeFull, allowed);
+#endif
 }
 
 // With a volume size the set is complete once its last volume is in place,
 // which is done now; then the rest of the old set goes.
 void AddCommand::PlaceVolumeSet() {
   if (savedVolumeSize_ == NoVolumeSize) return;
-  if (PlaceNewArchive() != NewArchiveFate::Replaced || volumeNotPlaced_) return;
+  // A writer's commit removes them itself, each with its line.
+  const bool byWriter = writer_ != nullptr;
+  if (PlaceNewArchive() != NewArchiveFate::Replaced || volumeNotPlaced_ || byWriter) return;
   RemoveOldVolumes();
 }
 
@@ -249,11 +331,15 @@ void AddCommand::AddSource(const ShortString& source, std::string_view verb, Ent
   run_.volumeFree = api::impl::RoomAfter(run_.volumeFree, entry);
 }
 
-// With /t, tests the new archive (or the volume) just written.
+// With /t, tests the new archive (or the volume) just written. The new copy
+// a writer writes is read under its own name, through a handle of its own,
+// which is closed again before the writer goes on.
 void AddCommand::TestNewArchive() {
-  if (run_.options.testMode &&
-      ExtractArchive(run_, run_.tempArchiveFile, display_) == CommandResult::EntriesFailed)
+  if (!run_.options.testMode) return;
+  if (writer_ != nullptr) run_.tempArchiveFile.name = ShortString(writer_->NewCopyName().bytes);
+  if (ExtractArchive(run_, run_.tempArchiveFile, display_) == CommandResult::EntriesFailed)
     tested_ = CommandResult::EntriesFailed;
+  if (writer_ != nullptr) run_.tempArchiveFile.Close();
 }
 
 // The current volume cannot take the next file: report it, test it with /t,
@@ -265,8 +351,7 @@ void AddCommand::VolumeIsFull() {
   run_.volumeFree = savedVolumeSize_;
   bool next = true;
   if (!run_.options.alwaysYes) {
-    uint16_t answer =
-        Prompt(run_.questions, CommandsText.volumeFull, AnswerYes | AnswerNo | AnswerAlways);
+    uint16_t answer = AskNextVolume();
     if (answer == AnswerAlways) run_.options.alwaysYes = true;
     next = answer != AnswerNo;
   }
@@ -407,6 +492,130 @@ void AddCommand::PlanAdding() {
   parallel_->Plan(planned);
 }
 
+// Begins the new archive through a writer the run's context holds: a new
+// copy of the archive that is there (update), whose title is shown once it
+// is open, or a new archive.
+void AddCommand::BeginWriter(bool update) {
+  writer_ = &HoldNewWriter(run_);
+  writer_->SetObserver(&shown_);
+  api::WriteOptions options;
+  options.key = run_.garbleKey;
+  // The new copy takes the old archive's place, so the old one must be an
+  // archive the user may change; it stays self-extracting, and with /s
+  // becomes so, behind the stub of this edition.
+  options.oldMustExist = update;
+  options.selfExtracting = run_.options.sfx;
+  options.stub = TheEdition.russian ? api::StubEdition::Russian : api::StubEdition::English;
+  if (run_.volumeFree != NoVolumeSize) options.volumeSize = run_.volumeFree;
+  const std::string_view name = run_.archiveFile.name.view();
+  Require(update ? writer_->UpdateCp866(name, options) : writer_->CreateCp866(name, options));
+}
+
+// SettleOldEntries through the writer: a file that is added again replaces
+// its entry (with /n the entry stays and the file is not added); after the
+// freshen step every entry is in the new archive already.
+void AddCommand::SettleOldEntriesByWriter(AddStep step) {
+  api::Entry entry;
+  api::Status status;
+  while ((status = writer_->NextOld(entry)) == api::Status::Ok) {
+    int index = 0;
+    bool found = run_.fileList.SearchName(entry.name.bytes, index);
+    bool keep = !found || step.newOnly;
+    if (found && step.newOnly) run_.fileList.AtDelete(index);
+    if (keep && !step.afterFreshen) Require(writer_->KeepOld());
+  }
+  if (status != api::Status::End) Require(status);
+}
+
+// FreshenEntries through the writer: an entry whose disk file is newer is
+// coded anew from it in its place, under its own name; the others are kept.
+void AddCommand::FreshenEntriesByWriter() {
+  api::Entry old;
+  api::Status status;
+  while ((status = writer_->NextOld(old)) == api::Status::Ok) {
+    EntryHeader entry;
+    entry.name = ShortString(old.name.bytes);
+    entry.fileTime = old.dosTime;
+    ShortString source = FreshenedFrom(entry);
+    if (source.empty()) {
+      Require(writer_->KeepOld());
+      continue;
+    }
+    AddSourceByWriter(source, true, entry.name.view());
+    ++total_;
+  }
+  if (status != api::Status::End) Require(status);
+}
+
+// AddSource through the writer. The entry is stored under storedName when
+// given, else under the source's path without its drive, as the archiver
+// always stored it.
+void AddCommand::AddSourceByWriter(const ShortString& source, bool replacing,
+                                   std::string_view storedName) {
+  api::AddOptions options;
+  options.storedName = std::string(storedName.empty() ? StripDrive(source.view()) : storedName);
+  options.replacing = replacing;
+  const size_t finishedBefore = writer_->FinishedVolumes().size();
+  api::Status status = writer_->AddFileCp866(source.view(), options);
+  // An end the volume question met is the run's.
+  shown_.TakeEnd();
+  if (status != api::Status::Ok) AddFailedByWriter(finishedBefore);
+  if (setEnded_) return;
+  // A selected file that cannot be opened, or is too large to be one entry,
+  // is a failed read of that file, not a missing or oversized archive.
+  if (status == api::Status::NotFound ||
+      (status == api::Status::TooLarge && DiskFileSize(source) > 0x7FFFFFFF))
+    RunError(RunErrorCode::DiskRead);
+  Require(status);
+}
+
+// VolumeIsFull for the writer, asked by it from the add call of the file
+// that does not fit: the count, the test with /t and the question.
+api::Answer AddCommand::VolumeIsFullByWriter() {
+  WriteCount(CommandsText.added, volumeCount_);
+  volumeCount_ = 0;
+  TestNewArchive();
+  bool next = true;
+  if (!run_.options.alwaysYes) {
+    uint16_t answer = AskNextVolume();
+    if (answer == AnswerAlways) run_.options.alwaysYes = true;
+    next = answer != AnswerNo;
+  }
+  return next ? api::Answer::Yes : api::Answer::No;
+}
+
+// The full volume took its name and the next one is begun: the run names
+// that one from now on, and it gets its title.
+void AddCommand::VolumeStartedByWriter(const api::ArchiveInfo& volume) {
+  NotePlaced();
+  run_.archiveName = ShortString(volume.name.bytes);
+  run_.archiveFile.name = run_.archiveName;
+  run_.tempArchiveFile.name = ShortString(writer_->NewCopyName().bytes);
+  display_.ShowTitle(TitleKind::Create, run_.archiveName, volume.created);
+}
+
+// An add call of the writer failed. When the full volume it was to finish
+// could not take its name, the set ends there as StartNextVolume ends it:
+// the line, and no file more; the volume stays under the new copy's name,
+// and nothing is left to settle. When the volume took its name but the next
+// one could not be begun, the failure names that next volume.
+void AddCommand::AddFailedByWriter(size_t finishedBefore) {
+  const std::vector<api::VolumeFate>& finished = writer_->FinishedVolumes();
+  if (finished.size() <= finishedBefore) return;
+  if (finished.back().fate == api::Fate::KeptApart) {
+    WriteLine(NotReplacedLine(run_.archiveFile.name, ShortString(finished.back().keptAs.bytes)));
+    volumeNotPlaced_ = true;
+    setEnded_ = true;
+    result_ = Worse(result_, CommandResult::NotReplaced);
+    writer_ = nullptr;
+    run_.newArchiveWriter.reset();
+    return;
+  }
+  NotePlaced();
+  run_.archiveName = api::impl::FurtherVolume(firstName_, int(finished.size()));
+  run_.archiveFile.name = run_.archiveName;
+}
+
 CommandResult AddCommand::Run() {
   const Options& o = run_.options;
   // A file left out of the selection with a line is a file the run was
@@ -422,6 +631,12 @@ CommandResult AddCommand::Run() {
   if (found.leftOut > 0 && adds) result_ = CommandResult::EntriesFailed;
   oldFurtherVolumes_ = OldFurtherVolumes();
   if (run_.workThreads > 1) parallel_ = std::make_unique<ParallelAdd>(run_.workThreads);
+  // A set whose further volumes are there without its first archive keeps
+  // its own writing (their entries are kept in the new set).
+  volumeSize_ = run_.volumeFree;
+  savedVolumeSize_ = volumeSize_;
+  byWriter_ = !parallel_ && (oldFurtherVolumes_.empty() || FileNamed(run_.archiveName));
+  firstName_ = run_.archiveName;
   if (!o.freshen) {
     AddFiles(AddStep{.afterFreshen = false, .newOnly = o.newOnly});
   } else if (!FileNamed(run_.archiveName)) {
@@ -437,22 +652,62 @@ CommandResult AddCommand::Run() {
 }
 
 void AddCommand::UpdateFiles() {
-  run_.buildingArchive = true;
   total_ = 0;
+  if (byWriter_) {
+    BeginWriter(true);
+    FreshenEntriesByWriter();
+    if (!run_.options.newOnly) WriteCount(CommandsText.updated, total_);
+    return;
+  }
+  run_.buildingArchive = true;
   // The new archive takes the old one's place at the end of the run, so the
   // old one must be an archive the user may change (as in AddFiles).
   OpenForCommand(run_, run_.archiveFile, oldHeader_, ArchiveAccess::Write, display_);
   CreateForCommand(run_, newHeader_);
   FreshenEntries(run_.archiveFile.handle);
   ForEachOldFurtherVolume([this](dos::Handle old) { FreshenEntries(old); });
-  // After u the add step that follows reports the sum instead.
-  if (!run_.options.newOnly) WriteCount(CommandsText.updated, total_);
+  // After u the add step that follows reports the sum instead, and puts the
+  // set in place. After f the new archive holds the entries of every volume
+  // of the old set, whose further volumes go once it is in place.
+  if (run_.options.newOnly) return;
+  WriteCount(CommandsText.updated, total_);
+  PlaceVolumeSet();
 }
 
 void AddCommand::AddFiles(AddStep step) {
+  if (byWriter_) {
+    if (!step.afterFreshen) total_ = 0;
+    if (FileNamed(run_.archiveName)) {
+      // After the update step the old entries are walked once more, quietly.
+      if (step.afterFreshen)
+        Require(writer_->RewindOld());
+      else
+        BeginWriter(true);
+      SettleOldEntriesByWriter(step);
+    } else {
+      if (!step.afterFreshen) BeginWriter(false);
+      display_.ShowTitle(TitleKind::Create, run_.archiveName, writer_->Archive().created);
+    }
+    savedVolumeSize_ = volumeSize_;
+    volumeCount_ = 0;
+    for (int i = 0; i < run_.fileList.Count(); ++i) {
+      AddSourceByWriter(ShortString(run_.fileList.At(i)->Name()), false);
+      if (setEnded_) return;
+      ++total_;
+      ++volumeCount_;
+    }
+    WriteCount(CommandsText.added, total_);
+    TestNewArchive();
+    PlaceVolumeSet();
+    if (run_.options.deleting) DeleteSources(step);
+    return;
+  }
   run_.buildingArchive = true;
   volumeNumber_ = 1;
-  savedVolumeSize_ = run_.volumeFree;
+  // The room left in the first volume is what the entries written so far
+  // (after u, those freshened) left; every further volume has the size
+  // asked.
+  savedVolumeSize_ = volumeSize_;
   volumeCount_ = 0;
   if (!step.afterFreshen) total_ = 0;
   auto settle = [this, step](dos::Handle old) { SettleOldEntries(old, step); };

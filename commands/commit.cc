@@ -7,7 +7,9 @@
 namespace kelvo {
 
 NewArchiveFate CommitNewArchiveNow(RunContext& run) {
-  NewArchiveFate fate = SettleNewArchive(run, 0);
+  NewArchiveFate fate =
+      run.newArchiveWriter ? run.newArchiveWriter->Settle(0) : SettleNewArchive(run, 0);
+  run.newArchiveWriter.reset();
   if (fate == NewArchiveFate::Removed) {
     dos::WriteOut(DriverText.archiveDeleted);
     dos::WriteOut("\n");

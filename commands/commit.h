@@ -12,7 +12,8 @@ namespace kelvo {
 // holding more than its header replaces the old one (or, when it cannot, is
 // kept apart with a line saying where); one of header size is removed (and
 // with it the old archive when every entry was deleted), with the "Archive
-// deleted. " line. Afterwards no new archive is being built.
+// deleted. " line. The same for a new archive that a writer the run's
+// context holds writes. Afterwards no new archive is being built.
 NewArchiveFate CommitNewArchiveNow(RunContext& run);
 
 }  // namespace kelvo

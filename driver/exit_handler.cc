@@ -85,8 +85,10 @@ bool ExitHandler(RunContext& run, uint16_t code) {
   ShortString message = RunErrorMessage(code, run.archiveName);
   bool keptApart = false;
   try {
-    if (run.buildingArchive) {
-      NewArchiveFate fate = SettleNewArchive(run, code);
+    if (run.buildingArchive || run.newArchiveWriter) {
+      NewArchiveFate fate = run.newArchiveWriter ? run.newArchiveWriter->Settle(code)
+                                                 : SettleNewArchive(run, code);
+      run.newArchiveWriter.reset();
       keptApart = fate == NewArchiveFate::KeptApart;
       if (fate == NewArchiveFate::Removed && message.empty()) message = DriverText.archiveDeleted;
     }

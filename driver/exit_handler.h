@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "driver/new_archive_writer.h"
 #include "driver/run_context.h"
 #include "select/short_string.h"
 
@@ -23,9 +24,6 @@ bool FinalizeArchive(RunContext& run);
 // The line that says a new archive could not take the place of `archive`
 // and was kept under `keptAs`.
 ShortString NotReplacedLine(const ShortString& archive, const ShortString& keptAs);
-
-// What settling the new archive did with it.
-enum class NewArchiveFate { Replaced, KeptApart, Removed };
 
 // Settles the new archive as the end of a run with `code` does: with code 0 a
 // new archive holding more than its header replaces the old one (KeptApart

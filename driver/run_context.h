@@ -4,12 +4,14 @@
 // from it. Nothing below the driver keeps any of it anywhere else.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "archive/bound_file.h"
 #include "archive/run_codecs.h"
 #include "archive/scratch_file.h"
 #include "driver/command_line.h"
+#include "driver/new_archive_writer.h"
 #include "driver/prompt.h"
 #include "select/arg_list.h"
 #include "select/file_list.h"
@@ -38,6 +40,9 @@ struct RunContext {
   // ---- Kept by the run ------------------------------------------------------
   uint32_t startTime = 0;         // ClockMs at start-up
   bool buildingArchive = false;   // a new archive is being written
+  // The new archive a command writes through a writer of its own instead of
+  // tempArchiveFile (buildingArchive is then false), until it is settled.
+  std::unique_ptr<NewArchiveWriter> newArchiveWriter;
   // Set by the delete step when it removed the last entries of the archive:
   // a new archive of header size only then means "every entry was deleted",
   // and the old archive goes with it.

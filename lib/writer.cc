@@ -142,6 +142,7 @@ struct Writer::Impl {
     old.Close();
     for (const dos::FileId& id : held) dos::ReleaseLock(id);
     held.clear();
+    fates.clear();
     for (const ShortString& name : claimed) dos::UnclaimName(name.view());
     claimed.clear();
     active = false;
@@ -309,6 +310,9 @@ struct Writer::Impl {
       }
       if (r != ArchiveResult::End) return impl::StatusOf(r);
       if (oldVolumeIndex >= oldVolumes.size()) {
+        // The last old volume is let go: a volume of the new set may take
+        // its name.
+        old.Close();
         oldEnded = true;
         break;
       }
@@ -412,9 +416,12 @@ struct Writer::Impl {
     return Status::Ok;
   }
 
-  // Before a source of `size` bytes is added: the room in the volume.
-  Status MakeRoom(int64_t size) {
-    if (!options.volumeSize || size + VolumeMargin <= volumeFree) return Status::Ok;
+  // Before a source of `size` bytes is added: the room in the volume. An
+  // entry in an old entry's place goes where the old entries go, into the
+  // volume being written.
+  Status MakeRoom(int64_t size, const AddOptions& o) {
+    if (!options.volumeSize || o.replacing || size + VolumeMargin <= volumeFree)
+      return Status::Ok;
     volumeFree = volumeSize;
     Answer answer = observer != nullptr ? observer->VolumeFull(info) : Answer::Yes;
     if (answer == Answer::Stop) return Status::Stopped;
@@ -478,22 +485,30 @@ struct Writer::Impl {
                    const std::optional<ShortString>& stored, const AddOptions& o) {
     std::optional<ShortString> comment;
     if (!source || !stored || Comment(o, comment) != Status::Ok) return Status::InvalidArgument;
-    int64_t size = 0;
-    {
-      impl::OwnedHandle file(dos::OpenRead(source->view()));
-      if (file.get() == dos::NoHandle) return Status::NotFound;
-      size = dos::Size(file.get());
-    }
+    // The source is opened once: measured for the room in the volume, then
+    // coded from the same handle, with its attributes, date and time as they
+    // are once any volume question is answered.
+    impl::OwnedHandle file(dos::OpenRead(source->view()));
+    if (file.get() == dos::NoHandle) return Status::NotFound;
+    const int64_t size = dos::Size(file.get());
     if (size < 0) return Status::ReadFailed;
     if (size > 0x7FFFFFFF) return Status::TooLarge;
-    if (Status s = MakeRoom(size); s != Status::Ok) return s;
+    if (Status s = MakeRoom(size, o); s != Status::Ok) return s;
     impl::ObserverBridge bridge(observer);
     bridge.PrepareEntry(comment, info.volume, dos::Position(newCopy.handle));
     bridge.PrepareStart(o.replacing, Began());
     EntryHeader entry;
+    entry.name = *stored;
+    uint8_t attributes = 0;
+    dos::GetAttributes(source->view(), attributes);
+    entry.attributes = attributes;
+    uint32_t fileTime = 0;
+    dos::GetFileTime(file.get(), fileTime);
+    entry.fileTime = fileTime;
     const EntryWriting how{*encoder, key, bridge};
     writing = true;
-    ArchiveResult r = kelvo::AddFile(newCopy.handle, source->view(), entry, how, stored->view());
+    ArchiveResult r = AddEntryFromHandle(newCopy.handle, file.get(),
+                                         SourceDirectoryText(source->view()), entry, how);
     writing = false;
     if (r != ArchiveResult::Ok) return Broken(impl::StatusOf(r));
     Took(entry);
@@ -507,7 +522,7 @@ struct Writer::Impl {
     std::optional<ShortString> comment;
     if (!stored || Comment(o, comment) != Status::Ok) return Status::InvalidArgument;
     if (size > 0x7FFFFFFF) return Status::TooLarge;
-    if (Status s = MakeRoom(int64_t(size)); s != Status::Ok) return s;
+    if (Status s = MakeRoom(int64_t(size), o); s != Status::Ok) return s;
     impl::MemorySource bytes(data, size);
     impl::OwnedHandle source(dos::OpenStream(bytes));
     if (source.get() == dos::NoHandle) return Status::ReadFailed;
@@ -538,11 +553,12 @@ struct Writer::Impl {
   }
 
   // With volumes, the further volumes of an older set under the next names,
-  // which a walk over the new set would take for its own.
-  void RemoveOldVolumes() {
+  // which a walk over the new set would take for its own; told in `removed`.
+  void RemoveOldVolumes(std::vector<DosText>& removed) {
     for (int n = volumeNumber; n <= impl::LastVolumeNumber; ++n) {
       ShortString volume = impl::FurtherVolume(firstName, n);
       if (volume.empty() || !IsKelvoArchive(volume.view()) || !dos::Delete(volume.view())) return;
+      removed.push_back(impl::TextOf(volume.view()));
     }
   }
 
@@ -564,7 +580,7 @@ struct Writer::Impl {
       old.Close();
       if (dos::Replace(newCopy.name.view(), archive.name.view())) {
         done.fate = Fate::Replaced;
-        if (options.volumeSize && keptApart.empty()) RemoveOldVolumes();
+        if (options.volumeSize && keptApart.empty()) RemoveOldVolumes(done.oldVolumesRemoved);
       } else {
         done.fate = Fate::KeptApart;
         if (keptApart.empty()) keptApart = newCopy.name;
@@ -679,5 +695,7 @@ void Writer::Abandon() {
 const ArchiveInfo& Writer::Archive() const { return impl_->info; }
 
 DosText Writer::NewCopyName() const { return impl::TextOf(impl_->newCopy.name.view()); }
+
+const std::vector<VolumeFate>& Writer::FinishedVolumes() const { return impl_->fates; }
 
 }  // namespace kelvo::api

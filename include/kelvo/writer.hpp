@@ -80,7 +80,10 @@ struct AddOptions {
   std::optional<uint32_t> dosTime = std::nullopt;
   // The entry takes the place of an old entry NextOld gave and that was not
   // kept (a file newer than its entry, coded anew): the observer hears of it
-  // by UpdatingStarted instead of AddingStarted. Nothing else changes.
+  // by UpdatingStarted instead of AddingStarted, and with volumes it goes
+  // into the volume being written, as the old entries kept around it do,
+  // never beginning the next one (it takes its room from the volume all
+  // the same). Nothing else changes.
   bool replacing = false;
 };
 
@@ -116,6 +119,12 @@ struct CommitInfo {
   // have Entry::volume n (as EntryWritten tells it). A program that deletes
   // the files it added deletes only those of volumes that were Replaced.
   std::vector<VolumeFate> volumes = {};
+  // With volumes: the further volumes of an older set under the next volume
+  // names (Kelvo archives, up to the first name that holds none) that the
+  // commit removed, in order, since a walk over the new set would have taken
+  // them for its own. Only a set whose every volume took its name removes
+  // them.
+  std::vector<DosText> oldVolumesRemoved = {};
 };
 
 class KELVO_API Writer {
@@ -208,6 +217,13 @@ class KELVO_API Writer {
   // under until it is committed.
   const ArchiveInfo& Archive() const;
   DosText NewCopyName() const;
+  // The volumes finished so far, in order, as CommitInfo::volumes will tell
+  // them: each took its name, or (the last of them) could not and was kept
+  // apart, which is why the call that was to start the next volume failed
+  // with WriteFailed. Empty before the first volume is finished, and once
+  // the writer was committed or abandoned (the volumes are then told by
+  // Commit). The reference stays valid until the next call that writes.
+  const std::vector<VolumeFate>& FinishedVolumes() const;
 
  private:
   struct Impl;

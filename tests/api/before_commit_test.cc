@@ -112,8 +112,14 @@ TEST_F(BeforeCommit, CommitTellsWhatBecameOfEachVolume) {
     writer.SetObserver(&observer);
     ASSERT_EQ(writer.Create(Path("SET.KLV"), {.volumeSize = 1500}), Status::Ok);
     for (const char* name : {"A.BIN", "B.BIN", "C.BIN"}) AddVolumeEntry(writer, name);
+    // Before the commit: the two volumes finished so far.
+    ASSERT_EQ(writer.FinishedVolumes().size(), 2u);
+    for (const api::VolumeFate& finished : writer.FinishedVolumes())
+      EXPECT_EQ(finished.fate, Fate::Replaced) << finished.name.utf8;
+    EXPECT_TRUE(EndsWith(writer.FinishedVolumes()[1].name.utf8, "SET.01A"));
     CommitInfo info;
     ASSERT_EQ(writer.Commit(&info), Status::Ok);
+    EXPECT_TRUE(writer.FinishedVolumes().empty());
     EXPECT_EQ(info.fate, Fate::Replaced);
     ASSERT_EQ(info.volumes.size(), 3u);
     const char* extensions[] = {".KLV", ".01A", ".02A"};
@@ -134,7 +140,14 @@ TEST_F(BeforeCommit, CommitTellsWhatBecameOfEachVolume) {
     EXPECT_EQ(writer.AddData(data.data(), data.size(), {.storedName = "B.BIN"}),
               Status::WriteFailed);
     const std::string kept = writer.NewCopyName().utf8;
+    // The failure is told apart from any other: the volume could not take
+    // its name, and was kept under the new copy's.
+    ASSERT_EQ(writer.FinishedVolumes().size(), 1u);
+    EXPECT_EQ(writer.FinishedVolumes()[0].fate, Fate::KeptApart);
+    EXPECT_EQ(writer.FinishedVolumes()[0].keptAs.utf8, kept);
+    EXPECT_TRUE(EndsWith(writer.FinishedVolumes()[0].name.utf8, "APART.KLV"));
     EXPECT_EQ(writer.Commit(), Status::WriteFailed);
+    EXPECT_TRUE(writer.FinishedVolumes().empty());
     Reader reader;
     ASSERT_EQ(reader.Open(kept), Status::Ok) << kept;
     EXPECT_EQ(NamesOf(reader), std::vector<std::string>{"A.BIN"});
@@ -150,6 +163,84 @@ TEST_F(BeforeCommit, CommitTellsWhatBecameOfEachVolume) {
   ASSERT_EQ(info.volumes.size(), 1u);
   EXPECT_EQ(info.volumes[0].fate, Fate::Removed);
   EXPECT_TRUE(EndsWith(info.volumes[0].name.utf8, "EMPTY.KLV"));
+}
+
+// A new set that takes the place of a longer one removes the older set's
+// volumes beyond its own, and tells which, in order; one that is not all in
+// place removes none.
+TEST_F(BeforeCommit, CommitTellsTheOldVolumesItRemoved) {
+  auto writeSet = [this](const std::vector<const char*>& names, CommitInfo& info) {
+    Writer writer;
+    ASSERT_EQ(writer.Create(Path("SET.KLV"), {.volumeSize = 1500}), Status::Ok);
+    for (const char* name : names) AddVolumeEntry(writer, name);
+    ASSERT_EQ(writer.Commit(&info), Status::Ok);
+  };
+  CommitInfo info;
+  writeSet({"A.BIN", "B.BIN", "C.BIN", "D.BIN"}, info);
+  EXPECT_TRUE(info.oldVolumesRemoved.empty());
+  ASSERT_TRUE(Dir().Exists("SET.03A"));
+  Dir().WriteFile("SET.05A", "not an archive, after a gap");
+  writeSet({"E.BIN", "F.BIN"}, info);
+  std::vector<std::string> removed;
+  for (const api::DosText& name : info.oldVolumesRemoved) removed.push_back(name.utf8);
+  ASSERT_EQ(removed.size(), 2u);
+  EXPECT_TRUE(EndsWith(removed[0], "SET.02A")) << removed[0];
+  EXPECT_TRUE(EndsWith(removed[1], "SET.03A")) << removed[1];
+  EXPECT_FALSE(Dir().Exists("SET.02A"));
+  EXPECT_TRUE(Dir().Exists("SET.05A"));
+}
+
+// A new set written over the set it reads takes every name of the old one,
+// the last old volume read included (the writer had held it open for
+// reading, and beginning a volume of that name failed as InUse).
+TEST_F(BeforeCommit, ANewSetTakesTheNamesOfTheSetItRead) {
+  {
+    Writer writer;
+    ASSERT_EQ(writer.Create(Path("SET.KLV"), {.volumeSize = 1500}), Status::Ok);
+    for (const char* name : {"A.BIN", "B.BIN", "C.BIN"}) AddVolumeEntry(writer, name);
+    ASSERT_EQ(writer.Commit(), Status::Ok);
+  }
+  Writer writer;
+  ASSERT_EQ(writer.Update(Path("SET.KLV"), {.volumeSize = 1500}), Status::Ok);
+  Entry entry;
+  while (writer.NextOld(entry) == Status::Ok) {
+  }
+  for (const char* name : {"D.BIN", "E.BIN", "F.BIN"}) AddVolumeEntry(writer, name);
+  CommitInfo info;
+  ASSERT_EQ(writer.Commit(&info), Status::Ok);
+  ASSERT_EQ(info.volumes.size(), 3u);
+  Reader reader;
+  ASSERT_EQ(reader.Open(Path("SET.02A")), Status::Ok);
+  EXPECT_EQ(NamesOf(reader), std::vector<std::string>{"F.BIN"});
+}
+
+// Entries in old entries' places stay with the old entries, in the volume
+// being written, however little room they leave; the old entries can then
+// still be walked again, and only an entry added anew begins a volume.
+TEST_F(BeforeCommit, AnEntryInAnOldOnesPlaceBeginsNoVolume) {
+  {
+    Writer writer;
+    ASSERT_EQ(writer.Create(Path("SET.KLV"), {.volumeSize = 1500}), Status::Ok);
+    for (const char* name : {"A.BIN", "B.BIN", "C.BIN"}) AddVolumeEntry(writer, name);
+    ASSERT_EQ(writer.Commit(), Status::Ok);
+  }
+  Writer writer;
+  ASSERT_EQ(writer.Update(Path("SET.KLV"), {.volumeSize = 1500}), Status::Ok);
+  Entry entry;
+  while (writer.NextOld(entry) == Status::Ok) {
+    const std::string data(480, 'n');
+    ASSERT_EQ(writer.AddData(data.data(), data.size(),
+                             {.storedName = entry.name.utf8, .replacing = true}),
+              Status::Ok);
+    EXPECT_EQ(writer.Archive().volume, 0) << entry.name.utf8;
+  }
+  EXPECT_EQ(writer.RewindOld(), Status::Ok);
+  AddVolumeEntry(writer, "D.BIN");
+  EXPECT_EQ(writer.Archive().volume, 1);
+  ASSERT_EQ(writer.Commit(), Status::Ok);
+  Reader reader;
+  ASSERT_EQ(reader.Open(Path("SET.KLV")), Status::Ok);
+  EXPECT_EQ(NamesOf(reader), (std::vector<std::string>{"A.BIN", "B.BIN", "C.BIN"}));
 }
 
 // The old entries can be walked twice, the further volumes of an old set

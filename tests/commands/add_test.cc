@@ -552,6 +552,32 @@ TEST_F(VolumeTest, NoAfterTheTestGoesOnWritingTheTestedVolume) {
   EXPECT_TRUE(NoScratchFiles());
 }
 
+// An update that freshens entries and adds files beyond the first volume
+// cuts every further volume at the size asked: the entries freshened in the
+// first volume take room from that volume alone (the further volumes had
+// been cut at the room they left, here one file each).
+TEST_F(VolumeTest, FurtherVolumesOfAnUpdateHaveTheSizeAsked) {
+  for (const char* threads : {"KELVO_THREADS=1", "KELVO_THREADS=4"}) {
+    SCOPED_TRACE(threads);
+    const std::vector<std::string> env = {threads};
+    Dir().SetMtime("A.BIN", 2020, 1, 1, 12, 0, 0);
+    Dir().SetMtime("B.BIN", 2020, 1, 1, 12, 0, 0);
+    Checked(Run(e2e::RequireProgram("kelvo"),
+                {.args = {"a", "/v50000", "/y", "FOO", "A.BIN", "B.BIN"}, .env = env}));
+    Dir().SetMtime("A.BIN", 2021, 1, 1, 12, 0, 0);
+    Dir().SetMtime("B.BIN", 2021, 1, 1, 12, 0, 0);
+    RunResult r = Checked(Run(e2e::RequireProgram("kelvo"),
+                              {.args = {"u", "/v50000", "/y", "FOO", "*.BIN"}, .env = env}));
+    EXPECT_EQ(Names("FOO.KLV"), "A.BIN;B.BIN;");
+    EXPECT_EQ(Names("FOO.01A"), "C.BIN;D.BIN;");
+    EXPECT_EQ(Names("FOO.02A"), "E.BIN;");
+    EXPECT_FALSE(Dir().Exists("FOO.03A"));
+    EXPECT_THAT(r.out, HasSubstr("Updating: A.BIN"));
+    for (const char* volume : {"FOO.KLV", "FOO.01A", "FOO.02A"})
+      std::remove(Dir().PathOf(volume).c_str());
+  }
+}
+
 TEST_F(VolumeTest, QuitKeepsTheVolumeWrittenSoFar) {
   KELVO_REQUIRE_TERMINAL();
   RunResult r =

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -190,6 +191,81 @@ TEST_F(ArchiveSetTest, AShorterSetDeletesTheRestOfTheOldSet) {
                                                                      {"D.BIN", Noise(30000, 4)},
                                                                      {"E.BIN", Noise(30000, 5)}}));
   EXPECT_EQ(Dir().ReadFile("V.05A"), "notes, not an archive\n");
+}
+
+// A set written anew that the Quit answer ends at a volume question is in
+// place with the volume written so far, and ends there as a complete set
+// does: the further volumes of the longer set it replaced are deleted, each
+// with its line, so the walk over the set brings back no entry of the old
+// one twice (they had stayed, and the walk took them for the new set's).
+TEST_F(ArchiveSetTest, ASetEndedByQuitDeletesTheRestOfTheOldSet) {
+  KELVO_REQUIRE_TERMINAL();
+  for (int i = 0; i < 5; ++i)
+    Dir().WriteFile(std::string(1, char('A' + i)) + ".BIN", Noise(30000, i + 1));
+  // On the run's own thread and with files coded ahead alike.
+  for (const char* threads : {"KELVO_THREADS=1", "KELVO_THREADS=4"}) {
+    SCOPED_TRACE(threads);
+    Kelvo({"a", "/v50000", "/y", "V", "*.BIN"});  // one file a volume
+    ASSERT_TRUE(Dir().Exists("V.04A"));
+    // The entries of C, D and E are kept in the first volume; A joins them,
+    // B does not fit.
+    RunResult r = Checked(RunScript(e2e::RequireProgram("kelvo"),
+                                    {.args = {"a", "/v50000", "V", "A.BIN", "B.BIN"},
+                                     .terminal = true,
+                                     .env = {threads}},
+                                    {e2e::Expect("Volume is full.New volume?"), e2e::Key("q")}),
+                          1);
+    EXPECT_THAT(r.out, HasSubstr("Old volume [V.01A] deleted.\nOld volume [V.02A] deleted.\n"
+                                 "Old volume [V.03A] deleted.\nOld volume [V.04A] deleted.\n"));
+    EXPECT_EQ(Dir().List(""), (std::vector<std::string>{"A.BIN", "B.BIN", "C.BIN", "D.BIN",
+                                                        "E.BIN", "V.KLV"}));
+    // Each file once, with the contents of this run's source (A) or of the
+    // entry kept (the others).
+    std::vector<std::string> restored;
+    for (const auto& [name, bytes] : Restored("V", true)) {
+      restored.push_back(name);
+      EXPECT_TRUE(bytes == Noise(30000, name[0] - 'A' + 1)) << name;
+    }
+    EXPECT_EQ(restored, (std::vector<std::string>{"A.BIN", "C.BIN", "D.BIN", "E.BIN"}));
+    std::filesystem::remove_all(Dir().PathOf("OUT"));
+    std::remove(Dir().PathOf("V.KLV").c_str());
+  }
+}
+
+// Freshening a volume set writes every entry of it into one new archive (the
+// freshen step begins no volume): once that is in place the old further
+// volumes go, each with its line, and the walk over the set brings back each
+// file once, the newer one as freshened (the old volumes had stayed).
+TEST_F(ArchiveSetTest, AFreshenedSetLeavesNoOldVolumeBehind) {
+  for (int i = 0; i < 3; ++i)
+    Dir().WriteFile(std::string(1, char('A' + i)) + ".BIN", Noise(30000, i + 1));
+  for (const char* threads : {"KELVO_THREADS=1", "KELVO_THREADS=4"}) {
+    SCOPED_TRACE(threads);
+    const std::vector<std::string> env = {threads};
+    for (const char* name : {"A.BIN", "B.BIN", "C.BIN"})
+      Dir().SetMtime(name, 2020, 1, 1, 12, 0, 0);
+    Dir().WriteFile("B.BIN", Noise(30000, 2));
+    Dir().SetMtime("B.BIN", 2020, 1, 1, 12, 0, 0);
+    Checked(Run(e2e::RequireProgram("kelvo"),
+                {.args = {"a", "/v50000", "/y", "V", "*.BIN"}, .env = env}));
+    ASSERT_TRUE(Dir().Exists("V.02A"));
+    Dir().WriteFile("B.BIN", Noise(30000, 22));
+    Dir().SetMtime("B.BIN", 2021, 1, 1, 12, 0, 0);
+    RunResult r = Checked(Run(e2e::RequireProgram("kelvo"),
+                              {.args = {"f", "/v50000", "/y", "V"}, .env = env}));
+    EXPECT_THAT(r.out, HasSubstr("Updated 1 file(s) \nOld volume [V.01A] deleted.\n"
+                                 "Old volume [V.02A] deleted.\n"));
+    EXPECT_EQ(Names("V.KLV"), "A.BIN;B.BIN;C.BIN;");
+    EXPECT_FALSE(Dir().Exists("V.01A"));
+    std::vector<std::string> restored;
+    for (const auto& [name, bytes] : Restored("V", true)) {
+      restored.push_back(name);
+      EXPECT_TRUE(bytes == Noise(30000, name == "B.BIN" ? 22 : name[0] - 'A' + 1)) << name;
+    }
+    EXPECT_EQ(restored, (std::vector<std::string>{"A.BIN", "B.BIN", "C.BIN"}));
+    std::filesystem::remove_all(Dir().PathOf("OUT"));
+    std::remove(Dir().PathOf("V.KLV").c_str());
+  }
 }
 
 // Moving more files into a volume set writes the set anew over the old one:

@@ -183,6 +183,57 @@ TEST_F(ExitHandlerTest, FailedCommitKeepsBothAndSaysWhere) {
   EXPECT_TRUE(Exists(std::string(OldHost) + "/KEEP"));
 }
 
+// A new archive that a writer the run's context holds writes is settled by
+// that writer with the run's code, and the handler goes on from its fate as
+// from that of the run's own new archive; the writer is given up.
+class RecordingWriter : public NewArchiveWriter {
+ public:
+  RecordingWriter(NewArchiveFate fate, int& settledWith, bool& destroyed)
+      : fate_(fate), settledWith_(settledWith), destroyed_(destroyed) {}
+  ~RecordingWriter() override { destroyed_ = true; }
+  NewArchiveFate Settle(uint16_t code) override {
+    settledWith_ = code;
+    return fate_;
+  }
+
+ private:
+  NewArchiveFate fate_;
+  int& settledWith_;
+  bool& destroyed_;
+};
+
+TEST_F(ExitHandlerTest, AWriterTheRunHoldsIsSettledWithTheRunsCode) {
+  struct Case {
+    uint16_t code;
+    NewArchiveFate fate;
+    std::string out;
+    bool keptApart;
+  };
+  const Case cases[] = {
+      {0, NewArchiveFate::Replaced, "", false},
+      {0, NewArchiveFate::KeptApart, "", true},
+      {0, NewArchiveFate::Removed, "Archive deleted. \n", false},
+      {255, NewArchiveFate::Removed, "Program canceled.\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.fate));
+    int settledWith = -1;
+    bool destroyed = false;
+    run_.newArchiveWriter = std::make_unique<RecordingWriter>(c.fate, settledWith, destroyed);
+    // The run's own new archive is not touched meanwhile.
+    Write(OldHost, Old);
+    Write(NewHost, New);
+    bool keptApart = !c.keptApart;
+    EXPECT_EQ(Finish(c.code, &keptApart), c.out);
+    EXPECT_EQ(keptApart, c.keptApart);
+    EXPECT_EQ(settledWith, c.code);
+    EXPECT_TRUE(destroyed);
+    EXPECT_EQ(run_.newArchiveWriter, nullptr);
+    EXPECT_EQ(Read(OldHost), Old);
+    EXPECT_EQ(Read(NewHost), New);
+  }
+}
+
 // The run's own scratch file goes; one of another name (another run's, or
 // a leftover) is not the run's to remove.
 TEST_F(ExitHandlerTest, NoArchiveWorkLeavesFilesAloneButRemovesTheScratchFile) {

@@ -297,6 +297,7 @@ const Command SelfExtract{"SelfExtract", {"x"}, "ARC.EXE", true, "Run-Time error
 
 INSTANTIATE_TEST_SUITE_P(Commands, BreakTest,
                          ::testing::Values(BreakCase{Add, SIGINT}, BreakCase{Add, SIGTERM},
+                                           BreakCase{Add, SIGTERM, 1},
                                            BreakCase{Delete, SIGINT}, BreakCase{Delete, SIGTERM},
                                            BreakCase{Extract, SIGINT}, BreakCase{Extract, SIGTERM},
                                            BreakCase{Test, SIGINT}, BreakCase{Test, SIGTERM},

@@ -44,6 +44,56 @@ namespace {
 // goes into the second.
 constexpr unsigned FirstBlockRegion = 3;
 
+// The sums of the blocks restored in the ring are taken a few blocks at a
+// time, side by side (quicker than one after the other), as the one-thread
+// decoder takes them: a block written waits in the ring for the next few,
+// and its sum enters the check value later. However decoding ends, the
+// sums of the waiting blocks enter it; a RingSums must end before the ring
+// is restored into again.
+class RingSums {
+ public:
+  explicit RingSums(uint16_t& check) : check_(check) {}
+  RingSums(const RingSums&) = delete;
+  RingSums& operator=(const RingSums&) = delete;
+  ~RingSums() { SumWaiting(); }
+
+  // Adds the sums of the waiting blocks to the check value now.
+  void SumWaiting() {
+    if (count_ == 0) return;
+    uint16_t sums[SideBySideMost] = {};
+    RotateSumSideBySide(count_, sums, block_, size_);
+    for (int i = 0; i < count_; ++i) check_ = uint16_t(check_ + sums[i] + size_[i]);
+    count_ = 0;
+  }
+
+  // The BlockCheck of the m bytes at block to be added now: 0 when the
+  // block waits (its check is added to the check value later).
+  uint16_t Take(const uint8_t* block, size_t m) {
+    block_[count_] = block;
+    size_[count_] = m;
+    if (++count_ < SideBySideMost) return 0;
+    --count_;
+    uint16_t sums[SideBySideMost] = {};
+    RotateSumSideBySide(SideBySideMost, sums, block_, size_);
+    for (int i = 0; i < count_; ++i) check_ = uint16_t(check_ + sums[i] + size_[i]);
+    count_ = 0;
+    return uint16_t(sums[SideBySideMost - 1] + m);
+  }
+
+ private:
+  uint16_t& check_;
+  const uint8_t* block_[SideBySideMost] = {};
+  size_t size_[SideBySideMost] = {};
+  int count_ = 0;
+};
+
+// The places of the ring. Restoring a block reads the one before it and
+// writes past its own end into the next place, while the blocks of the
+// waiting sums (the last few written, one after the other: an empty block
+// ends the wait) and, on a failure, the last block written must stay.
+constexpr uint32_t RingBlocks = 8;
+static_assert(RingBlocks >= SideBySideMost + 3, "the ring holds the waiting blocks");
+
 }  // namespace
 
 DensedParallelDecoder::DensedParallelDecoder(unsigned workers) : workers_(workers < 1 ? 1 : workers) {
@@ -67,11 +117,11 @@ size_t DensedParallelDecoder::MemoryBytes() const {
 }
 
 size_t DensedParallelDecoder::RingBytes() const {
-  return (1 + slots_.size()) * BlockSize + WideCopyRoom;
+  return (1 + RingBlocks) * BlockSize + WideCopyRoom;
 }
 
 uint8_t* DensedParallelDecoder::RingBlock(uint32_t index) const {
-  return ring_->data() + BlockSize + size_t(index % slots_.size()) * BlockSize;
+  return ring_->data() + BlockSize + size_t(index % RingBlocks) * BlockSize;
 }
 
 void DensedParallelDecoder::Serve(Worker& worker) {
@@ -191,6 +241,9 @@ CodecResult DensedParallelDecoder::Decode(DensedStreams& streams, DensedTaskRunn
       std::memset(work + WorkBufferSize, 0, DensedDecoder::WorkBufferRoom - DecodeRegions * BlockSize);
     }
   } settler{*this, work, entryIsText};
+  // Made after the settler, so that the waiting blocks are summed before
+  // it takes its block.
+  RingSums sums(check);
   // Whichever way Decode returns, no task of it runs on afterwards.
   struct Stopper {
     DensedParallelDecoder& decoder;
@@ -301,10 +354,10 @@ CodecResult DensedParallelDecoder::Decode(DensedStreams& streams, DensedTaskRunn
         return CodecResult::Damaged;
       }
       const uint8_t* bytes = RingBlock(index);
-      const uint16_t blockCheck = uint16_t(RotateSumLong(0, bytes, bytes + m) + m);
+      if (m == 0) sums.SumWaiting();
       progress(slot.remaining, slot.length, 2.0);
       progress(slot.remaining, slot.length, 1.0);
-      if (m != 0 && streams.WriteSummedOutput(bytes, m, blockCheck, check) != StreamStatus::Ok) {
+      if (m != 0 && streams.WriteSummedOutput(bytes, m, sums.Take(bytes, m), check) != StreamStatus::Ok) {
         settler.at = index;
         return CodecResult::StreamFailed;
       }

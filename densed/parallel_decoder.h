@@ -48,7 +48,8 @@ class DensedParallelDecoder {
 
   // workers: how many blocks may be decoded at the same time (at least 1).
   // Each worker holds code tables; the window of blocks read ahead holds
-  // BlocksPerWorker blocks per worker, each with its code, tokens and
+  // BlocksPerWorker blocks per worker, each with its code and tokens (and
+  // room for a text block's bytes), and a ring of a few blocks holds the
   // restored bytes: the memory is fixed per worker (below 1 MiB), whatever
   // the entry's size, and all of it is allocated when the decoder is made
   // (but for what the one-thread decoder inside makes at its first pair of

@@ -152,9 +152,8 @@ int Main(int argc, char** argv) {
   double gunzip = GunzipSeconds(argv[1], rounds);
   if (gunzip > 0) std::printf("libdeflate-gunzip of the gzip -9 file: %.1f MB/s\n", megabytes / gunzip);
   std::printf(
-      "| workers | MB/s | speed-up | to libdeflate-gunzip | bytes resting on the history | blocks "
-      "restored on the caller's thread | same output | decoder KB |\n");
-  std::printf("|---:|---:|---:|---:|---:|---:|---|---:|\n");
+      "| workers | MB/s | speed-up | to libdeflate-gunzip | same output | decoder KB |\n");
+  std::printf("|---:|---:|---:|---:|---|---:|\n");
   for (unsigned workers : counts) {
     double best = 1e30;
     bool same = true;
@@ -165,14 +164,8 @@ int Main(int argc, char** argv) {
     }
     char ratio[32] = "-";
     if (gunzip > 0) std::snprintf(ratio, sizeof ratio, "%.2fx", gunzip / best);
-    char copied[32] = "-";
-    if (stats.bytes != 0)
-      std::snprintf(copied, sizeof copied, "%.1f%%", 100.0 * double(stats.replayed) / double(stats.bytes));
-    char here[32] = "-";
-    if (stats.blocks != 0)
-      std::snprintf(here, sizeof here, "%.1f%%", 100.0 * double(stats.restoredHere) / double(stats.blocks));
-    std::printf("| %u | %.1f | %.2fx | %s | %s | %s | %s | %zu |\n", workers, megabytes / best,
-                plain / best, ratio, copied, here, same ? "yes" : "NO",
+    std::printf("| %u | %.1f | %.2fx | %s | %s | %zu |\n", workers, megabytes / best,
+                plain / best, ratio, same ? "yes" : "NO",
                 DensedParallelDecoder(workers).MemoryBytes() / 1024);
     std::fflush(stdout);
   }

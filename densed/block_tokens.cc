@@ -203,9 +203,7 @@ class HistoryBits {
 
 void ResolveBlockTokens(BlockTokens& tokens) {
   tokens.unresolvedCount = 0;
-  tokens.historyReach = 0;
   if (tokens.stored) return;
-  size_t reach = 0;
   HistoryBits marked;
   uint64_t* seq = tokens.sequences();
   const uint64_t* const end = seq + tokens.sequenceCount;
@@ -230,7 +228,6 @@ void ResolveBlockTokens(BlockTokens& tokens) {
       // Its bytes are restored later, and no byte resolved here copies
       // them: they are left as they are.
       marked.Mark(at, at + length);
-      if (distance > at) reach = std::max(reach, distance - at);
       *unresolved++ = uint64_t(at) | (s & ~uint64_t(0xFFFF));
     } else {
       CopyTokenMatch<true>(out, distance, length);
@@ -238,7 +235,6 @@ void ResolveBlockTokens(BlockTokens& tokens) {
     out += length;
   }
   tokens.unresolvedCount = size_t(unresolved - tokens.sequences());
-  tokens.historyReach = reach;
 }
 
 namespace {
@@ -273,30 +269,6 @@ size_t RestoreBlockTokens(const BlockTokens& tokens, const uint8_t* code, uint8_
     return 0;
   }
   return wide ? RestoreUnresolved<true>(tokens, block) : RestoreUnresolved<false>(tokens, block);
-}
-
-size_t RestoreBlockTokensInPlace(BlockTokens& tokens, const uint8_t* code) {
-  uint8_t* const block = tokens.bytes();
-  if (tokens.stored) {
-    std::memcpy(block, code + 2, tokens.size);
-    return 0;
-  }
-  const uint64_t* seq = tokens.sequences();
-  size_t replayed = 0;
-  for (size_t k = 0; k < tokens.unresolvedCount; ++k) {
-    const uint64_t s = seq[k];
-    uint8_t* const at = block + size_t(s & 0xFFFF);
-    const size_t length = size_t((s >> 16) & 0xFFFF);
-    // A wide copy writes past the match over resolved bytes: they are kept
-    // aside and put back (the copy never reads them for the match's own
-    // bytes, which all come from before its end).
-    uint8_t after[TokenCopyRoom];
-    std::memcpy(after, at + length, TokenCopyRoom);
-    CopyTokenMatch<true>(at, size_t(s >> 32), length);
-    std::memcpy(at + length, after, TokenCopyRoom);
-    replayed += length;
-  }
-  return replayed;
 }
 
 }  // namespace kelvo

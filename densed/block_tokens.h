@@ -46,7 +46,6 @@ class BlockTokens {
 
   size_t sequenceCount = 0;
   size_t unresolvedCount = 0;
-  size_t historyReach = 0;  // how far before the block the unresolved matches copy from
   size_t size = 0;      // bytes the tokens restore
   bool stored = false;  // a StoredBlock: its bytes are code[2..2 + size)
 
@@ -85,13 +84,5 @@ void ResolveBlockTokens(BlockTokens& tokens);
 // restored.
 size_t RestoreBlockTokens(const BlockTokens& tokens, const uint8_t* code, uint8_t* block,
                           bool wide);
-
-// As RestoreBlockTokens, into the tokens' own bytes(), with the
-// historyReach bytes in front of them as the history (all of them
-// written): the unresolved matches replayed over the resolved bytes, or a
-// StoredBlock's bytes copied from its code. The bytes past the block's
-// last one are not kept (up to TokenCopyRoom). Returns the bytes the
-// unresolved matches restored.
-size_t RestoreBlockTokensInPlace(BlockTokens& tokens, const uint8_t* code);
 
 }  // namespace kelvo

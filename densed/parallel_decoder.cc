@@ -1,14 +1,15 @@
 // The block-parallel decoder: the caller's thread reads the blocks into a
-// window; workers decode each block's header and symbols into tokens and
-// restore what of the block rests on its own bytes; a chain of tasks
-// replays, block after block, the matches that rest on the history; the
-// caller's thread sums and writes the blocks so restored with the
-// one-thread decoder's calls and leaves its WorkBuffer as it would.
+// window; workers decode each block's header and symbols into tokens; the
+// caller's thread restores the bytes from the tokens, block after block, in
+// a ring where each block lies right after the one before, sums and writes
+// them with the one-thread decoder's calls and leaves its WorkBuffer as it
+// would.
 #include "densed/parallel_decoder.h"
 
 #include <cstring>
 
 #include "densed/block_decoder.h"
+#include "densed/block_pair.h"
 #include "densed/block_tokens.h"
 #include "densed/code_table.h"
 #include "densed/rotate_sum.h"
@@ -33,9 +34,6 @@ struct DensedParallelDecoder::Slot {
   BlockStatus header = BlockStatus::Intact;
   BlockStatus body = BlockStatus::Intact;
   bool decoded = false;  // the worker is done with it; guarded by mutex_
-  // Set by the chain (an entry without text blocks):
-  bool final = false;    // restored, in tokens.bytes(); guarded by mutex_
-  size_t replayed = 0;   // bytes of matches resting on the history
 };
 
 namespace {
@@ -46,6 +44,56 @@ namespace {
 // goes into the second.
 constexpr unsigned FirstBlockRegion = 3;
 
+// The sums of the blocks restored in the ring are taken a few blocks at a
+// time, side by side (quicker than one after the other), as the one-thread
+// decoder takes them: a block written waits in the ring for the next few,
+// and its sum enters the check value later. However decoding ends, the
+// sums of the waiting blocks enter it; a RingSums must end before the ring
+// is restored into again.
+class RingSums {
+ public:
+  explicit RingSums(uint16_t& check) : check_(check) {}
+  RingSums(const RingSums&) = delete;
+  RingSums& operator=(const RingSums&) = delete;
+  ~RingSums() { SumWaiting(); }
+
+  // Adds the sums of the waiting blocks to the check value now.
+  void SumWaiting() {
+    if (count_ == 0) return;
+    uint16_t sums[SideBySideMost] = {};
+    RotateSumSideBySide(count_, sums, block_, size_);
+    for (int i = 0; i < count_; ++i) check_ = uint16_t(check_ + sums[i] + size_[i]);
+    count_ = 0;
+  }
+
+  // The BlockCheck of the m bytes at block to be added now: 0 when the
+  // block waits (its check is added to the check value later).
+  uint16_t Take(const uint8_t* block, size_t m) {
+    block_[count_] = block;
+    size_[count_] = m;
+    if (++count_ < SideBySideMost) return 0;
+    --count_;
+    uint16_t sums[SideBySideMost] = {};
+    RotateSumSideBySide(SideBySideMost, sums, block_, size_);
+    for (int i = 0; i < count_; ++i) check_ = uint16_t(check_ + sums[i] + size_[i]);
+    count_ = 0;
+    return uint16_t(sums[SideBySideMost - 1] + m);
+  }
+
+ private:
+  uint16_t& check_;
+  const uint8_t* block_[SideBySideMost] = {};
+  size_t size_[SideBySideMost] = {};
+  int count_ = 0;
+};
+
+// The places of the ring. Restoring a block reads the one before it and
+// writes past its own end into the next place, while the blocks of the
+// waiting sums (the last few written, one after the other: an empty block
+// ends the wait) and, on a failure, the last block written must stay.
+constexpr uint32_t RingBlocks = 8;
+static_assert(RingBlocks >= SideBySideMost + 3, "the ring holds the waiting blocks");
+
 }  // namespace
 
 DensedParallelDecoder::DensedParallelDecoder(unsigned workers) : workers_(workers < 1 ? 1 : workers) {
@@ -55,6 +103,7 @@ DensedParallelDecoder::DensedParallelDecoder(unsigned workers) : workers_(worker
     idle_.push_back(workerStates_.back().get());
   }
   for (unsigned k = 0; k < workers_ * BlocksPerWorker; ++k) slots_.push_back(std::make_unique<Slot>());
+  ring_ = std::make_unique<CodecBuffer>(RingBytes());
 }
 
 DensedParallelDecoder::~DensedParallelDecoder() = default;
@@ -63,21 +112,24 @@ size_t DensedParallelDecoder::MemoryBytes() const {
   const size_t decoder = sizeof(BlockTables) + DensedDecoder::WorkBufferRoom + CodeBufferRoom +
                          DensedDecoder::PairMemoryBytes();
   const size_t slot = sizeof(Slot) + CodeBufferRoom + BlockTokens::MemoryBytes();
-  return sizeof *this + decoder + workerStates_.size() * sizeof(Worker) + slots_.size() * slot;
+  return sizeof *this + decoder + workerStates_.size() * sizeof(Worker) + slots_.size() * slot +
+         (ring_ != nullptr ? RingBytes() : 0);
+}
+
+size_t DensedParallelDecoder::RingBytes() const {
+  return (1 + RingBlocks) * BlockSize + WideCopyRoom;
+}
+
+uint8_t* DensedParallelDecoder::RingBlock(uint32_t index) const {
+  return ring_->data() + BlockSize + size_t(index % RingBlocks) * BlockSize;
 }
 
 void DensedParallelDecoder::Serve(Worker& worker) {
   for (;;) {
     Slot* slot;
+    bool text;
     {
-      std::unique_lock<std::mutex> lock(mutex_);
-      if (ChainFree() && !callerWantsChain_) {
-        // The next block to restore is decoded and nobody restores it.
-        chainOnWorker_ = true;
-        RunChain(lock, UINT32_MAX);
-        chainOnWorker_ = false;
-        continue;
-      }
+      std::lock_guard<std::mutex> lock(mutex_);
       if (taken_ == ready_) {
         // Told under the lock: once the caller sees no task running, no
         // task touches the decoder again.
@@ -87,6 +139,7 @@ void DensedParallelDecoder::Serve(Worker& worker) {
         return;
       }
       slot = &SlotOf(taken_++);
+      text = textEntry_;
     }
     uint8_t* code = slot->code.data();
     std::memset(code + slot->length, 0, CodeTailRoom);
@@ -97,63 +150,48 @@ void DensedParallelDecoder::Serve(Worker& worker) {
     if (slot->header == BlockStatus::Intact) {
       slot->body = DecodeBlockTokens(slot->length, in, code, tables.distances, tables.lengths,
                                      slot->tokens);
-      ResolveBlockTokens(slot->tokens);
+      // A text entry's blocks are restored in the WorkBuffer, with copies
+      // that write nothing past a block: what rests on the block alone is
+      // restored here. Other blocks are restored whole from their tokens.
+      if (text) ResolveBlockTokens(slot->tokens);
       tables.lengths.Done();
       tables.distances.Done();
     }
     std::lock_guard<std::mutex> lock(mutex_);
     slot->decoded = true;
     if (slot->header != BlockStatus::Intact || slot->body != BlockStatus::Intact) damageSeen_ = true;
-    // The caller's thread waits for this block (a text entry), or to
-    // restore it.
-    if (callerWaits_ && (!chained_ || (callerWantsChain_ && ChainFree()))) changed_.notify_one();
+    if (callerWaits_ && slot == callerWaitsFor_) changed_.notify_one();
   }
 }
 
-bool DensedParallelDecoder::ChainFree() {
-  return chained_ && !chainHeld_ && !chainStopped_ && restoreNext_ < ready_ &&
-         SlotOf(restoreNext_).decoded;
-}
-
-void DensedParallelDecoder::RunChain(std::unique_lock<std::mutex>& lock, uint32_t last) {
-  chainHeld_ = true;
-  for (;;) {
-    const uint32_t index = restoreNext_;
-    if (index > last || chainStopped_ || index >= ready_ || !SlotOf(index).decoded) break;
-    Slot& slot = SlotOf(index);
-    const bool damaged = slot.header != BlockStatus::Intact || slot.body != BlockStatus::Intact;
-    lock.unlock();
-    // A block whose header is damaged has nothing to restore.
-    if (slot.header == BlockStatus::Intact) RestoreInChain(index);
-    lock.lock();
-    slot.final = true;
-    restoreNext_ = index + 1;
-    // Decoding stops at a damaged block: nothing after it is restored.
-    if (damaged) chainStopped_ = true;
-    if (callerWaits_ && index >= callerWaitsFor_) changed_.notify_one();
-  }
-  chainHeld_ = false;
-}
-
-void DensedParallelDecoder::RestoreInChain(uint32_t index) {
+void DensedParallelDecoder::RestoreInRing(uint32_t index) {
   Slot& slot = SlotOf(index);
-  uint8_t* const bytes = slot.tokens.bytes();
-  // The history as far back as the matches reach: the block before, or
-  // the sevens in front of the first. Past a short block the next history
-  // keeps the bytes of the block before it; past a short first block,
-  // those the block half held.
-  const size_t reach = slot.tokens.historyReach;
-  const uint8_t* tail;
+  uint8_t* const block = RingBlock(index);
+  // The history is the BlockSize bytes in front of the block: the block
+  // before it, but for the first block in the ring, in front of which the
+  // sevens go for the entry's first block and a copy of the ring's last
+  // block for every later one. Past a short block the next history keeps
+  // the bytes of the block before it; past a short first block, those the
+  // block half held.
+  uint8_t* const history = block - BlockSize;
+  const uint8_t* tail = history;
   if (index == 0) {
-    std::memset(bytes - reach, HistoryFill, reach);
+    std::memset(history, HistoryFill, BlockSize);
     tail = firstTail_;
-  } else {
-    tail = SlotOf(index - 1).tokens.bytes();
-    std::memcpy(bytes - reach, tail + BlockSize - reach, reach);
+  } else if (history == ring_->data()) {
+    std::memcpy(history, RingBlock(index - 1), BlockSize);
   }
-  slot.replayed = RestoreBlockTokensInPlace(slot.tokens, slot.code.data());
-  const size_t m = slot.tokens.size;
-  if (m < BlockSize) std::memcpy(bytes + m, tail + m, BlockSize - m);
+  const BlockTokens& tokens = slot.tokens;
+  const size_t m = tokens.size;
+  // The copies write up to WideCopyRoom - 1 bytes past the block's last
+  // byte: into the place of the next block, restored later, or into the
+  // room past the ring. That place holds a block written long before.
+  if (tokens.stored) {
+    std::memcpy(block, slot.code.data() + 2, m);
+  } else {
+    RestoreDecodedTokens(tokens, block);
+  }
+  if (m < BlockSize) std::memcpy(block + m, tail + m, BlockSize - m);
 }
 
 DensedParallelDecoder::Worker* DensedParallelDecoder::TakeIdle() {
@@ -167,7 +205,6 @@ DensedParallelDecoder::Worker* DensedParallelDecoder::TakeIdle() {
 void DensedParallelDecoder::StopWorkers() {
   std::unique_lock<std::mutex> lock(mutex_);
   ready_ = taken_;  // the blocks not yet taken are dropped
-  chainStopped_ = true;
   WaitLocked(lock, [&] { return inFlight_ == 0; });
 }
 
@@ -185,14 +222,9 @@ CodecResult DensedParallelDecoder::Decode(DensedStreams& streams, DensedTaskRunn
     std::lock_guard<std::mutex> lock(mutex_);
     taken_ = ready_ = 0;
     damageSeen_ = false;
-    chained_ = !entryIsText;
-    firstTail_ = work + BlockSize;
-    chainHeld_ = false;
-    chainOnWorker_ = false;
-    callerWantsChain_ = false;
-    chainStopped_ = false;
-    restoreNext_ = 0;
+    textEntry_ = entryIsText;
   }
+  firstTail_ = work + BlockSize;
   // When an entry without text blocks ends, however it ends, the block
   // half gets what the one-thread decoder leaves there: the bytes of the
   // block it stopped at (with the tail of the block before, past a short
@@ -201,14 +233,17 @@ CodecResult DensedParallelDecoder::Decode(DensedStreams& streams, DensedTaskRunn
   struct Settler {
     DensedParallelDecoder& decoder;
     uint8_t* work;
-    bool chained;
+    bool text;
     int64_t at = -1;  // the block whose bytes the block half gets, if any
     ~Settler() {
-      if (!chained) return;
-      if (at >= 0) std::memcpy(work + BlockSize, decoder.SlotOf(uint32_t(at)).tokens.bytes(), BlockSize);
+      if (text) return;
+      if (at >= 0) std::memcpy(work + BlockSize, decoder.RingBlock(uint32_t(at)), BlockSize);
       std::memset(work + WorkBufferSize, 0, DensedDecoder::WorkBufferRoom - DecodeRegions * BlockSize);
     }
-  } settler{*this, work, !entryIsText};
+  } settler{*this, work, entryIsText};
+  // Made after the settler, so that the waiting blocks are summed before
+  // it takes its block.
+  RingSums sums(check);
   // Whichever way Decode returns, no task of it runs on afterwards.
   struct Stopper {
     DensedParallelDecoder& decoder;
@@ -222,8 +257,8 @@ CodecResult DensedParallelDecoder::Decode(DensedStreams& streams, DensedTaskRunn
   uint32_t toRead = packedSize;  // entry bytes not yet read
   uint32_t read = 0;             // blocks read
   bool readEnded = toRead == 0;
-  // A slot is read into again once the block after its block is written:
-  // by then the chain has copied its bytes as that block's history.
+  // A slot is read into again once the block after its block is written
+  // (the block's place in the ring is restored into again even later).
   const uint32_t window = uint32_t(slots_.size()) - 1;
 
   // Reads the next block into its slot and hands it to the workers. False
@@ -232,7 +267,6 @@ CodecResult DensedParallelDecoder::Decode(DensedStreams& streams, DensedTaskRunn
     Slot& slot = SlotOf(read);
     slot.readDamaged = false;
     slot.decoded = false;
-    slot.final = false;
     // A block that cannot be read whole is damaged there: reading ends and
     // the block is reported when its turn comes.
     auto damaged = [&]() {
@@ -264,9 +298,8 @@ CodecResult DensedParallelDecoder::Decode(DensedStreams& streams, DensedTaskRunn
       if (damageSeen_) readEnded = true;
       // A running task takes the blocks read after its own; another one
       // is started only where more than three blocks wait for each task
-      // decoding (every start may cost this thread a wake-up of a thread).
-      const unsigned decoding = inFlight_ - (chainOnWorker_ ? 1 : 0);
-      if (ready_ - taken_ > 3 * decoding) worker = TakeIdle();
+      // (every start may cost this thread a wake-up of a thread).
+      if (ready_ - taken_ > 3 * inFlight_) worker = TakeIdle();
     }
     if (worker != nullptr) runner.Run([this, worker] { Serve(*worker); });
     return true;
@@ -294,25 +327,9 @@ CodecResult DensedParallelDecoder::Decode(DensedStreams& streams, DensedTaskRunn
     if (slot.readDamaged) return CodecResult::Damaged;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      if (entryIsText) {
-        WaitLocked(lock, [&] { return slot.decoded; });
-      } else {
-        // Rather than wait, this thread restores the blocks up to this one
-        // when the chain is free: the workers then go on decoding.
-        while (!slot.final) {
-          if (ChainFree()) {
-            const uint32_t from = restoreNext_;
-            RunChain(lock, index);
-            if (stats != nullptr) stats->restoredHere += restoreNext_ - from;
-            continue;
-          }
-          callerWantsChain_ = true;
-          callerWaitsFor_ = index;
-          WaitLocked(lock, [&] { return slot.final || ChainFree(); });
-          callerWaitsFor_ = 0;
-          callerWantsChain_ = false;
-        }
-      }
+      callerWaitsFor_ = &slot;
+      WaitLocked(lock, [&] { return slot.decoded; });
+      callerWaitsFor_ = nullptr;
     }
     if (slot.header != BlockStatus::Intact) {
       if (slot.header == BlockStatus::BadCodeLengthCode) return CodecResult::BadCodeLengthCode;
@@ -325,19 +342,22 @@ CodecResult DensedParallelDecoder::Decode(DensedStreams& streams, DensedTaskRunn
     if (stats != nullptr) stats->bytes += m;
 
     if (!entryIsText) {
-      if (stats != nullptr) stats->replayed += slot.replayed;
+      // Restored here, in order: each block's bytes are the history of
+      // the next, and this thread sums and writes them from the ring
+      // anyway (where another thread restored them, the lines of the
+      // ring would go back and forth between the two, which costs more
+      // than the restore).
+      RestoreInRing(index);
       if (slot.body != BlockStatus::Intact) {
         settler.at = index;
         progress(slot.remaining, slot.length, 2.0);
         return CodecResult::Damaged;
       }
-      // Summed here: this thread has time to spare, and a sum handed to
-      // a worker would cost a wait for it.
-      const uint8_t* bytes = tokens.bytes();
-      const uint16_t blockCheck = uint16_t(RotateSumLong(0, bytes, bytes + m) + m);
+      const uint8_t* bytes = RingBlock(index);
+      if (m == 0) sums.SumWaiting();
       progress(slot.remaining, slot.length, 2.0);
       progress(slot.remaining, slot.length, 1.0);
-      if (m != 0 && streams.WriteSummedOutput(bytes, m, blockCheck, check) != StreamStatus::Ok) {
+      if (m != 0 && streams.WriteSummedOutput(bytes, m, sums.Take(bytes, m), check) != StreamStatus::Ok) {
         settler.at = index;
         return CodecResult::StreamFailed;
       }
@@ -360,8 +380,7 @@ CodecResult DensedParallelDecoder::Decode(DensedStreams& streams, DensedTaskRunn
     // its history is built in place.
     uint8_t* block = work + BlockSize;
     uint8_t* code = slot.code.data();
-    const size_t replayed = RestoreBlockTokens(tokens, code, block, false);
-    if (stats != nullptr) stats->replayed += replayed;
+    RestoreBlockTokens(tokens, code, block, false);
     progress(slot.remaining, slot.length, 2.0);
     if (slot.body != BlockStatus::Intact) return CodecResult::Damaged;
     progress(slot.remaining, slot.length, 1.0);

@@ -4,15 +4,14 @@
 // How: every PackedBlock starts with its length word, so the caller's
 // thread can read the blocks one after the other (the reads ungarble in
 // order) without decoding them. Workers read each block's header into
-// their own code tables, decode its symbols into tokens (literals, and
-// matches as length and distance), which needs no history, and restore the
-// bytes that rest on the block alone. The matches that rest on the history
-// (and those copying their bytes) are replayed block after block, each
-// block once the one before it is final, by whichever task finds the next
-// block ready (or by the caller's thread, when it waits for that block).
-// The caller's thread sums and writes the blocks so restored, with the
-// one-thread decoder's progress calls and results, and leaves the
-// one-thread decoder's WorkBuffer.
+// their own code tables and decode its symbols into tokens (literals, and
+// matches as length and distance), which needs no history: the most of the
+// work. The caller's thread restores the bytes from the tokens block after
+// block, each against the one before it (copies only, without the symbol
+// decoding), and sums and writes them, with the one-thread decoder's
+// progress calls and results, and leaves the one-thread decoder's
+// WorkBuffer. (In a text entry the workers restore the bytes that rest on
+// the block alone, and the caller's thread the rest.)
 //
 // Use (one entry at a time, from one thread):
 //   DensedParallelDecoder decoder(workers);
@@ -39,9 +38,6 @@ namespace kelvo {
 struct ParallelDecodeStats {
   uint32_t blocks = 0;     // blocks whose symbols a worker decoded
   uint64_t bytes = 0;      // bytes those blocks restored
-  uint64_t replayed = 0;   // of them, bytes of matches resting on the history, which
-                           // were copied in block order
-  uint32_t restoredHere = 0;  // blocks the caller's thread restored, waiting for them
   bool plainPath = false;  // the one-thread decoder decoded the entry
 };
 
@@ -52,7 +48,8 @@ class DensedParallelDecoder {
 
   // workers: how many blocks may be decoded at the same time (at least 1).
   // Each worker holds code tables; the window of blocks read ahead holds
-  // BlocksPerWorker blocks per worker, each with its code, tokens and
+  // BlocksPerWorker blocks per worker, each with its code and tokens (and
+  // room for a text block's bytes), and a ring of a few blocks holds the
   // restored bytes: the memory is fixed per worker (below 1 MiB), whatever
   // the entry's size, and all of it is allocated when the decoder is made
   // (but for what the one-thread decoder inside makes at its first pair of
@@ -86,19 +83,16 @@ class DensedParallelDecoder {
 
  private:
   // Decodes the blocks read and not yet taken, one after the other, until
-  // none is left; then the worker is idle again. Restoring the next block
-  // in order, when it is decoded and nobody restores it, comes first.
+  // none is left; then the worker is idle again.
   void Serve(Worker& worker);
-  // Whether the next block to restore is decoded and nobody restores it;
-  // under mutex_.
-  bool ChainFree();
-  // Restores the blocks in order from restoreNext_ on, up to block last,
-  // for as long as the next one is decoded; under mutex_, which it leaves
-  // held.
-  void RunChain(std::unique_lock<std::mutex>& lock, uint32_t last);
-  // Restores block index (an entry without text blocks) in its slot, with
-  // the block before it as its history.
-  void RestoreInChain(uint32_t index);
+  // Restores block index (an entry without text blocks) from its tokens in
+  // its place in the ring, with the block before it as its history.
+  void RestoreInRing(uint32_t index);
+  // The bytes of the ring: room for the history in front, a block for
+  // every slot, room for the copies past the last.
+  size_t RingBytes() const;
+  // Where block index is restored: its slot's place in the ring.
+  uint8_t* RingBlock(uint32_t index) const;
   // Waits until no task of this decoder runs, with no block left to take.
   void StopWorkers();
   // An idle worker, now counted as running, or null; under mutex_.
@@ -109,6 +103,9 @@ class DensedParallelDecoder {
   DensedDecoder plain_;
   std::vector<std::unique_ptr<Worker>> workerStates_;
   std::vector<std::unique_ptr<Slot>> slots_;
+  // The restored blocks of an entry without text blocks, one after the
+  // other in the order of the slots, with a block of room in front.
+  std::unique_ptr<CodecBuffer> ring_;
 
   // The caller's thread waits until done() holds; the tasks wake it only
   // while it waits.
@@ -128,24 +125,11 @@ class DensedParallelDecoder {
   uint32_t ready_ = 0;         // blocks read for the workers; guarded by mutex_
   bool damageSeen_ = false;    // a worker found a damaged block; guarded by mutex_
 
-  // An entry without text blocks is restored by a chain: one task at a time
-  // restores the blocks in order, each once the one before it is final, in
-  // the block's own slot, with the block before copied in front as its
-  // history. Whichever comes last, the block's tokens or its predecessor's
-  // bytes, its task restores it, so that no task ever waits for another.
-  bool chained_ = false;        // this entry is restored by the chain
+  bool textEntry_ = false;      // guarded by mutex_
   const uint8_t* firstTail_ = nullptr;  // past a short first block: the block half's bytes
-  bool chainHeld_ = false;      // a thread is restoring; guarded by mutex_
-  bool chainOnWorker_ = false;  // a task is restoring; guarded by mutex_
-  // The caller's thread, waiting for a block to be restored, restores it
-  // itself once its turn comes: a worker leaves the chain to it and decodes
-  // on. Guarded by mutex_.
-  bool callerWantsChain_ = false;
-  bool chainStopped_ = false;   // a damaged block ended it, or Decode; guarded by mutex_
-  uint32_t restoreNext_ = 0;    // the next block to restore; guarded by mutex_
-  // While the caller's thread waits for a block to be restored: that block
-  // (the chain wakes it only once it is). Guarded by mutex_.
-  uint32_t callerWaitsFor_ = 0;
+  // The slot the caller's thread waits for, which the worker decoding it
+  // wakes it for. Guarded by mutex_.
+  const Slot* callerWaitsFor_ = nullptr;
 };
 
 }  // namespace kelvo

@@ -356,6 +356,40 @@ TEST(ParallelDecoder, HistoryWithinAndAcrossEntries) {
   }
 }
 
+// Empty blocks between full ones, each keeping the whole block before it in
+// its place: the check value is the sum of every block's check, whichever
+// blocks wait for their sums (judged against the blocks' own checks), and a
+// match after them reaches into the last full block.
+TEST(ParallelDecoder, EmptyBlocksBetweenFullOnes) {
+  for (unsigned empty : {1u, 5u, 9u}) {
+    SCOPED_TRACE(empty);
+    Entry e{"empty blocks", {}, false, 0};
+    uint16_t expected = CheckStart;
+    auto full = [&](unsigned seed) {
+      Bytes block = Pattern(BlockSize, seed);
+      AppendStored(e.data, block);
+      expected = uint16_t(expected + BlockCheck(block.data(), block.size()));
+    };
+    for (unsigned k = 0; k < 3; ++k) full(k + 7);
+    for (unsigned k = 0; k < empty; ++k) AppendStored(e.data, {});
+    AppendMatchBlock(e.data, 30000u);
+    for (unsigned k = 0; k < 6; ++k) full(k + 11);
+    LoggingStreams streams(e.data);
+    PoolRunner runner(3);
+    DensedParallelDecoder parallel(3);
+    Decoded d = RunParallel(parallel, runner, streams, e);
+    ASSERT_EQ(d.result, CodecResult::Done);
+    // The match block's three bytes, from 30000 bytes back in the third block.
+    const Bytes third = Pattern(BlockSize, 9);
+    const Bytes match(third.end() - 30000, third.end() - 30000 + 3);
+    expected = uint16_t(expected + BlockCheck(match.data(), match.size()));
+    EXPECT_EQ(d.check, expected);
+    EXPECT_FALSE(streams.wrongSum);
+    ASSERT_EQ(streams.output.size(), 9 * size_t(BlockSize) + 3);
+    EXPECT_TRUE(std::equal(match.begin(), match.end(), streams.output.begin() + 3 * BlockSize));
+  }
+}
+
 // Entries damaged at several blocks in several ways: bytes changed in a
 // block's header or code, a length word past the end, the data cut short.
 // Each decodes as the one-thread decoder decodes it; among them are

@@ -110,13 +110,9 @@ class WaitingSum {
     return uint16_t(sums[SideBySideMost - 1] + m);
   }
 
- private:
-  // The first pass through the regions, from the first block's on, is the
-  // shortest: the waiting blocks and the one being decoded fit in it, and
-  // so the copies that run past that one's end never reach a waiting block.
-  static_assert(DecodeRegions - BlockRegions::FirstHistory - 1 >= SideBySideMost,
-                "the waiting blocks and the one decoded need regions of their own");
-
+  // Adds the sums of the blocks waiting now. Called where the regions move
+  // on without a block taken (an empty block), since the waiting blocks
+  // would be written over before enough others come to sum them with.
   void SumWaiting() {
     if (count_ == 0) return;
     uint16_t sums[SideBySideMost] = {};
@@ -124,6 +120,13 @@ class WaitingSum {
     for (int i = 0; i < count_; ++i) check_ = uint16_t(check_ + sums[i] + size_[i]);
     count_ = 0;
   }
+
+ private:
+  // The first pass through the regions, from the first block's on, is the
+  // shortest: the waiting blocks and the one being decoded fit in it, and
+  // so the copies that run past that one's end never reach a waiting block.
+  static_assert(DecodeRegions - BlockRegions::FirstHistory - 1 >= SideBySideMost,
+                "the waiting blocks and the one decoded need regions of their own");
 
   uint16_t& check_;
   const uint8_t* block_[SideBySideMost] = {};
@@ -247,8 +250,13 @@ CodecResult DensedDecoder::Decode(DensedStreams& streams, uint32_t packedSize, u
   // blockCheck is its sum when it was summed along.
   auto writeBlock = [&](const uint8_t* block, size_t m, uint16_t blockCheck, bool summed) {
     // (No encoder gives an empty block; writing nothing would be a failed
-    // write of the block I/O, so an empty block adds nothing instead.)
-    if (m == 0) return StreamStatus::Ok;
+    // write of the block I/O, so an empty block adds nothing instead; the
+    // blocks waiting for their sums are summed now, as the regions move on
+    // past it.)
+    if (m == 0) {
+      waiting.SumWaiting();
+      return StreamStatus::Ok;
+    }
     if (!summed) blockCheck = regions && sumAfter ? waiting.Take(block, m) : BlockCheck(block, m);
     return streams.WriteSummedOutput(block, m, blockCheck, check);
   };

@@ -374,19 +374,25 @@ TEST(ParallelDecoder, EmptyBlocksBetweenFullOnes) {
     for (unsigned k = 0; k < empty; ++k) AppendStored(e.data, {});
     AppendMatchBlock(e.data, 30000u);
     for (unsigned k = 0; k < 6; ++k) full(k + 11);
-    LoggingStreams streams(e.data);
-    PoolRunner runner(3);
-    DensedParallelDecoder parallel(3);
-    Decoded d = RunParallel(parallel, runner, streams, e);
-    ASSERT_EQ(d.result, CodecResult::Done);
     // The match block's three bytes, from 30000 bytes back in the third block.
     const Bytes third = Pattern(BlockSize, 9);
     const Bytes match(third.end() - 30000, third.end() - 30000 + 3);
     expected = uint16_t(expected + BlockCheck(match.data(), match.size()));
-    EXPECT_EQ(d.check, expected);
-    EXPECT_FALSE(streams.wrongSum);
-    ASSERT_EQ(streams.output.size(), 9 * size_t(BlockSize) + 3);
-    EXPECT_TRUE(std::equal(match.begin(), match.end(), streams.output.begin() + 3 * BlockSize));
+    // The one-thread decoder too: its blocks waiting to be summed a few at
+    // a time must not be written over while empty blocks pass.
+    for (bool onWorkers : {true, false}) {
+      SCOPED_TRACE(onWorkers ? "parallel" : "one thread");
+      LoggingStreams streams(e.data);
+      PoolRunner runner(3);
+      DensedParallelDecoder parallel(3);
+      DensedDecoder plain;
+      Decoded d = onWorkers ? RunParallel(parallel, runner, streams, e) : RunPlain(plain, streams, e);
+      ASSERT_EQ(d.result, CodecResult::Done);
+      EXPECT_EQ(d.check, expected);
+      EXPECT_FALSE(streams.wrongSum);
+      ASSERT_EQ(streams.output.size(), 9 * size_t(BlockSize) + 3);
+      EXPECT_TRUE(std::equal(match.begin(), match.end(), streams.output.begin() + 3 * BlockSize));
+    }
   }
 }
 

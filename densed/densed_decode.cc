@@ -12,6 +12,7 @@
 #include "densed/densed.h"
 #include "densed/rotate_sum_wide.h"
 #include "densed/text_reduction.h"
+#include "densed/waiting_sums.h"
 
 namespace kelvo {
 namespace {
@@ -84,55 +85,14 @@ class BlockRegions {
 };
 
 // With the wide sum, a block decoded into the regions waits there for the
-// next few, and they are summed side by side (quicker than one after the
-// other). The regions keep a block's bytes for as long: it is written over
-// only some regions later. However decoding ends, the sums of the waiting
-// blocks enter the check value; a WaitingSum must end before the regions
-// do, which may overwrite the blocks.
-class WaitingSum {
- public:
-  explicit WaitingSum(uint16_t& check) : check_(check) {}
-  WaitingSum(const WaitingSum&) = delete;
-  WaitingSum& operator=(const WaitingSum&) = delete;
-  ~WaitingSum() { SumWaiting(); }
-
-  // The BlockCheck of the m bytes at block to be added now: 0 when the
-  // block waits (its check is added to the check value later).
-  uint16_t Take(const uint8_t* block, size_t m) {
-    block_[count_] = block;
-    size_[count_] = m;
-    if (++count_ < SideBySideMost) return 0;
-    --count_;
-    uint16_t sums[SideBySideMost] = {};
-    RotateSumSideBySide(SideBySideMost, sums, block_, size_);
-    for (int i = 0; i < count_; ++i) check_ = uint16_t(check_ + sums[i] + size_[i]);
-    count_ = 0;
-    return uint16_t(sums[SideBySideMost - 1] + m);
-  }
-
-  // Adds the sums of the blocks waiting now. Called where the regions move
-  // on without a block taken (an empty block), since the waiting blocks
-  // would be written over before enough others come to sum them with.
-  void SumWaiting() {
-    if (count_ == 0) return;
-    uint16_t sums[SideBySideMost] = {};
-    RotateSumSideBySide(count_, sums, block_, size_);
-    for (int i = 0; i < count_; ++i) check_ = uint16_t(check_ + sums[i] + size_[i]);
-    count_ = 0;
-  }
-
- private:
-  // The first pass through the regions, from the first block's on, is the
-  // shortest: the waiting blocks and the one being decoded fit in it, and
-  // so the copies that run past that one's end never reach a waiting block.
-  static_assert(DecodeRegions - BlockRegions::FirstHistory - 1 >= SideBySideMost,
-                "the waiting blocks and the one decoded need regions of their own");
-
-  uint16_t& check_;
-  const uint8_t* block_[SideBySideMost] = {};
-  size_t size_[SideBySideMost] = {};
-  int count_ = 0;
-};
+// next few to be summed with them (WaitingSums). The regions keep a block's
+// bytes for as long: it is written over only some regions later, and an
+// empty block sums the waiting ones as the regions move on past it.
+// The first pass through the regions, from the first block's on, is the
+// shortest: the waiting blocks and the one being decoded fit in it, and so
+// the copies that run past that one's end never reach a waiting block.
+static_assert(DecodeRegions - BlockRegions::FirstHistory - 1 >= SideBySideMost,
+              "the waiting blocks and the one decoded need regions of their own");
 
 static_assert(DensedDecoder::WorkBufferRoom - DecodeRegions * BlockSize >= WideCopyRoom,
               "the last region needs room for wide copies");
@@ -192,7 +152,7 @@ CodecResult DensedDecoder::Decode(DensedStreams& streams, uint32_t packedSize, u
   // Where the wide sum is at hand, a block is summed after it is decoded,
   // from the cache, which is quicker than the sum beside the decoding.
   const bool sumAfter = WideRotateSumAvailable();
-  WaitingSum waiting(check);
+  WaitingSums waiting(check);
   // The seven-filled history of the first block. The regions' copy is
   // written only as far back as the block's matches reach into it.
   size_t unfilledHistory = 0;

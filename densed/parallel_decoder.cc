@@ -15,6 +15,7 @@
 #include "densed/rotate_sum.h"
 #include "densed/rotate_sum_wide.h"
 #include "densed/text_reduction.h"
+#include "densed/waiting_sums.h"
 
 namespace kelvo {
 
@@ -45,47 +46,8 @@ namespace {
 constexpr unsigned FirstBlockRegion = 3;
 
 // The sums of the blocks restored in the ring are taken a few blocks at a
-// time, side by side (quicker than one after the other), as the one-thread
-// decoder takes them: a block written waits in the ring for the next few,
-// and its sum enters the check value later. However decoding ends, the
-// sums of the waiting blocks enter it; a RingSums must end before the ring
-// is restored into again.
-class RingSums {
- public:
-  explicit RingSums(uint16_t& check) : check_(check) {}
-  RingSums(const RingSums&) = delete;
-  RingSums& operator=(const RingSums&) = delete;
-  ~RingSums() { SumWaiting(); }
-
-  // Adds the sums of the waiting blocks to the check value now.
-  void SumWaiting() {
-    if (count_ == 0) return;
-    uint16_t sums[SideBySideMost] = {};
-    RotateSumSideBySide(count_, sums, block_, size_);
-    for (int i = 0; i < count_; ++i) check_ = uint16_t(check_ + sums[i] + size_[i]);
-    count_ = 0;
-  }
-
-  // The BlockCheck of the m bytes at block to be added now: 0 when the
-  // block waits (its check is added to the check value later).
-  uint16_t Take(const uint8_t* block, size_t m) {
-    block_[count_] = block;
-    size_[count_] = m;
-    if (++count_ < SideBySideMost) return 0;
-    --count_;
-    uint16_t sums[SideBySideMost] = {};
-    RotateSumSideBySide(SideBySideMost, sums, block_, size_);
-    for (int i = 0; i < count_; ++i) check_ = uint16_t(check_ + sums[i] + size_[i]);
-    count_ = 0;
-    return uint16_t(sums[SideBySideMost - 1] + m);
-  }
-
- private:
-  uint16_t& check_;
-  const uint8_t* block_[SideBySideMost] = {};
-  size_t size_[SideBySideMost] = {};
-  int count_ = 0;
-};
+// time, as the one-thread decoder takes them (WaitingSums): a block written
+// waits in the ring for the next few.
 
 // The places of the ring. Restoring a block reads the one before it and
 // writes past its own end into the next place, while the blocks of the
@@ -243,7 +205,7 @@ CodecResult DensedParallelDecoder::Decode(DensedStreams& streams, DensedTaskRunn
   } settler{*this, work, entryIsText};
   // Made after the settler, so that the waiting blocks are summed before
   // it takes its block.
-  RingSums sums(check);
+  WaitingSums sums(check);
   // Whichever way Decode returns, no task of it runs on afterwards.
   struct Stopper {
     DensedParallelDecoder& decoder;

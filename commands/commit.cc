@@ -15,7 +15,6 @@ NewArchiveFate CommitNewArchiveNow(RunContext& run) {
     dos::WriteOut("\n");
   }
   run.buildingArchive = false;
-  run.deletedEveryEntry = false;
   return fate;
 }
 

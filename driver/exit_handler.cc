@@ -57,11 +57,6 @@ NewArchiveFate SettleNewArchive(RunContext& run, uint16_t code) {
   // Only a new archive this run made goes: a run that could not have the
   // archive finds another run's new archive under that name.
   dos::DeleteOwnNew(run.tempArchiveFile.name.view());
-  if (code == 0 && run.deletedEveryEntry) {
-    // Every entry of the old archive was deleted: it goes as well.
-    run.archiveFile.Close();
-    dos::Delete(run.archiveFile.name);
-  }
   return NewArchiveFate::Removed;
 }
 

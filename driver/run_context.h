@@ -43,10 +43,6 @@ struct RunContext {
   // The new archive a command writes through a writer of its own instead of
   // tempArchiveFile (buildingArchive is then false), until it is settled.
   std::unique_ptr<NewArchiveWriter> newArchiveWriter;
-  // Set by the delete step when it removed the last entries of the archive:
-  // a new archive of header size only then means "every entry was deleted",
-  // and the old archive goes with it.
-  bool deletedEveryEntry = false;
   FileList fileList;              // the files the add family selected
   int32_t selectedCount = 0;      // every file found, duplicates included
   ScratchFile extractTempFile;    // the scratch file of the entry being restored

@@ -135,22 +135,11 @@ TEST_F(ExitHandlerTest, HeaderOnlyNewArchiveIsRemovedAndTheOldStays) {
   EXPECT_FALSE(Exists(NewHost));
 }
 
-TEST_F(ExitHandlerTest, DeletingEveryEntryRemovesTheOldArchiveToo) {
-  Write(OldHost, Old);
-  WriteOwnNew(Header);
-  run_.buildingArchive = true;
-  run_.deletedEveryEntry = true;
-  EXPECT_EQ(Finish(0), "Archive deleted. \n");
-  EXPECT_FALSE(Exists(OldHost));
-  EXPECT_FALSE(Exists(NewHost));
-}
-
 TEST_F(ExitHandlerTest, ErrorRemovesTheNewArchiveAndKeepsTheOld) {
-  for (bool deletedAll : {false, true}) {
+  for (bool headerOnly : {false, true}) {
     Write(OldHost, Old);
-    WriteOwnNew(deletedAll ? Header : New);
+    WriteOwnNew(headerOnly ? Header : New);
     run_.buildingArchive = true;
-    run_.deletedEveryEntry = deletedAll;
     EXPECT_EQ(Finish(187), "Disk full.\n");
     EXPECT_EQ(Read(OldHost), Old);
     EXPECT_FALSE(Exists(NewHost));

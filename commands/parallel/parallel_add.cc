@@ -318,9 +318,18 @@ bool ParallelAdd::Work::TakeBlocks(const Coded& f) {
     if (!blocks_) {
       // Two workers fewer than the run's threads: with every file worker's
       // own encoder beside it, the memory at 15 threads stays within 64 MiB.
-      // A thread for each of them (the encoder never has more tasks), which
-      // make their states, side by side.
-      const int workers = threads_ > 3 ? threads_ - 2 : threads_;
+      // Half as many where at least as many files as threads are planned
+      // after the first large one: coded whole meanwhile, they keep the
+      // cores busy beside it, and the memory (about 2 MiB a worker) goes
+      // to the files coded ahead. A thread for each of them (the encoder
+      // never has more tasks), which make their states, side by side.
+      size_t following;
+      {
+        std::lock_guard<std::mutex> hold(lock_);
+        following = settled_.size() - f.index - 1;
+      }
+      int workers = threads_ > 3 ? threads_ - 2 : threads_;
+      if (following >= size_t(threads_) && workers > 3) workers = (workers + 1) / 2;
       blockPool_ = std::make_unique<WorkPool>(workers);
       BlockRunner maker(*blockPool_);
       blocks_ = std::make_unique<DensedParallelEncoder>(unsigned(workers), &maker);

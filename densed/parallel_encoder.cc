@@ -281,6 +281,9 @@ CodecResult DensedParallelEncoder::Encode(DensedStreams& streams, DensedTaskRunn
   // what the one before left there, and a block shorter than the half
   // leaves those bytes after it, as the history they become.
   uint8_t* half = plain.BlockHalf();
+  // Made (if need be) before anything is shown or handed out, as the
+  // one-thread path makes them.
+  const Coder recoder{recoderWork_->data(), plain.Model(), plain.Tables()};
   streams.ProgressStart(int32_t(size));
   packedSize = 0;
   uint32_t packed = 0;
@@ -297,7 +300,6 @@ CodecResult DensedParallelEncoder::Encode(DensedStreams& streams, DensedTaskRunn
   const uint32_t blocks = uint32_t((uint64_t(size) + BlockSize - 1) / BlockSize);
   const uint32_t run = std::clamp<uint32_t>(blocks / (2 * workers_), 1, MaxRun);
   uint64_t seen = 0;
-  const Coder recoder{recoderWork_->data(), plain.Model(), plain.Tables()};
   int64_t recodedLast = -2;  // the block the recoder coded last
 
   // Cuts the next block from the source into the window: as the

@@ -109,11 +109,11 @@ class CodecBuffer {
 struct MatchModel;
 struct BlockTables;
 
+class DensedParallelEncoder;
+
 // The Densed encoder of one thread of work: its WorkBuffer, CodeBuffer,
 // match model and code tables belong to it alone, so that two encoders can
 // run at the same time. It codes one entry at a time.
-class DensedParallelEncoder;
-
 class DensedEncoder {
  public:
   // Bytes of the WorkBuffer: WorkBufferSize and room past it for the two

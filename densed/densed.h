@@ -109,6 +109,8 @@ class CodecBuffer {
 struct MatchModel;
 struct BlockTables;
 
+class DensedParallelEncoder;
+
 // The Densed encoder of one thread of work: its WorkBuffer, CodeBuffer,
 // match model and code tables belong to it alone, so that two encoders can
 // run at the same time. It codes one entry at a time.
@@ -140,6 +142,12 @@ class DensedEncoder {
                      uint16_t& check, bool fileIsText, uint32_t& packedSize);
 
  private:
+  friend class DensedParallelEncoder;  // codes blocks again with the model and tables
+  // The match model and the code tables, made for the first entry coded:
+  // an encoder whose buffers alone are used holds no model.
+  MatchModel& Model();
+  BlockTables& Tables();
+
   CodecBuffer work_;
   CodecBuffer code_;
   std::unique_ptr<MatchModel> model_;

@@ -18,13 +18,19 @@ static_assert(sizeof(MatchModel) + sizeof(BlockTables) + DensedEncoder::WorkBuff
                   (size_t(4) << 20),
               "an encoder's model, tables and buffers must stay below 4 MiB");
 
-DensedEncoder::DensedEncoder()
-    : work_(WorkBufferRoom),
-      code_(CodeBufferRoom),
-      model_(std::make_unique<MatchModel>()),
-      tables_(std::make_unique<BlockTables>()) {}
+DensedEncoder::DensedEncoder() : work_(WorkBufferRoom), code_(CodeBufferRoom) {}
 
 DensedEncoder::~DensedEncoder() = default;
+
+MatchModel& DensedEncoder::Model() {
+  if (!model_) model_ = std::make_unique<MatchModel>();
+  return *model_;
+}
+
+BlockTables& DensedEncoder::Tables() {
+  if (!tables_) tables_ = std::make_unique<BlockTables>();
+  return *tables_;
+}
 
 CodecResult DensedEncoder::Encode(DensedStreams& streams, uint32_t size,
                                   uint16_t firstBlockLength, uint16_t& check, bool fileIsText,
@@ -32,7 +38,8 @@ CodecResult DensedEncoder::Encode(DensedStreams& streams, uint32_t size,
   uint8_t* work = work_.data();
   uint8_t* block = work + BlockSize;
   uint8_t* code = code_.data();
-  MatchModel& model = *model_;
+  MatchModel& model = Model();
+  BlockTables& tables = Tables();
   streams.ProgressStart(int32_t(size));
   uint32_t packed = 0;
   uint32_t done = 0;
@@ -80,7 +87,7 @@ CodecResult DensedEncoder::Encode(DensedStreams& streams, uint32_t size,
     }
     streams.ProgressShow((double(done) - double(n) / 3.0) / double(size));
 
-    uint16_t length = EncodeBlock(block, model.tokens, uint16_t(n), code, *tables_);
+    uint16_t length = EncodeBlock(block, model.tokens, uint16_t(n), code, tables);
     uint16_t word = uint16_t(length | (text ? TextBlockFlag : 0));
     uint8_t lengthWord[2] = {uint8_t(word), uint8_t(word >> 8)};
     if (streams.WriteLengthWord(lengthWord) != StreamStatus::Ok) return CodecResult::StreamFailed;

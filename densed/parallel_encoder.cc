@@ -26,6 +26,23 @@ struct DensedParallelEncoder::Worker {
   BlockTables tables;
 };
 
+// What a block is coded with: a worker's, or the recoder's (its own
+// WorkBuffer, and the model and tables of the one-thread encoder, which sit
+// unused while the blocks are coded on the workers).
+struct DensedParallelEncoder::Coder {
+  uint8_t* work;
+  MatchModel& model;
+  BlockTables& tables;
+};
+
+namespace {
+
+DensedParallelEncoder::Coder CoderOf(DensedParallelEncoder::Worker& worker) {
+  return {worker.work.data(), worker.model, worker.tables};
+}
+
+}  // namespace
+
 // One block of the window: its block half as the parse sees it, its code,
 // and the sets of positions the coding rested on and left.
 struct DensedParallelEncoder::Slot {
@@ -128,7 +145,7 @@ DensedParallelEncoder::DensedParallelEncoder(unsigned workers, DensedTaskRunner*
     for (unsigned k = 0; k < workers_; ++k) makePart(k);
   }
   for (const auto& worker : workerStates_) idle_.push_back(worker.get());
-  recoder_ = std::make_unique<Worker>();
+  recoderWork_ = std::make_unique<CodecBuffer>(DensedEncoder::WorkBufferRoom);
 }
 
 DensedParallelEncoder::~DensedParallelEncoder() = default;
@@ -145,12 +162,12 @@ size_t DensedParallelEncoder::MemoryBytes() const {
              : 0;
   const size_t worker = sizeof(Worker) + DensedEncoder::WorkBufferRoom;
   const size_t slot = sizeof(Slot) + BlockSize + CodeBufferRoom;
-  return sizeof *this + encoder + (workerStates_.size() + (recoder_ ? 1 : 0)) * worker +
-         slots_.size() * slot;
+  return sizeof *this + encoder + workerStates_.size() * worker +
+         (recoderWork_ ? DensedEncoder::WorkBufferRoom : 0) + slots_.size() * slot;
 }
 
-void DensedParallelEncoder::StartModel(Worker& worker, uint32_t index, bool exact) {
-  uint8_t* work = worker.work.data();
+void DensedParallelEncoder::StartModel(const Coder& worker, uint32_t index, bool exact) {
+  uint8_t* work = worker.work;
   uint8_t* block = work + BlockSize;
   MatchModel& model = worker.model;
   Slot& slot = SlotOf(index);
@@ -187,8 +204,8 @@ void DensedParallelEncoder::StartModel(Worker& worker, uint32_t index, bool exac
   SlideModel(model);
 }
 
-void DensedParallelEncoder::CodeBlock(Worker& worker, uint32_t index) {
-  uint8_t* work = worker.work.data();
+void DensedParallelEncoder::CodeBlock(const Coder& worker, uint32_t index) {
+  uint8_t* work = worker.work;
   uint8_t* block = work + BlockSize;
   MatchModel& model = worker.model;
   Slot& slot = SlotOf(index);
@@ -214,13 +231,14 @@ void DensedParallelEncoder::Dispatch(DensedTaskRunner& runner, uint32_t first, u
     // The first block's model is rebuilt; each later one is the model the
     // block before left, slid, as in the one-thread loop.
     const bool exact = first == 0;
-    StartModel(*worker, first, exact);
+    const Coder coder = CoderOf(*worker);
+    StartModel(coder, first, exact);
     for (uint32_t index = first; index < first + count; ++index) {
       if (index != first) {
         std::memcpy(worker->work.data(), worker->work.data() + BlockSize, BlockSize);
         SlideModel(worker->model);
       }
-      CodeBlock(*worker, index);
+      CodeBlock(coder, index);
       Slot& slot = SlotOf(index);
       // What the next block's model rests on, kept before the block is
       // handed over (coding it again would change its set).
@@ -263,6 +281,9 @@ CodecResult DensedParallelEncoder::Encode(DensedStreams& streams, DensedTaskRunn
   // what the one before left there, and a block shorter than the half
   // leaves those bytes after it, as the history they become.
   uint8_t* half = plain.BlockHalf();
+  // Made (if need be) before anything is shown or handed out, as the
+  // one-thread path makes them.
+  const Coder recoder{recoderWork_->data(), plain.Model(), plain.Tables()};
   streams.ProgressStart(int32_t(size));
   packedSize = 0;
   uint32_t packed = 0;
@@ -408,13 +429,12 @@ CodecResult DensedParallelEncoder::Encode(DensedStreams& streams, DensedTaskRunn
           if (rebuilt) ++counts.guessesWrong;
           if (recodedLast + 1 == written) {
             // The block before was coded again here: its true model goes on.
-            uint8_t* work = recoder_->work.data();
-            std::memcpy(work, work + BlockSize, BlockSize);
-            SlideModel(recoder_->model);
+            std::memcpy(recoder.work, recoder.work + BlockSize, BlockSize);
+            SlideModel(recoder.model);
           } else {
-            StartModel(*recoder_, written, true);
+            StartModel(recoder, written, true);
           }
-          CodeBlock(*recoder_, written);
+          CodeBlock(recoder, written);
           recodedLast = written;
         }
       }

@@ -113,15 +113,16 @@ class DensedParallelEncoder {
                      DensedEncoder* lent = nullptr);
 
   struct Worker;
+  struct Coder;
   struct Slot;
 
  private:
   // Puts into the worker the model block index is coded with: the fresh
   // one for the first block, else the one rebuilt from the block before on
   // its true set (exact) or on a guess.
-  void StartModel(Worker& worker, uint32_t index, bool exact);
+  void StartModel(const Coder& worker, uint32_t index, bool exact);
   // Codes block index on the worker's model.
-  void CodeBlock(Worker& worker, uint32_t index);
+  void CodeBlock(const Coder& worker, uint32_t index);
   // Codes count blocks from first on a worker, through the runner.
   void Dispatch(DensedTaskRunner& runner, uint32_t first, uint32_t count);
   Slot& SlotOf(uint32_t index) { return *slots_[index % slots_.size()]; }
@@ -129,7 +130,9 @@ class DensedParallelEncoder {
   unsigned workers_;
   std::unique_ptr<DensedEncoder> plain_;
   std::vector<std::unique_ptr<Worker>> workerStates_;
-  std::unique_ptr<Worker> recoder_;  // codes blocks again, on the caller's thread
+  // The WorkBuffer blocks are coded again in, on the caller's thread, with
+  // the one-thread encoder's model and tables.
+  std::unique_ptr<CodecBuffer> recoderWork_;
   std::vector<std::unique_ptr<Slot>> slots_;
 
   std::mutex mutex_;

@@ -35,19 +35,26 @@ namespace {
 constexpr size_t BytesPerFile = size_t(1) << 20;
 constexpr size_t BytesPerWorker = size_t(1) << 20;
 // Files planned ahead of the one being written whose coding may have begun:
-// enough that while the large files are coded block by block, one after
-// the other, the workers find small files to code (on a tree of 50 MB
-// whose first 18 files hold 12 MB, 64 a worker rather than 16 take 15
-// threads about an eighth faster; the memory is bounded by the bytes above
+// enough that while the large files are coded, the workers find small
+// files to code (on a tree of 50 MB whose first 18 files hold 12 MB, 64 a
+// worker rather than 16 take 15 threads about an eighth faster, and 128
+// rather than 64 about a tenth; the memory is bounded by the bytes above
 // all the same).
-constexpr size_t FilesAheadPerWorker = 64;
+constexpr size_t FilesAheadPerWorker = 128;
 // How often the run's thread, while it waits for a worker, looks for a
 // break.
 constexpr auto BreakLook = std::chrono::milliseconds(20);
 // A file of at least this many bytes is coded block by block on several
 // threads, one such file at a time, in the order the files are written
-// (smaller files are coded whole, each on its worker, meanwhile).
-constexpr int32_t LargeFile = 8 * int32_t(BlockSize);
+// (smaller files are coded whole, each on its worker, meanwhile): eight
+// blocks for every two threads. The more file workers there are, the
+// larger a file they code whole side by side in the time the block encoder
+// would take for it, one file after the other (a file of 40 blocks gains
+// only 2 to 3 times there on 13 workers): on the corpus tree, 15 threads
+// take about a third less time so than from 8 blocks on.
+int32_t LargeFileBytes(int threads) {
+  return 8 * int32_t(BlockSize) * (threads < 4 ? 1 : threads / 2);
+}
 
 static_assert(StoredLimit < BlockSize, "a Stored entry is its first block");
 
@@ -121,7 +128,9 @@ class ParallelAdd::Work {
   // thread, which writes every entry, keeps a core (and the memory of one
   // encoder goes to the files coded ahead).
   explicit Work(int threads)
-      : threads_(threads < 1 ? 1 : threads), encoders_(size_t(threads_)) {
+      : threads_(threads < 1 ? 1 : threads),
+        largeFile_(LargeFileBytes(threads_)),
+        encoders_(size_t(threads_)) {
     pool_ = std::make_unique<WorkPool>(threads_ > 2 ? threads_ - 1 : threads_);
   }
   ~Work() {
@@ -195,6 +204,7 @@ class ParallelAdd::Work {
   class Streams;
 
   const int threads_;
+  const int32_t largeFile_;  // a file coded block by block has at least these bytes
   // Each worker's encoder, made by the worker itself when it first codes.
   std::vector<std::unique_ptr<DensedEncoder>> encoders_;
   // The planned files in order; written_ is the next to be written,
@@ -318,9 +328,18 @@ bool ParallelAdd::Work::TakeBlocks(const Coded& f) {
     if (!blocks_) {
       // Two workers fewer than the run's threads: with every file worker's
       // own encoder beside it, the memory at 15 threads stays within 64 MiB.
-      // A thread for each of them (the encoder never has more tasks), which
-      // make their states, side by side.
-      const int workers = threads_ > 3 ? threads_ - 2 : threads_;
+      // Half as many where at least as many files as threads are planned
+      // after the first large one: coded whole meanwhile, they keep the
+      // cores busy beside it, and the memory (about 2 MiB a worker) goes
+      // to the files coded ahead. A thread for each of them (the encoder
+      // never has more tasks), which make their states, side by side.
+      size_t following;
+      {
+        std::lock_guard<std::mutex> hold(lock_);
+        following = settled_.size() - f.index - 1;
+      }
+      int workers = threads_ > 3 ? threads_ - 2 : threads_;
+      if (following >= size_t(threads_) && workers > 3) workers = (workers + 1) / 2;
       blockPool_ = std::make_unique<WorkPool>(workers);
       BlockRunner maker(*blockPool_);
       blocks_ = std::make_unique<DensedParallelEncoder>(unsigned(workers), &maker);
@@ -411,7 +430,7 @@ void ParallelAdd::Work::CodeFile(const std::shared_ptr<Coded>& coded, DensedEnco
   const uint32_t started = ClockMs();
   EntrySource source;
   ArchiveResult opened = OpenEntrySource(f.file.source.view(), source);
-  const bool large = threads_ > 1 && opened == ArchiveResult::Ok && source.size >= LargeFile;
+  const bool large = threads_ > 1 && opened == ArchiveResult::Ok && source.size >= largeFile_;
   bool wake;
   {
     std::lock_guard<std::mutex> hold(lock_);

@@ -163,9 +163,12 @@ std::vector<File> LargeFiles() {
 
 // Large files one after another, two small ones among them: the large
 // files take the block coding in the order they are written, each waiting
-// for the one before, while the small ones are coded whole meanwhile.
+// for the one before, while the small ones are coded whole meanwhile. (On
+// more threads a file must be larger to be coded block by block: LL.TXT,
+// over 64 blocks, is so on 16 threads too.)
 std::vector<File> LargeFilesInARow() {
-  return {{"L1.TXT", Prose(270000, 31)},         {"L2.BIN", Noise(300000, 32)},
+  return {{"L1.TXT", Prose(270000, 31)},         {"LL.TXT", Prose(2200000, 42)},
+          {"L2.BIN", Noise(300000, 32)},
           {"L3.DAT", Records(280000)},           {"S1.TXT", Prose(5000, 33)},
           {"L4.DAT", ProseAndNoise(330000, 34)}, {"L5.TXT", Prose(280000, 35, "\n")},
           {"S2.BIN", Noise(3000, 36)},

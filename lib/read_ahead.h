@@ -21,16 +21,10 @@
 #include "archive/entry_reader.h"
 #include "densed/densed.h"
 #include "kelvo/reader.hpp"
+#include "lib/ahead_decoding.h"
 #include "platform/dos.h"
 
 namespace kelvo::api::impl {
-
-// What the observer is told while an entry's data moves, in order.
-struct ProgressStep {
-  bool start;  // ProgressStarted(amount), else Progress(fraction)
-  int32_t amount;
-  double fraction;
-};
 
 // What a worker made of an entry, handed to its turn.
 struct DoneAhead {

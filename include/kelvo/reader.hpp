@@ -233,7 +233,9 @@ class KELVO_API Reader {
   // file to the program in `out` (nullptr when none was made: an entry
   // without data to restore in a file, or a failure of the call). The
   // program settles it. Any other entry is restored as Extract into a sink
-  // made by the ScratchMaker now.
+  // made by the ScratchMaker now (WriteFailed when there is none). Without
+  // workers this is the same call in every entry's turn, so that a program
+  // has one loop whether it reads ahead or not.
   EntryResult Extract(const Entry& entry, std::unique_ptr<FileSink>& out);
   // With reading ahead: whether the worker of the entry Next gave last has
   // already made its file (its prospect said Now and the ScratchMaker gave

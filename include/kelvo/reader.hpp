@@ -48,7 +48,11 @@ enum class Prospect : uint8_t { Now, AfterDirectories, InItsTurn };
 // then tells when the worker began). Only for an archive opened from a
 // file; OpenMemory reads without workers.
 struct ReadAhead {
-  // The worker threads (0: none, the entries are taken only in their turn).
+  // The threads the program gives the reading (0: none, the entries are
+  // taken only in their turn). Testing puts as many workers to it;
+  // extracting at most four, as the files they make take turns at their
+  // directory's locks. A large Densed entry that holds most of what is left
+  // of the archive is decoded block by block in its turn, on up to six.
   int workers = 0;
   enum class Mode : uint8_t { Test, Extract } mode = Mode::Test;
   // Asked on a worker, for each entry read ahead: whether to take it before

@@ -78,13 +78,15 @@ sanitize: deps
 TSAN_RUN = TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 tsan: deps
 	$(CONFIGURE) -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVO_TSAN=ON
-	cmake --build build-tsan -j $(JOBS) --target densed_tests parallel_test hardening_test golden_test
+	cmake --build build-tsan -j $(JOBS) --target densed_tests parallel_test hardening_test golden_test \
+	  api_read_ahead_test
 	$(TSAN_RUN) build-tsan/tests/densed/densed_tests
 	$(TSAN_RUN) build-tsan/tests/parallel/parallel_test \
 	  --gtest_filter='CrossEntry*:*ManySmallFiles:*LargeFiles:*LargeFilesInARow'
 	$(TSAN_RUN) build-tsan/tests/golden/golden_test --gtest_filter='*Threads'
 	$(TSAN_RUN) build-tsan/tests/hardening/hardening_test \
 	  --gtest_filter='*BreakTest*Tree*4Threads:*OnSeveralThreads*:*InsideALargeEntry*'
+	$(TSAN_RUN) build-tsan/tests/api/api_read_ahead_test
 
 clang:
 	@tools/ensure-deps --clang

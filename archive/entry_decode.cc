@@ -17,7 +17,7 @@ DecodeResult Failed(ArchiveResult result) { return DecodeResult{result, EntryOut
 
 DecodeResult DecodeEntryData(dos::Handle archive, const EntryHeader& entry,
                              DensedDecoder& decoder, uint16_t key, dos::Handle output,
-                             EntryObserver& observer) {
+                             EntryObserver& observer, const BlockDecoding* blocks) {
   const int64_t startPos = dos::Position(archive);
   if (startPos < 0) return Failed(ArchiveResult::ReadFailed);
   uint16_t computed = CheckStart;
@@ -35,7 +35,10 @@ DecodeResult DecodeEntryData(dos::Handle archive, const EntryHeader& entry,
           return Failed(r);
       } else if (entry.method == Densed) {
         FileStreams streams = FileStreams::ForDecode(archive, output, entryKey, observer);
-        CodecResult result = decoder.Decode(streams, uint32_t(entry.packedSize), computed, isText);
+        CodecResult result =
+            blocks != nullptr && blocks->Takes(entry.packedSize)
+                ? blocks->Decode(decoder, streams, uint32_t(entry.packedSize), computed, isText)
+                : decoder.Decode(streams, uint32_t(entry.packedSize), computed, isText);
         ArchiveResult r = FailureOf(result, streams);
         if (r == ArchiveResult::BadCodeLengthCode) {
           // Damaged data all the same, of a kind the programs end their run

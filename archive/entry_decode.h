@@ -8,6 +8,7 @@
 
 #include "archive/archive_result.h"
 #include "archive/entry_observer.h"
+#include "archive/entry_reader.h"
 #include "archive/format.h"
 #include "densed/densed.h"
 #include "platform/dos.h"
@@ -36,9 +37,10 @@ struct DecodeResult {
 // entry that is not is read plain whatever the key. An empty entry agrees
 // when it is restored (its check value cannot be computed from no bytes)
 // and is compared with CheckStart when it is only checked. The observer
-// hears of the progress only.
+// hears of the progress only. A large Densed entry that `blocks` takes is
+// decoded block by block there, leaving decoder's buffers as decoder would.
 DecodeResult DecodeEntryData(dos::Handle archive, const EntryHeader& entry,
                              DensedDecoder& decoder, uint16_t key, dos::Handle output,
-                             EntryObserver& observer);
+                             EntryObserver& observer, const BlockDecoding* blocks = nullptr);
 
 }  // namespace kelvo

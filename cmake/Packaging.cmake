@@ -9,8 +9,9 @@
 # package names the versions of libc6, libgcc-s1 and libstdc++6 that a
 # build with g++ 12 on Debian 12 needs, from the newest symbol versions its
 # programs and library take from each: GLIBC_2.36 (kelvo), GCC_3.0 and
-# GLIBCXX_3.4.29 (libstdc++ of g++ 11). tools/check-deb checks that these
-# are no lower than what dpkg-shlibdeps finds.
+# GLIBCXX_3.4.30 (libstdc++ of g++ 12: the library's worker threads wait on
+# a condition variable). tools/check-deb checks that these are no lower
+# than what dpkg-shlibdeps finds.
 set(KELVO_PACKAGE_MAINTAINER
     "Kelvo maintainers <maintainers@users.noreply.c-seed-aa0e7c95.example>"
     CACHE STRING "The Maintainer field of the Debian package")
@@ -40,7 +41,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # trigger that goes with it.
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
-set(CPACK_KELVO_FALLBACK_DEPENDS "libc6 (>= 2.36), libgcc-s1 (>= 3.0), libstdc++6 (>= 11)")
+set(CPACK_KELVO_FALLBACK_DEPENDS "libc6 (>= 2.36), libgcc-s1 (>= 3.0), libstdc++6 (>= 12)")
 # Chooses between the two when cpack runs.
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/PackageDepends.cmake)
 

@@ -1,9 +1,12 @@
 // The e, x, t and c commands for one archive: which entries are restored
 // (the patterns, /n and /f against the disk file, the overwrite and
 // create-directory questions), the count line, and /d moving the extracted
-// entries out of the archive. On the run's thread alone the archive is read
-// through the library's reader; with more threads at work, through the
-// reading ahead of the parallel extraction.
+// entries out of the archive. The archive is read through the library's
+// reader, which with more threads at work tests or restores the entries
+// ahead of their turn on worker threads; the add family's test of the new
+// archive it writes reads it through the archive layer.
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -59,7 +62,8 @@ bool WantedAgainstDisk(RunContext& run, const ShortString& name, uint32_t fileTi
 // missing directory; the directory is made for an entry chosen. stillSafe:
 // whether the name was found safe (IsSafeTarget) after the last question
 // or directory, for the reading ahead; the entry's restore looks again.
-bool Chosen(RunContext& run, const ShortString& name, uint32_t fileTime, ParallelExtract* ahead,
+bool Chosen(RunContext& run, const ShortString& name, uint32_t fileTime,
+            const std::function<bool()>& lookedAhead, const std::function<void()>& directoriesMade,
             bool& stillSafe) {
   const bool testing = run.options.testMode;
   bool selected = MatchesAny(run.args, name);
@@ -70,7 +74,7 @@ bool Chosen(RunContext& run, const ShortString& name, uint32_t fileTime, Paralle
   const bool asking = !run.options.alwaysYes && !testing;
   // Where nothing is asked, the look the entry's worker took before it
   // made the scratch file in the entry's directory stands for this one.
-  const bool looked = selected && !testing && !asking && ahead && ahead->LookedAhead();
+  const bool looked = selected && !testing && !asking && lookedAhead();
   const bool safe = selected && !testing && (looked || IsSafeTarget(name.view()));
   if (selected && safe && asking) selected = WantedAgainstDisk(run, name, fileTime);
   ShortString dir = DirectoryOf(name);
@@ -82,7 +86,7 @@ bool Chosen(RunContext& run, const ShortString& name, uint32_t fileTime, Paralle
   stillSafe = safe && asking ? IsSafeTarget(name.view()) : safe;
   if (safe && !testing && !looked && !DirExists(dir)) {
     MakePath(dir);
-    if (ahead) ahead->DirectoriesMade();
+    directoriesMade();
     stillSafe = IsSafeTarget(name.view());
   }
   return true;
@@ -96,38 +100,42 @@ class ProgressShown : public api::Observer {
   explicit ProgressShown(EntryDisplay& display) : display_(display) {}
   void ProgressStarted(uint32_t size) override { display_.ProgressStarted(int32_t(size)); }
   void Progress(double fraction) override { display_.ProgressShown(fraction); }
+  // An entry restored ahead of its turn: its time counts from then.
+  void WorkBeganAt(uint32_t clockMs) override { display_.WorkBeganAt(clockMs); }
 
  private:
   EntryDisplay& display_;
 };
 
-// Tests, or restores into the run's scratch file, the entry Next gave last,
-// and shows its line: its head, its progress and its verdict. A restored
-// entry's scratch file then takes its name or goes. The outcome, or the end
-// of the run.
+// Tests, or restores into one of the run's scratch files (made by a worker
+// ahead of the entry's turn, or now), the entry Next gave last, and shows
+// its line: its head, its progress and its verdict. A restored entry's
+// scratch file then takes its name or goes. safeTarget: what IsSafeTarget
+// says of the name now (Chosen). The outcome, or the end of the run.
 EntryOutcome RestoreEntry(RunContext& run, api::Reader& reader, const api::Entry& entry,
-                          const ShortString& name, EntryDisplay& display) {
+                          const ShortString& name, EntryDisplay& display, bool safeTarget) {
   const bool testing = run.options.testMode;
   display.ReadingStarted(name);
   // A name that leads out of the current directory tree, by its own parts
   // or through a link on the disk, is not restored.
-  if (!testing && !IsSafeTarget(name.view())) {
+  if (!testing && !safeTarget) {
     display.EntryRead(EntryOutcome::UnsafeName, false);
     return EntryOutcome::UnsafeName;
   }
   api::EntryResult result;
+  std::unique_ptr<api::FileSink> file;
   if (testing) {
     result = reader.Test(entry);
   } else {
-    if (!run.extractTempFile.CreateBeside(name.view())) RunError(RunErrorCode::DiskWrite);
-    ScratchSink sink(run.extractTempFile);
-    result = reader.Extract(entry, sink);
+    result = reader.Extract(entry, file);
   }
   Require(result);
+  if (!testing && !file) RunError(RunErrorCode::DiskWrite);
   const EntryOutcome outcome = OutcomeShown(result.outcome);
   display.EntryRead(outcome, result.checkAgrees);
   if (!testing)
-    SettleScratch(run.extractTempFile, name, entry.dosTime, uint8_t(entry.attributes), outcome);
+    SettleScratch(static_cast<RunScratchFile&>(*file).File(), name, entry.dosTime,
+                  uint8_t(entry.attributes), outcome);
   return outcome;
 }
 
@@ -140,28 +148,29 @@ bool Failed(EntryOutcome outcome) { return outcome != EntryOutcome::Good; }
 // now (the disk may change before then, and a question may be answered No;
 // either way the entry's turn decides, and what was restored goes). An entry
 // whose directory is still to be made waits for it.
-ParallelExtract::Prospect Prospect(const RunContext& run, const EntryHeader& entry) {
-  using P = ParallelExtract::Prospect;
+api::Prospect Prospect(const RunContext& run, const api::Entry& entry) {
+  using P = api::Prospect;
   const Options& o = run.options;
-  if (!MatchesAny(run.args, entry.name)) return P::InItsTurn;
+  const ShortString name(entry.name.bytes);
+  if (!MatchesAny(run.args, name)) return P::InItsTurn;
   if (o.testMode) return P::Now;
   // IsSafeTarget and DirExists of the entry's directory in one look: every
   // directory of the name there, and none of them a link.
-  if (!IsSafeEntryName(entry.name.view())) return P::InItsTurn;
-  switch (dos::LookAtDirectories(entry.name.view())) {
+  if (!IsSafeEntryName(name.view())) return P::InItsTurn;
+  switch (dos::LookAtDirectories(name.view())) {
     case dos::NameDirectories::Reached:
       break;
     case dos::NameDirectories::Linked:
       return P::InItsTurn;
     default:
-      return P::Later;
+      return P::AfterDirectories;
   }
   if (o.alwaysYes) return P::Now;
   uint32_t diskTime = 0;
-  if (!FileExists(entry.name, diskTime)) return o.freshen && !o.newOnly ? P::InItsTurn : P::Now;
+  if (!FileExists(name, diskTime)) return o.freshen && !o.newOnly ? P::InItsTurn : P::Now;
   if (o.freshen)
-    return static_cast<int32_t>(diskTime) < static_cast<int32_t>(entry.fileTime) ? P::Now
-                                                                                   : P::InItsTurn;
+    return static_cast<int32_t>(diskTime) < static_cast<int32_t>(entry.dosTime) ? P::Now
+                                                                                  : P::InItsTurn;
   // With /n the entry is skipped; otherwise the question is likely Yes.
   return o.newOnly ? P::InItsTurn : P::Now;
 }
@@ -175,11 +184,16 @@ void ShowCount(bool testing, int32_t count) {
   }
 }
 
-// The archive read through the library's reader on the run's thread (not
-// for the add family's test of its new archive).
+// The archive read through the library's reader (not for the add family's
+// test of its new archive), with worker threads reading ahead when the run
+// has more than one.
 CommandResult ExtractThroughReader(RunContext& run, EntryDisplay& display, api::Reader& reader) {
   const bool testing = run.options.testMode;
   const bool deleting = run.options.deleting && !testing;
+  // Every scratch file the reader restores into, on any thread; it goes
+  // after the reader has let go of the archive (and of the files it made
+  // ahead).
+  RunScratchMaker scratch(run.workerScratchFiles);
   // The archive is given up whatever ends the reading, and the reader
   // forgets this command's observer (the walk keeps it for its next
   // archive).
@@ -197,6 +211,12 @@ CommandResult ExtractThroughReader(RunContext& run, EntryDisplay& display, api::
   // Extracting with /d rewrites the archive afterwards: it is held from the
   // start, and must be one the user may change.
   options.heldForRewrite = deleting;
+  options.ahead.scratch = &scratch;
+  if (run.workThreads > 1) {
+    options.ahead.workers = run.workThreads;
+    options.ahead.mode = testing ? api::ReadAhead::Mode::Test : api::ReadAhead::Mode::Extract;
+    options.ahead.prospect = [&run](const api::Entry& e) { return Prospect(run, e); };
+  }
   Require(reader.OpenCp866(run.archiveFile.name.view(), options));
   ArchiveOpened(run, reader.Archive(), display);
   display.SetVerb(CommandsText.extractVerb[testing]);
@@ -210,8 +230,11 @@ CommandResult ExtractThroughReader(RunContext& run, EntryDisplay& display, api::
   while ((status = reader.Next(entry)) == api::Status::Ok) {
     const ShortString name(entry.name.bytes);
     bool stillSafe = false;
-    const bool chosen = Chosen(run, name, entry.dosTime, nullptr, stillSafe);
-    const bool failed = chosen && Failed(RestoreEntry(run, reader, entry, name, display));
+    const bool chosen = Chosen(
+        run, name, entry.dosTime, [&] { return reader.LookedAhead(entry); },
+        [&] { reader.DirectoriesMade(); }, stillSafe);
+    const bool failed =
+        chosen && Failed(RestoreEntry(run, reader, entry, name, display, stillSafe));
     // Only an entry restored whole (its scratch file given its name) leaves
     // the archive with /d; one that was skipped, refused or restored
     // wrongly stays.
@@ -235,65 +258,51 @@ CommandResult ExtractThroughReader(RunContext& run, EntryDisplay& display, api::
 CommandResult ExtractArchive(RunContext& run, BoundFile& archive, EntryDisplay& display,
                              api::Reader* reader) {
   const bool testing = run.options.testMode;
-  if (run.workThreads == 1 && &archive == &run.archiveFile) {
+  if (&archive == &run.archiveFile) {
     if (reader != nullptr) return ExtractThroughReader(run, display, *reader);
     api::Reader own;
     return ExtractThroughReader(run, display, own);
   }
+  // The add family's test of the new archive it goes on writing (with /t
+  // it tests, and never deletes).
   ArchiveHeader header;
-  // Extracting with /d replaces the archive afterwards, and the add family
-  // goes on writing the new archive it tests here; otherwise the archive is
-  // only read, and one the user may not change is read all the same.
-  const bool written = (run.options.deleting && !testing) || &archive == &run.tempArchiveFile;
-  OpenForCommand(run, archive, header, written ? ArchiveAccess::Write : ArchiveAccess::Read,
-                 display);
+  OpenForCommand(run, archive, header, ArchiveAccess::Write, display);
   display.SetVerb(CommandsText.extractVerb[testing]);
   int32_t count = 0;
   bool anyFailed = false;
-  std::vector<bool> restored;  // by place in the archive, for /d
   EntryHeader entry;
-  // With more than one thread the entries are read ahead and restored by
+  // With more than one thread the entries are read ahead and tested by
   // worker threads before their turn.
   std::optional<ParallelExtract> ahead;
   if (run.workThreads > 1)
     ahead.emplace(run.workThreads, archive.handle, testing, run.garbleKey, run.workerScratchFiles,
-                  [&run](const EntryHeader& e) { return Prospect(run, e); });
+                  [&run](const EntryHeader& e) {
+                    return MatchesAny(run.args, e.name) ? ParallelExtract::Prospect::Now
+                                                        : ParallelExtract::Prospect::InItsTurn;
+                  });
   auto next = [&] { return ahead ? ahead->Next(entry) : NextEntry(archive.handle, entry); };
   while (next()) {
     bool stillSafe = false;
-    if (Chosen(run, entry.name, entry.fileTime, ahead ? &*ahead : nullptr, stillSafe)) {
-      // The key of the run as it is now: opening a self-extracting archive
-      // turns it off.
+    auto lookedAhead = [&] { return ahead && ahead->LookedAhead(); };
+    auto directoriesMade = [&] {
+      if (ahead) ahead->DirectoriesMade();
+    };
+    if (Chosen(run, entry.name, entry.fileTime, lookedAhead, directoriesMade, stillSafe)) {
       const EntryReading reading{run.codecs.Decoder(), run.garbleKey, testing, run.extractTempFile,
                                  display};
       ExtractResult extracted = ahead ? ahead->Extract(entry, reading, stillSafe)
                                       : ExtractEntry(archive.handle, entry, reading);
       Require(extracted.result);
       anyFailed = anyFailed || Failed(extracted.outcome);
-      // Only an entry restored whole (its scratch file given its name) leaves
-      // the archive with /d; one that was skipped, refused or restored
-      // wrongly stays.
-      restored.push_back(!Failed(extracted.outcome));
       ++count;
+    } else if (ahead) {
+      ahead->Skip();
     } else {
-      if (ahead) {
-        ahead->Skip();
-      } else {
-        Require(SkipEntryData(archive.handle, entry));
-      }
-      restored.push_back(false);
+      Require(SkipEntryData(archive.handle, entry));
     }
   }
   ahead.reset();
   ShowCount(testing, count);
-  if (run.options.deleting && !testing) {
-    // The extracted entries leave this archive now, before the next archive or
-    // volume is opened, so that every archive of the walk loses exactly the
-    // entries restored from it; entries that were skipped, refused or did not
-    // restore intact stay in it.
-    if (DeleteEntriesAt(run, display, restored) == CommandResult::NotReplaced)
-      return CommandResult::NotReplaced;
-  }
   return anyFailed ? CommandResult::EntriesFailed : CommandResult::Complete;
 }
 

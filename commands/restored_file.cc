@@ -15,11 +15,26 @@ bool FileThere(const ShortString& name) {
 
 }  // namespace
 
-bool ScratchSink::Write(const uint8_t* data, size_t size) {
-  long stored = dos::Write(scratch_.Handle(), data, size);
+bool RunScratchFile::Write(const uint8_t* data, size_t size) {
+  long stored = dos::Write(file_.Handle(), data, size);
   if (stored < 0) return false;
   full_ = size_t(stored) < size;
   return !full_;
+}
+
+void RunScratchFile::Discard() {
+  if (forgotten_) return;
+  forgotten_ = true;
+  files_.Forget(file_);
+}
+
+std::unique_ptr<api::FileSink> RunScratchMaker::Make(const api::Entry& entry) {
+  ScratchFile& file = files_.Add();
+  if (!file.CreateBeside(entry.name.bytes)) {
+    files_.Forget(file);
+    return nullptr;
+  }
+  return std::make_unique<RunScratchFile>(files_, file);
 }
 
 void SettleScratch(ScratchFile& scratch, const ShortString& name, uint32_t fileTime,

@@ -1,6 +1,7 @@
 // The reader: an archive (a file, a volume set, or bytes in memory) walked
 // entry by entry, each entry found again by its place when it is tested or
 // restored.
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "lib/entries.h"
 #include "lib/file_extraction.h"
 #include "lib/observer_bridge.h"
+#include "lib/read_ahead.h"
 #include "lib/results.h"
 #include "lib/streams.h"
 #include "lib/text.h"
@@ -22,6 +24,7 @@ namespace kelvo::api {
 
 Sink::~Sink() = default;
 bool Sink::Full() const { return false; }
+ScratchMaker::~ScratchMaker() = default;
 
 struct Reader::Impl {
   Observer* observer = nullptr;
@@ -50,6 +53,12 @@ struct Reader::Impl {
   // The archive this reader holds as a writer would (heldForRewrite).
   std::optional<dos::FileId> held;
 
+  // The reading ahead in the volume open now (ReadOptions::ahead), made by
+  // the first Next there; `alone` once it has stopped at an entry whose
+  // data it could not pass, after which the volume is read without it.
+  std::unique_ptr<impl::ReadAheadEngine> ahead;
+  bool alone = false;
+
   ~Impl() { Close(); }
   // Gives up the archive held for its rewrite, unless a writer of the
   // process has claimed it meanwhile (it then holds it by the same lock).
@@ -63,6 +72,8 @@ struct Reader::Impl {
     held.reset();
   }
   void Close() {
+    ahead.reset();
+    alone = false;
     file.Close();
     Release();
     memory.reset();
@@ -92,6 +103,8 @@ struct Reader::Impl {
   }
 
   Status OpenVolume(const ShortString& name, int volume) {
+    ahead.reset();
+    alone = false;
     file.Close();
     file.name = name;
     ArchiveHeader header;
@@ -140,12 +153,38 @@ struct Reader::Impl {
     return Status::Ok;
   }
 
+  // Whether the volume open now is read ahead.
+  bool ReadsAhead() const { return options.ahead.workers > 0 && !memory && !alone; }
+
   Status Next(Entry& entry) {
     if (!IsOpen()) return Status::InvalidArgument;
+    if (alone) ahead.reset();
     while (!ended) {
-      if (!dos::Seek(file.handle, next)) return Status::ReadFailed;
       EntryHeader header;
-      ArchiveResult r = ReadEntryHeader(file.handle, header);
+      ArchiveResult r = ArchiveResult::End;
+      if (ReadsAhead()) {
+        if (!ahead) {
+          if (!dos::Seek(file.handle, next)) return Status::ReadFailed;
+          ahead = std::make_unique<impl::ReadAheadEngine>(options.ahead, file.handle,
+                                                          info.volume, key);
+        }
+        int64_t headerOffset = 0;
+        int64_t data = 0;
+        Status s = ahead->Next(header, headerOffset, data);
+        if (s == Status::Ok) {
+          entry = impl::EntryOf(header, info.volume, headerOffset);
+          found = Found{true, info.volume, uint64_t(headerOffset), data, header};
+          next = data + header.packedSize;
+          alone = ahead->Exhausted();
+          return Status::Ok;
+        }
+        if (s != Status::End) return s;
+        ahead.reset();
+        alone = true;
+      } else {
+        if (!dos::Seek(file.handle, next)) return Status::ReadFailed;
+        r = ReadEntryHeader(file.handle, header);
+      }
       if (r == ArchiveResult::Ok) {
         int64_t data = dos::Position(file.handle);
         if (data < 0) return Status::ReadFailed;
@@ -250,15 +289,90 @@ struct Reader::Impl {
   }
 
   // Restores into `output` (NoHandle: only checks).
-  EntryResult Decode(const Entry& entry, dos::Handle output) {
+  EntryResult Decode(const Entry& entry, dos::Handle output,
+                     const BlockDecoding* blocks = nullptr) {
     return Run(entry, [&](dos::Handle handle, const EntryHeader& header, uint16_t entryKey,
                           impl::ObserverBridge& bridge, Verdict& verdict) {
-      DecodeResult r = DecodeEntryData(handle, header, Decoder(), entryKey, output, bridge);
+      DecodeResult r =
+          DecodeEntryData(handle, header, Decoder(), entryKey, output, bridge, blocks);
       verdict = Verdict{r.outcome, r.checkAgrees, r.result == ArchiveResult::BadCodeLengthCode};
       // A bad code-length code is damage like any other to the library.
       if (verdict.badCodeLengthCode) return Status::Ok;
       return impl::StatusOf(r.result);
     });
+  }
+
+  // The result of an entry a worker restored or tested ahead, in its turn:
+  // the observer hears what it would have heard then, and the decoder's
+  // buffers are left as the entry would have left them.
+  EntryResult FromAhead(const Entry& entry, impl::DoneAhead& done) {
+    EntryResult result;
+    result.status = impl::Guarded([&]() -> Status {
+      if (observer != nullptr) {
+        observer->ReadingStarted(entry);
+        observer->WorkBeganAt(done.startedMs);
+        for (const impl::ProgressStep& step : done.shown) {
+          if (step.start) {
+            observer->ProgressStarted(uint32_t(step.amount));
+          } else {
+            observer->Progress(step.fraction);
+          }
+        }
+      }
+      if (!done.half.empty())
+        std::memcpy(Decoder().WorkBuffer() + BlockSize, done.half.data(), done.half.size());
+      // As DecodeEntryData judges an entry with data.
+      const EntryHeader& header = found.header;
+      const bool garbled = (header.flags & FlagGarbled) != 0;
+      const bool reportedDamaged = done.damaged || (garbled && header.checkValue != done.computed);
+      const bool good = header.checkValue == done.computed;
+      const EntryOutcome outcome = reportedDamaged ? EntryOutcome::Damaged
+                                   : good          ? EntryOutcome::Good
+                                                   : EntryOutcome::CheckError;
+      result.outcome = impl::OutcomeOf(outcome, entry.garbled);
+      result.checkAgrees = good && !(reportedDamaged && garbled);
+      if (observer != nullptr) observer->EntryRead(entry, result.outcome);
+      return Status::Ok;
+    });
+    return result;
+  }
+
+  // Tests (out: nullptr) or restores the entry into the program's file,
+  // with what the reading ahead did for it when it is the entry Next gave
+  // last; otherwise now, into a file the program's ScratchMaker makes.
+  EntryResult Turn(const Entry& entry, std::unique_ptr<FileSink>* out) {
+    const bool testing = out == nullptr;
+    const BlockDecoding* blocks = nullptr;
+    std::optional<impl::DoneAhead> done;
+    if (ahead && IsFound(entry)) {
+      Status s = impl::Guarded([&] {
+        blocks = ahead->BlocksFor();
+        done = ahead->Take(testing);
+        return Status::Ok;
+      });
+      if (s != Status::Ok) return EntryResult{s, Outcome::Good};
+    }
+    if (done) {
+      if (out != nullptr) *out = std::move(done->sink);
+      return FromAhead(entry, *done);
+    }
+    if (testing) return Decode(entry, dos::NoHandle, blocks);
+    std::unique_ptr<FileSink> sink;
+    Status s = impl::Guarded([&] {
+      if (options.ahead.scratch != nullptr) sink = options.ahead.scratch->Make(entry);
+      return sink ? Status::Ok : Status::WriteFailed;
+    });
+    if (s != Status::Ok) return EntryResult{s, Outcome::Good};
+    impl::SinkOutput output(*sink);
+    dos::Handle handle = dos::OpenStream(output);
+    if (handle == dos::NoHandle) return EntryResult{Status::ReadFailed, Outcome::Good};
+    EntryResult result;
+    {
+      impl::OwnedHandle owned(handle);
+      result = Decode(entry, handle, blocks);
+    }
+    *out = std::move(sink);
+    return result;
   }
 
   EntryResult IntoFile(const Entry& entry, const impl::FileTarget& target,
@@ -329,7 +443,7 @@ Status Reader::Next(Entry& entry) {
   return impl::Guarded([&] { return impl_->Next(entry); });
 }
 
-EntryResult Reader::Test(const Entry& entry) { return impl_->Decode(entry, dos::NoHandle); }
+EntryResult Reader::Test(const Entry& entry) { return impl_->Turn(entry, nullptr); }
 
 EntryResult Reader::Extract(const Entry& entry, std::vector<uint8_t>& data) {
   data.clear();
@@ -343,6 +457,19 @@ EntryResult Reader::Extract(const Entry& entry, Sink& sink) {
   if (handle == dos::NoHandle) return EntryResult{Status::ReadFailed, Outcome::Good};
   impl::OwnedHandle owned(handle);
   return impl_->Decode(entry, handle);
+}
+
+EntryResult Reader::Extract(const Entry& entry, std::unique_ptr<FileSink>& out) {
+  out.reset();
+  return impl_->Turn(entry, &out);
+}
+
+bool Reader::LookedAhead(const Entry& entry) {
+  return impl_->ahead && impl_->IsFound(entry) && impl_->ahead->LookedAhead();
+}
+
+void Reader::DirectoriesMade() {
+  if (impl_->ahead) impl_->ahead->DirectoriesMade();
 }
 
 EntryResult Reader::ExtractToFile(const Entry& entry, std::string_view path,

@@ -1,23 +1,4 @@
-// Runs the tasks of the block by block coding or decoding of one large
-// entry on a pool of their own, which nothing else waits on.
+// The runner of the block by block coding and decoding now lives with the
+// library's reader; the commands' pipelines include it from here as before.
 #pragma once
-#include <functional>
-#include <utility>
-
-#include "commands/parallel/work_pool.h"
-#include "densed/parallel_encoder.h"
-
-namespace kelvo {
-
-class BlockRunner final : public DensedTaskRunner {
- public:
-  explicit BlockRunner(WorkPool& pool) : pool_(pool) {}
-  void Run(std::function<void()> task) override {
-    pool_.Submit([task = std::move(task)](int) { task(); });
-  }
-
- private:
-  WorkPool& pool_;
-};
-
-}  // namespace kelvo
+#include "lib/block_runner.h"

@@ -1,4 +1,7 @@
-// Extracting and testing with several threads at work. The run's thread
+// Extracting and testing with several threads at work, through the archive
+// layer: what the add family's test of the new archive it is writing uses
+// (extract and test read archives through the library's reader, whose
+// reading ahead works as this does). The run's thread
 // reads the entry headers ahead; worker threads restore (or test) the
 // entries worth it before their turn, each into a scratch file of its own
 // beside the file it becomes, and keep what the entry's display would show.

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,41 @@
 #include "kelvo/types.hpp"
 
 namespace kelvo::api {
+
+class FileSink;
+class ScratchMaker;
+
+// What a worker thread may do with an entry read ahead of its turn (see
+// ReadAhead::prospect): restore or test it now; only once the program has
+// made directories (Reader::DirectoriesMade), as the entry's own directory
+// is still missing; or nothing, leaving it to its turn.
+enum class Prospect : uint8_t { Now, AfterDirectories, InItsTurn };
+
+// Reading ahead: worker threads test or restore the entries after the one
+// in its turn, each as the reader would in its turn, so that a program that
+// takes every entry in archive order gets them faster. Every result, every
+// byte restored and everything the observer hears is what the reader gives
+// without workers: the observer is called only on the program's thread,
+// and in the entry's turn hears the progress the worker made (WorkBeganAt
+// then tells when the worker began). Only for an archive opened from a
+// file; OpenMemory reads without workers.
+struct ReadAhead {
+  // The threads the program gives the reading (0: none, the entries are
+  // taken only in their turn). Testing puts as many workers to it;
+  // extracting at most four, as the files they make take turns at their
+  // directory's locks. A large Densed entry that holds most of what is left
+  // of the archive is decoded block by block in its turn, on up to six.
+  int workers = 0;
+  enum class Mode : uint8_t { Test, Extract } mode = Mode::Test;
+  // Asked on a worker, for each entry read ahead: whether to take it before
+  // its turn. Must be safe to call from any thread. Without it every entry
+  // is taken Now.
+  std::function<Prospect(const Entry&)> prospect;
+  // Extract mode: makes the file each entry taken ahead goes to (on a
+  // worker), and in its turn the one of an entry that was not (on the
+  // program's thread).
+  ScratchMaker* scratch = nullptr;
+};
 
 struct ReadOptions {
   // The password scrambled entries are read under, as given to the
@@ -55,6 +91,8 @@ struct ReadOptions {
   // then keeps it held when the reader closes; otherwise closing gives it
   // up. Only the first archive of a set is held so; not for OpenMemory.
   bool heldForRewrite = false;
+  // Worker threads that test or restore entries ahead of their turn.
+  ReadAhead ahead = {};
 };
 
 // Where restored bytes go when a program takes them piece by piece.
@@ -69,6 +107,30 @@ class KELVO_API Sink {
   // that the restore ends with DiskFull rather than WriteFailed. By default
   // false. Called on the thread that called Write.
   virtual bool Full() const;
+};
+
+// A sink that is a file of the program's, made for one entry ahead of its
+// turn (or in it) and settled by the program once the entry's result is
+// known.
+class KELVO_API FileSink : public Sink {
+ public:
+  // Called on the worker that restored the entry, when it came out whole:
+  // the file may take the entry's date, time and attributes there.
+  virtual void Stamp(uint32_t dosTime, uint8_t attributes) = 0;
+  // Called on the program's thread when what was restored ahead is not to
+  // be used after all (the entry is not wanted, or is restored again in its
+  // turn): the file goes.
+  virtual void Discard() = 0;
+};
+
+// Makes the file an entry is restored into when reading ahead.
+class KELVO_API ScratchMaker {
+ public:
+  virtual ~ScratchMaker();
+  // On a worker, ahead of the entry's turn: nullptr leaves the entry to its
+  // turn. In its turn, on the program's thread: nullptr ends the restore
+  // with WriteFailed. Must be safe to call from several threads at once.
+  virtual std::unique_ptr<FileSink> Make(const Entry& entry) = 0;
 };
 
 // How restoring or testing one entry ended: status Ok with the entry's
@@ -170,6 +232,23 @@ class KELVO_API Reader {
   // never replaced by bytes that failed their check), any other never.
   EntryResult ExtractToFile(const Entry& entry, std::string_view path,
                             const ExtractOptions& options = {});
+  // With reading ahead in Extract mode: restores an entry into the file
+  // the ScratchMaker made for it, ahead of its turn or now, and hands that
+  // file to the program in `out` (nullptr when none was made: an entry
+  // without data to restore in a file, or a failure of the call). The
+  // program settles it. Any other entry is restored as Extract into a sink
+  // made by the ScratchMaker now (WriteFailed when there is none). Without
+  // workers this is the same call in every entry's turn, so that a program
+  // has one loop whether it reads ahead or not.
+  EntryResult Extract(const Entry& entry, std::unique_ptr<FileSink>& out);
+  // With reading ahead: whether the worker of the entry Next gave last has
+  // already made its file (its prospect said Now and the ScratchMaker gave
+  // one).
+  bool LookedAhead(const Entry& entry);
+  // With reading ahead: the program has made directories, so that entries
+  // whose prospect said AfterDirectories are asked again.
+  void DirectoriesMade();
+
   // The same under the entry's own name below `directory`. An entry whose
   // name would lead out of it is not restored (UnsafeName).
   EntryResult ExtractUnder(const Entry& entry, std::string_view directory,

@@ -1,7 +1,7 @@
 // The pool of worker threads when it wakes a thread only for a backlog: every
 // job of a burst is run, and a job its giver is about to wait for is started
 // even while every thread awake is busy with a long one.
-#include "commands/parallel/work_pool.h"
+#include "lib/work_pool.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The worker threads of a run.
-#include "commands/parallel/work_pool.h"
+#include "lib/work_pool.h"
 
 #include "platform/dos.h"
 

@@ -5,6 +5,7 @@
 // reader, which with more threads at work tests or restores the entries
 // ahead of their turn on worker threads; the add family's test of the new
 // archive it writes reads it through the archive layer.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -147,8 +148,10 @@ bool Failed(EntryOutcome outcome) { return outcome != EntryOutcome::Good; }
 // worth restoring ahead: what its turn will decide, as far as it can be told
 // now (the disk may change before then, and a question may be answered No;
 // either way the entry's turn decides, and what was restored goes). An entry
-// whose directory is still to be made waits for it.
-api::Prospect Prospect(const RunContext& run, const api::Entry& entry) {
+// whose directory is still to be made waits for it. Called on the reader's
+// workers: an Always answer given on the run's thread meanwhile reaches it
+// as alwaysYes, which is read once (the run's options are the run thread's).
+api::Prospect Prospect(const RunContext& run, const api::Entry& entry, bool alwaysYes) {
   using P = api::Prospect;
   const Options& o = run.options;
   const ShortString name(entry.name.bytes);
@@ -165,7 +168,7 @@ api::Prospect Prospect(const RunContext& run, const api::Entry& entry) {
     default:
       return P::AfterDirectories;
   }
-  if (o.alwaysYes) return P::Now;
+  if (alwaysYes) return P::Now;
   uint32_t diskTime = 0;
   if (!FileExists(name, diskTime)) return o.freshen && !o.newOnly ? P::InItsTurn : P::Now;
   if (o.freshen)
@@ -194,6 +197,9 @@ CommandResult ExtractThroughReader(RunContext& run, EntryDisplay& display, api::
   // after the reader has let go of the archive (and of the files it made
   // ahead).
   RunScratchMaker scratch(run.workerScratchFiles);
+  // What the workers' prospects see of an Always answer: the run's options
+  // are changed on this thread only. (It outlives the reader's workers.)
+  std::atomic<bool> alwaysYes{run.options.alwaysYes};
   // The archive is given up whatever ends the reading, and the reader
   // forgets this command's observer (the walk keeps it for its next
   // archive).
@@ -215,7 +221,9 @@ CommandResult ExtractThroughReader(RunContext& run, EntryDisplay& display, api::
   if (run.workThreads > 1) {
     options.ahead.workers = run.workThreads;
     options.ahead.mode = testing ? api::ReadAhead::Mode::Test : api::ReadAhead::Mode::Extract;
-    options.ahead.prospect = [&run](const api::Entry& e) { return Prospect(run, e); };
+    options.ahead.prospect = [&run, &alwaysYes](const api::Entry& e) {
+      return Prospect(run, e, alwaysYes.load(std::memory_order_relaxed));
+    };
   }
   Require(reader.OpenCp866(run.archiveFile.name.view(), options));
   ArchiveOpened(run, reader.Archive(), display);
@@ -233,6 +241,7 @@ CommandResult ExtractThroughReader(RunContext& run, EntryDisplay& display, api::
     const bool chosen = Chosen(
         run, name, entry.dosTime, [&] { return reader.LookedAhead(entry); },
         [&] { reader.DirectoriesMade(); }, stillSafe);
+    alwaysYes.store(run.options.alwaysYes, std::memory_order_relaxed);
     const bool failed =
         chosen && Failed(RestoreEntry(run, reader, entry, name, display, stillSafe));
     // Only an entry restored whole (its scratch file given its name) leaves

@@ -188,10 +188,24 @@ uint16_t EncodeBlock(const uint8_t* block, uint16_t* tokens, uint16_t n, uint8_t
   while (i < n) {
     unsigned t = tokens[i];
     if (t < 3) {
+      // Up to three literals between flushes: the bits left pending and
+      // three codes of at most MaxCodeLength bits fit the accumulator (and
+      // no more than one match puts).
+      static_assert(7 + 3 * MaxCodeLength <= 56);
       unsigned b = block[i];
       out.Put(symbolCode[b], symbolLength[b]);
-      out.Flush();
       ++i;
+      if (i < n && tokens[i] < 3) {
+        b = block[i];
+        out.Put(symbolCode[b], symbolLength[b]);
+        ++i;
+        if (i < n && tokens[i] < 3) {
+          b = block[i];
+          out.Put(symbolCode[b], symbolLength[b]);
+          ++i;
+        }
+      }
+      out.Flush();
     } else {
       unsigned cd = tokens[i + 2];
       unsigned c = cd & 0xFF;

@@ -79,9 +79,8 @@ void CodeTable::BuildLengths() {
     }
     heap[k] = key;
   };
-  auto pop = [&]() {
-    const uint32_t top = heap[0];
-    const uint32_t key = heap[--size];
+  // Puts key in the top's place and sinks it to where it belongs.
+  auto replaceTop = [&](uint32_t key) {
     int k = 0;
     for (;;) {
       int child = 2 * k + 1;
@@ -92,6 +91,11 @@ void CodeTable::BuildLengths() {
       k = child;
     }
     heap[k] = key;
+  };
+  auto pop = [&]() {
+    const uint32_t top = heap[0];
+    --size;
+    replaceTop(heap[size]);
     return top;
   };
   // Nodes: the leaves 0..count-1, then one per step; a parent is always
@@ -111,8 +115,9 @@ void CodeTable::BuildLengths() {
   }
   unsigned nodes = count;
   while (size > 1) {
+    // The second is taken from the top, where the sum then goes.
     const uint32_t first = pop();
-    const uint32_t second = pop();
+    const uint32_t second = heap[0];
     const unsigned m1 = first & 0xFFFF, m2 = second & 0xFFFF;
     // The sum is kept in 16 bits, as the list's weights are.
     const uint16_t sum = uint16_t((first >> 16) + (second >> 16));
@@ -121,7 +126,7 @@ void CodeTable::BuildLengths() {
     parent[nodeOf[m2]] = uint16_t(nodes);
     nodeOf[m2] = uint16_t(nodes);
     ++nodes;
-    push((uint32_t(sum) << 16) | m2);
+    replaceTop((uint32_t(sum) << 16) | m2);
   }
   // Depths from the root (the last node) down.
   uint16_t depth[2 * CodeSlotCount];

@@ -129,10 +129,27 @@ unsigned CountSymbols(const uint8_t* block, uint16_t* tokens, uint16_t n, RangeT
   CodeSlot* ds = distances.slots;
   unsigned matches = 0;
   unsigned i = 0;
+  // The literals are counted in two tables, neighbours in different ones,
+  // so that a repeated byte does not wait for its own count.
+  uint16_t literals[2][256] = {};
   while (i < n) {
+    // Four tokens of 0 are four literals in a row: counted without a test
+    // each.
+    if (i + 4 <= n) {
+      uint64_t four;
+      std::memcpy(&four, tokens + i, sizeof four);
+      if (four == 0) {
+        ++literals[0][block[i]];
+        ++literals[1][block[i + 1]];
+        ++literals[0][block[i + 2]];
+        ++literals[1][block[i + 3]];
+        i += 4;
+        continue;
+      }
+    }
     unsigned t = tokens[i];
     if (t < 3) {
-      ++ls[block[i]].weightOrCode;
+      ++literals[i & 1][block[i]];
       ++i;
       continue;
     }
@@ -145,6 +162,7 @@ unsigned CountSymbols(const uint8_t* block, uint16_t* tokens, uint16_t n, RangeT
     tokens[i + 2] = uint16_t(c | (d << 8));
     i += t;
   }
+  for (unsigned b = 0; b < 256; ++b) ls[b].weightOrCode = uint16_t(ls[b].weightOrCode + literals[0][b] + literals[1][b]);
   ls[EndOfBlock].weightOrCode = 1;
   return matches;
 }
@@ -188,10 +206,24 @@ uint16_t EncodeBlock(const uint8_t* block, uint16_t* tokens, uint16_t n, uint8_t
   while (i < n) {
     unsigned t = tokens[i];
     if (t < 3) {
+      // Up to three literals between flushes: the bits left pending and
+      // three codes of at most MaxCodeLength bits fit the accumulator (and
+      // no more than one match puts).
+      static_assert(7 + 3 * MaxCodeLength <= 56);
       unsigned b = block[i];
       out.Put(symbolCode[b], symbolLength[b]);
-      out.Flush();
       ++i;
+      if (i < n && tokens[i] < 3) {
+        b = block[i];
+        out.Put(symbolCode[b], symbolLength[b]);
+        ++i;
+        if (i < n && tokens[i] < 3) {
+          b = block[i];
+          out.Put(symbolCode[b], symbolLength[b]);
+          ++i;
+        }
+      }
+      out.Flush();
     } else {
       unsigned cd = tokens[i + 2];
       unsigned c = cd & 0xFF;

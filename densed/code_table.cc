@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "densed/code_sort.h"
@@ -69,7 +70,11 @@ void CodeTable::BuildLengths() {
   // step takes are the two smallest (weight, symbol) pairs: a heap of them
   // gives the same steps without a scan of the list per step. Each step
   // also makes a tree node over the two; a symbol's length is its depth.
-  uint32_t heap[CodeSlotCount];  // (weight << 16) | symbol, smallest on top
+  // (weight << 16) | symbol, smallest on top; the places from size on hold
+  // NoKey, above every key, so that a place's second child needs no test.
+  constexpr uint32_t NoKey = 0xFFFFFFFF;
+  uint32_t heap[CodeSlotCount + 1];
+  std::fill(std::begin(heap), std::end(heap), NoKey);
   int size = 0;
   auto push = [&](uint32_t key) {
     int k = size++;
@@ -79,19 +84,26 @@ void CodeTable::BuildLengths() {
     }
     heap[k] = key;
   };
-  auto pop = [&]() {
-    const uint32_t top = heap[0];
-    const uint32_t key = heap[--size];
+  // Puts key in the top's place and sinks it to where it belongs.
+  auto replaceTop = [&](uint32_t key) {
     int k = 0;
     for (;;) {
       int child = 2 * k + 1;
       if (child >= size) break;
-      if (child + 1 < size && heap[child + 1] < heap[child]) ++child;
-      if (heap[child] >= key) break;
-      heap[k] = heap[child];
-      k = child;
+      const uint32_t left = heap[child], right = heap[child + 1];
+      const bool takeRight = right < left;
+      const uint32_t smaller = takeRight ? right : left;
+      if (smaller >= key) break;
+      heap[k] = smaller;
+      k = child + int(takeRight);
     }
     heap[k] = key;
+  };
+  auto pop = [&]() {
+    const uint32_t top = heap[0];
+    const uint32_t last = heap[--size];
+    heap[size] = NoKey;
+    replaceTop(last);
     return top;
   };
   // Nodes: the leaves 0..count-1, then one per step; a parent is always
@@ -111,8 +123,9 @@ void CodeTable::BuildLengths() {
   }
   unsigned nodes = count;
   while (size > 1) {
+    // The second is taken from the top, where the sum then goes.
     const uint32_t first = pop();
-    const uint32_t second = pop();
+    const uint32_t second = heap[0];
     const unsigned m1 = first & 0xFFFF, m2 = second & 0xFFFF;
     // The sum is kept in 16 bits, as the list's weights are.
     const uint16_t sum = uint16_t((first >> 16) + (second >> 16));
@@ -121,7 +134,7 @@ void CodeTable::BuildLengths() {
     parent[nodeOf[m2]] = uint16_t(nodes);
     nodeOf[m2] = uint16_t(nodes);
     ++nodes;
-    push((uint32_t(sum) << 16) | m2);
+    replaceTop((uint32_t(sum) << 16) | m2);
   }
   // Depths from the root (the last node) down.
   uint16_t depth[2 * CodeSlotCount];

@@ -57,8 +57,9 @@ inline ChainSteps StepsOf(const MatchModel& m, uint32_t slot) {
 // the first seven steps of p's link. Those are still in place whenever a
 // walk reads them: a walk follows a position c's link only while c lies
 // within BlockSize of the search position, so the block position that would
-// reuse c's slot (c + BlockSize) has not been inserted yet.
-inline void Insert(MatchModel& m, const uint8_t* work, uint32_t p) {
+// reuse c's slot (c + BlockSize) has not been inserted yet. Returns the
+// steps it stored for p: the first turn of p's walk.
+inline ChainSteps Insert(MatchModel& m, const uint8_t* work, uint32_t p) {
   const uint32_t key = m.positionHashes[p - BlockSize];
   uint32_t c = m.hashHeads[key];
   const ChainSteps from = StepsOf(m, SlotOf(c));
@@ -76,6 +77,7 @@ inline void Insert(MatchModel& m, const uint8_t* work, uint32_t p) {
   m.runLinks[p - BlockSize] = uint16_t(stretch);
   m.hashHeads[key] = uint16_t(p);
   m.blockHashes[p - BlockSize] = uint16_t(key >> 2);
+  return ChainSteps{near, far};
 }
 
 // The hash of the chain position q is in, or NoPosition.
@@ -244,7 +246,7 @@ __attribute__((always_inline)) inline uint32_t Search(MatchModel& m, const uint8
                        uint32_t& bestPos, uint32_t shortest = 2) {
   // The first steps of the next position's walk, while this one runs.
   __builtin_prefetch(m.chainSteps + 8 * size_t(SlotOf(m.hashHeads[m.positionHashes[p + 1 - BlockSize]])));
-  Insert(m, work, p);
+  const ChainSteps firstSteps = Insert(m, work, p);
   const uint32_t cap = end - p;
   // Only a candidate longer than best counts: 2 for a full search; a
   // search whose result only matters when it is at least a given length
@@ -303,9 +305,10 @@ __attribute__((always_inline)) inline uint32_t Search(MatchModel& m, const uint8
       // and each is used only when the walk would go on past the one before.
       // The key chain's first position at or below the floor (its newest
       // there) ends the walk.
+      // (The first turn's steps are those just stored for p.)
       uint32_t c;
+      ChainSteps steps = firstSteps;
       for (;;) {
-        const ChainSteps steps = StepsOf(m, SlotOf(cur));
         // The next turn's steps, before this turn's tests decide anything.
         __builtin_prefetch(m.chainSteps + 8 * size_t(SlotOf(uint32_t(steps.far >> 48))));
         c = uint32_t(steps.near & 0xFFFF);
@@ -333,6 +336,7 @@ __attribute__((always_inline)) inline uint32_t Search(MatchModel& m, const uint8
         if (c <= floor) break;
         if (examine(c)) return;
         cur = c;
+        steps = StepsOf(m, SlotOf(cur));
       }
       // The hash chain's last candidate f is c itself or newer (or both are
       // 0, where a chain runs out). A newer one is of another key: other

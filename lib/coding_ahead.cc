@@ -163,6 +163,7 @@ class CodingAhead::Work {
     return f.source.view() == source && f.storedName.view() == storedName;
   }
 
+  ArchiveResult MeasureNext(int32_t& size);
   ArchiveResult AddNext(dos::Handle archive, EntryHeader& entry, uint16_t key,
                         EntryObserver& observer);
 
@@ -577,6 +578,23 @@ void CodingAhead::Work::EndedEarly(Coded& f) {
   Raise(last);
 }
 
+ArchiveResult CodingAhead::Work::MeasureNext(int32_t& size) {
+  dos::CheckBreak();
+  Coded& f = *planned_[written_];
+  std::unique_lock<std::mutex> hold(lock_);
+  // The file waited for is the one to be written next: its worker may keep
+  // all the code it makes meanwhile.
+  current_ = &f;
+  room_.notify_all();
+  WaitFor(hold, f, [&] { return f.opened; });
+  if (!f.opened) {
+    hold.unlock();
+    EndedEarly(f);
+  }
+  size = f.size;
+  return f.openResult;
+}
+
 ArchiveResult CodingAhead::Work::AddNext(dos::Handle archive, EntryHeader& entry, uint16_t key,
                                          EntryObserver& observer) {
   // As the reads of a file coded on this thread would, each turn looks for
@@ -699,6 +717,8 @@ void CodingAhead::Plan(const std::vector<FileToAdd>& files) { work_->Plan(files)
 bool CodingAhead::IsNext(std::string_view source, std::string_view storedName) const {
   return work_->IsNext(source, storedName);
 }
+
+ArchiveResult CodingAhead::MeasureNext(int32_t& size) { return work_->MeasureNext(size); }
 
 ArchiveResult CodingAhead::AddNext(dos::Handle archive, EntryHeader& entry, uint16_t key,
                                    EntryObserver& observer) {

@@ -45,6 +45,11 @@ class CodingAhead {
   // Whether the next file to be written is planned, as source stored under
   // storedName.
   bool IsNext(std::string_view source, std::string_view storedName) const;
+  // Waits until the next planned file is open and measured: its size, or
+  // why it could not be opened (AddNext then gives the same failure, having
+  // written nothing and told the observer nothing). A break, or a failure
+  // on its worker, ends the run here as AddNext would.
+  ArchiveResult MeasureNext(int32_t& size);
   // AddFile of the next planned file into the archive (positioned at its
   // end), under the key and with the observer given: the same entry, the
   // same bytes and the same steps shown. A failure of the run's own (a

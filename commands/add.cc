@@ -145,6 +145,11 @@ class AddCommand {
   void BeginWriter(bool update);
   void SettleOldEntriesByWriter(AddStep step);
   void FreshenEntriesByWriter();
+  // With worker threads, plans for the writer the files the freshen step
+  // will code anew (PlanFresheningByWriter, before the writer opens the old
+  // archive) and those the add step will add (PlanAddingByWriter).
+  void PlanFresheningByWriter();
+  void PlanAddingByWriter();
   void AddSourceByWriter(const ShortString& source, bool replacing,
                          std::string_view storedName = {});
   api::Answer VolumeIsFullByWriter();
@@ -179,6 +184,9 @@ class AddCommand {
   EntryHeader entry_;
   // With more than one thread: the files are coded ahead by worker threads.
   std::unique_ptr<ParallelAdd> parallel_;
+  // The files the freshen step will code anew, looked at before the writer
+  // begins (with worker threads).
+  std::vector<api::PlannedFile> freshenPlan_;
 };
 
 // The archive's own files, which the selection never takes: the archive, its
@@ -506,9 +514,47 @@ void AddCommand::BeginWriter(bool update) {
   options.oldMustExist = update;
   options.selfExtracting = run_.options.sfx;
   options.stub = TheEdition.russian ? api::StubEdition::Russian : api::StubEdition::English;
+  // With worker threads the files planned are coded ahead on them.
+  if (run_.workThreads > 1) options.ahead.workers = run_.workThreads;
   if (run_.volumeFree != NoVolumeSize) options.volumeSize = run_.volumeFree;
   const std::string_view name = run_.archiveFile.name.view();
   Require(update ? writer_->UpdateCp866(name, options) : writer_->CreateCp866(name, options));
+}
+
+// The plans are what the walks will add, looked at ahead: the writer codes
+// a planned file ahead only when it is added in its turn under the name
+// planned, so a plan that comes out otherwise costs time, never bytes.
+void AddCommand::PlanFresheningByWriter() {
+  if (run_.workThreads < 2) return;
+  api::Reader reader;
+  api::ReadOptions options;
+  options.followVolumes = true;
+  // Unreadable here, the archive fails in its turn, through the writer.
+  if (reader.OpenCp866(run_.archiveFile.name.view(), options) != api::Status::Ok) return;
+  std::vector<api::PlannedFile> planned;
+  api::Entry old;
+  while (reader.Next(old) == api::Status::Ok) {
+    EntryHeader entry;
+    entry.name = ShortString(old.name.bytes);
+    entry.fileTime = old.dosTime;
+    ShortString source = FreshenedFrom(entry);
+    if (!source.empty())
+      planned.push_back({std::string(source.view()), std::string(entry.name.view())});
+  }
+  reader.Close();
+  freshenPlan_ = std::move(planned);
+}
+
+void AddCommand::PlanAddingByWriter() {
+  if (run_.workThreads < 2) return;
+  std::vector<api::PlannedFile> planned;
+  planned.reserve(size_t(run_.fileList.Count()));
+  for (int i = 0; i < run_.fileList.Count(); ++i) {
+    const std::string_view source = run_.fileList.At(i)->Name();
+    planned.push_back({std::string(source), std::string(StripDrive(source))});
+  }
+  // A name the writer would refuse is refused again when its file is added.
+  writer_->PlanCp866(planned);
 }
 
 // SettleOldEntries through the writer: a file that is added again replaces
@@ -530,6 +576,8 @@ void AddCommand::SettleOldEntriesByWriter(AddStep step) {
 // FreshenEntries through the writer: an entry whose disk file is newer is
 // coded anew from it in its place, under its own name; the others are kept.
 void AddCommand::FreshenEntriesByWriter() {
+  if (!freshenPlan_.empty()) writer_->PlanCp866(freshenPlan_);
+  freshenPlan_.clear();
   api::Entry old;
   api::Status status;
   while ((status = writer_->NextOld(old)) == api::Status::Ok) {
@@ -630,12 +678,13 @@ CommandResult AddCommand::Run() {
   run_.selectedCount = found.selected;
   if (found.leftOut > 0 && adds) result_ = CommandResult::EntriesFailed;
   oldFurtherVolumes_ = OldFurtherVolumes();
-  if (run_.workThreads > 1) parallel_ = std::make_unique<ParallelAdd>(run_.workThreads);
   // A set whose further volumes are there without its first archive keeps
   // its own writing (their entries are kept in the new set).
   volumeSize_ = run_.volumeFree;
   savedVolumeSize_ = volumeSize_;
-  byWriter_ = !parallel_ && (oldFurtherVolumes_.empty() || FileNamed(run_.archiveName));
+  byWriter_ = oldFurtherVolumes_.empty() || FileNamed(run_.archiveName);
+  if (!byWriter_ && run_.workThreads > 1)
+    parallel_ = std::make_unique<ParallelAdd>(run_.workThreads);
   firstName_ = run_.archiveName;
   if (!o.freshen) {
     AddFiles(AddStep{.afterFreshen = false, .newOnly = o.newOnly});
@@ -654,6 +703,7 @@ CommandResult AddCommand::Run() {
 void AddCommand::UpdateFiles() {
   total_ = 0;
   if (byWriter_) {
+    PlanFresheningByWriter();
     BeginWriter(true);
     FreshenEntriesByWriter();
     if (!run_.options.newOnly) WriteCount(CommandsText.updated, total_);
@@ -690,6 +740,7 @@ void AddCommand::AddFiles(AddStep step) {
     }
     savedVolumeSize_ = volumeSize_;
     volumeCount_ = 0;
+    PlanAddingByWriter();
     for (int i = 0; i < run_.fileList.Count(); ++i) {
       AddSourceByWriter(ShortString(run_.fileList.At(i)->Name()), false);
       if (setEnded_) return;

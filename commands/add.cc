@@ -340,14 +340,27 @@ void AddCommand::AddSource(const ShortString& source, std::string_view verb, Ent
 }
 
 // With /t, tests the new archive (or the volume) just written. The new copy
-// a writer writes is read under its own name, through a handle of its own,
-// which is closed again before the writer goes on.
+// a writer writes is read through a reader the writer opens on it, which is
+// closed again before the writer goes on; it is known by its own name (no
+// title is shown for it).
 void AddCommand::TestNewArchive() {
   if (!run_.options.testMode) return;
   if (writer_ != nullptr) run_.tempArchiveFile.name = ShortString(writer_->NewCopyName().bytes);
-  if (ExtractArchive(run_, run_.tempArchiveFile, display_) == CommandResult::EntriesFailed)
-    tested_ = CommandResult::EntriesFailed;
-  if (writer_ != nullptr) run_.tempArchiveFile.Close();
+  struct Opener final : NewCopyOpener {
+    explicit Opener(api::Writer& w) : writer(w) {}
+    api::Status Open(api::Reader& reader, const api::ReadOptions& options) override {
+      return writer.OpenNewCopy(reader, options);
+    }
+    api::Writer& writer;
+  };
+  CommandResult tested;
+  if (writer_ != nullptr) {
+    Opener opener(*writer_);
+    tested = TestNewCopy(run_, opener, display_);
+  } else {
+    tested = ExtractArchive(run_, run_.tempArchiveFile, display_);
+  }
+  if (tested == CommandResult::EntriesFailed) tested_ = CommandResult::EntriesFailed;
 }
 
 // The current volume cannot take the next file: report it, test it with /t,

@@ -2,10 +2,10 @@
 // place: a complete new archive is written under TempArchiveName, with the
 // entries kept copied unchanged and the selected files added, and it takes
 // the old archive's place at the end of the run (or, for each full volume,
-// when the next volume begins). On the run's own thread the library's writer
-// writes it (the run's context holds the writer, and the end of the run
-// settles it); with worker threads the command writes it through the
-// archive layer itself.
+// when the next volume begins). The library's writer writes it, on any
+// number of threads (the run's context holds the writer, and the end of the
+// run settles it); only a set whose further volumes are there without its
+// first archive is written by the command through the archive layer itself.
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -139,9 +139,9 @@ class AddCommand {
   void FreshenEntries(dos::Handle old);
   void PlanAdding();
 
-  // On the run's own thread the archive work goes through the library's
-  // writer, which the run's context holds; the command keeps the selection,
-  // the questions, the texts and the display.
+  // The archive work goes through the library's writer, which the run's
+  // context holds; the command keeps the selection, the questions, the texts
+  // and the display.
   void BeginWriter(bool update);
   void SettleOldEntriesByWriter(AddStep step);
   void FreshenEntriesByWriter();
@@ -182,7 +182,8 @@ class AddCommand {
   std::vector<ShortString> oldFurtherVolumes_;
   ArchiveHeader oldHeader_, newHeader_;
   EntryHeader entry_;
-  // With more than one thread: the files are coded ahead by worker threads.
+  // Written by the command itself, with more than one thread: the files are
+  // coded ahead by worker threads.
   std::unique_ptr<ParallelAdd> parallel_;
   // The files the freshen step will code anew, looked at before the writer
   // begins (with worker threads).

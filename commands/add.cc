@@ -8,6 +8,7 @@
 // first archive is written by the command through the archive layer itself.
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "archive/archive_header.h"
@@ -185,8 +186,10 @@ class AddCommand {
   // Written by the command itself, with more than one thread: the files are
   // coded ahead by worker threads.
   std::unique_ptr<ParallelAdd> parallel_;
-  // The files the freshen step will code anew, looked at before the writer
-  // begins (with worker threads).
+  // What the freshen step will do with each old entry, looked at before the
+  // writer begins (with worker threads): the entry's name and the file it is
+  // coded anew from (empty: kept); and the files so planned.
+  std::vector<std::pair<ShortString, ShortString>> freshenLooked_;
   std::vector<api::PlannedFile> freshenPlan_;
 };
 
@@ -554,6 +557,7 @@ void AddCommand::PlanFresheningByWriter() {
     ShortString source = FreshenedFrom(entry);
     if (!source.empty())
       planned.push_back({std::string(source.view()), std::string(entry.name.view())});
+    freshenLooked_.emplace_back(entry.name, source);
   }
   reader.Close();
   freshenPlan_ = std::move(planned);
@@ -594,11 +598,16 @@ void AddCommand::FreshenEntriesByWriter() {
   freshenPlan_.clear();
   api::Entry old;
   api::Status status;
+  size_t index = 0;
   while ((status = writer_->NextOld(old)) == api::Status::Ok) {
     EntryHeader entry;
     entry.name = ShortString(old.name.bytes);
     entry.fileTime = old.dosTime;
-    ShortString source = FreshenedFrom(entry);
+    // The answer looked at for the plan, where the walk meets the same
+    // entry in the same place (it always does, the archive being held).
+    const bool looked = index < freshenLooked_.size() && freshenLooked_[index].first == entry.name;
+    ShortString source = looked ? freshenLooked_[index].second : FreshenedFrom(entry);
+    ++index;
     if (source.empty()) {
       Require(writer_->KeepOld());
       continue;
@@ -606,6 +615,7 @@ void AddCommand::FreshenEntriesByWriter() {
     AddSourceByWriter(source, true, entry.name.view());
     ++total_;
   }
+  freshenLooked_.clear();
   if (status != api::Status::End) Require(status);
 }
 

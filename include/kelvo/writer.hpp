@@ -44,7 +44,9 @@ enum class StubEdition : int { English = 0, Russian = 1 };
 // the program adds it in its planned turn, by AddFile or AddFileCp866, with
 // the path and stored name it was planned with; adding another file so
 // drops what is left of the plan (its files are then coded in their turn).
-// AddData leaves the plan as it is.
+// AddData leaves the plan as it is. A file coded ahead gets the attributes,
+// date and time it had when its worker opened it, which may be before the
+// volume question its turn asks (without workers they are taken after).
 struct WriteAhead {
   // The threads the program gives the coding (0 or 1: none). From three on,
   // one fewer code files, as the program's thread writes every entry. A

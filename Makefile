@@ -73,7 +73,8 @@ sanitize: deps
 # them, and the programs' work on several threads: adding, testing and
 # extracting on 2 to 16 threads (the stored archives, the trees of many
 # files, large files coded block by block, one after another, entries that reach into the
-# entry before), with breaks and a full disk (on 4 threads). The runs on one thread, which start no worker, are
+# entry before), with breaks and a full disk (on 4 threads), and the
+# library's reading and coding ahead. The runs on one thread, which start no worker, are
 # left out.
 TSAN_RUN = TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 tsan: deps

@@ -2,12 +2,13 @@
 // place: a complete new archive is written under TempArchiveName, with the
 // entries kept copied unchanged and the selected files added, and it takes
 // the old archive's place at the end of the run (or, for each full volume,
-// when the next volume begins). On the run's own thread the library's writer
-// writes it (the run's context holds the writer, and the end of the run
-// settles it); with worker threads the command writes it through the
-// archive layer itself.
+// when the next volume begins). The library's writer writes it, on any
+// number of threads (the run's context holds the writer, and the end of the
+// run settles it); only a set whose further volumes are there without its
+// first archive is written by the command through the archive layer itself.
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "archive/archive_header.h"
@@ -139,12 +140,17 @@ class AddCommand {
   void FreshenEntries(dos::Handle old);
   void PlanAdding();
 
-  // On the run's own thread the archive work goes through the library's
-  // writer, which the run's context holds; the command keeps the selection,
-  // the questions, the texts and the display.
+  // The archive work goes through the library's writer, which the run's
+  // context holds; the command keeps the selection, the questions, the texts
+  // and the display.
   void BeginWriter(bool update);
   void SettleOldEntriesByWriter(AddStep step);
   void FreshenEntriesByWriter();
+  // With worker threads, plans for the writer the files the freshen step
+  // will code anew (PlanFresheningByWriter, before the writer opens the old
+  // archive) and those the add step will add (PlanAddingByWriter).
+  void PlanFresheningByWriter();
+  void PlanAddingByWriter();
   void AddSourceByWriter(const ShortString& source, bool replacing,
                          std::string_view storedName = {});
   api::Answer VolumeIsFullByWriter();
@@ -177,8 +183,14 @@ class AddCommand {
   std::vector<ShortString> oldFurtherVolumes_;
   ArchiveHeader oldHeader_, newHeader_;
   EntryHeader entry_;
-  // With more than one thread: the files are coded ahead by worker threads.
+  // Written by the command itself, with more than one thread: the files are
+  // coded ahead by worker threads.
   std::unique_ptr<ParallelAdd> parallel_;
+  // What the freshen step will do with each old entry, looked at before the
+  // writer begins (with worker threads): the entry's name and the file it is
+  // coded anew from (empty: kept); and the files so planned.
+  std::vector<std::pair<ShortString, ShortString>> freshenLooked_;
+  std::vector<api::PlannedFile> freshenPlan_;
 };
 
 // The archive's own files, which the selection never takes: the archive, its
@@ -332,14 +344,27 @@ void AddCommand::AddSource(const ShortString& source, std::string_view verb, Ent
 }
 
 // With /t, tests the new archive (or the volume) just written. The new copy
-// a writer writes is read under its own name, through a handle of its own,
-// which is closed again before the writer goes on.
+// a writer writes is read through a reader the writer opens on it, which is
+// closed again before the writer goes on; it is known by its own name (no
+// title is shown for it).
 void AddCommand::TestNewArchive() {
   if (!run_.options.testMode) return;
   if (writer_ != nullptr) run_.tempArchiveFile.name = ShortString(writer_->NewCopyName().bytes);
-  if (ExtractArchive(run_, run_.tempArchiveFile, display_) == CommandResult::EntriesFailed)
-    tested_ = CommandResult::EntriesFailed;
-  if (writer_ != nullptr) run_.tempArchiveFile.Close();
+  struct Opener final : NewCopyOpener {
+    explicit Opener(api::Writer& w) : writer(w) {}
+    api::Status Open(api::Reader& reader, const api::ReadOptions& options) override {
+      return writer.OpenNewCopy(reader, options);
+    }
+    api::Writer& writer;
+  };
+  CommandResult tested;
+  if (writer_ != nullptr) {
+    Opener opener(*writer_);
+    tested = TestNewCopy(run_, opener, display_);
+  } else {
+    tested = ExtractArchive(run_, run_.tempArchiveFile, display_);
+  }
+  if (tested == CommandResult::EntriesFailed) tested_ = CommandResult::EntriesFailed;
 }
 
 // The current volume cannot take the next file: report it, test it with /t,
@@ -506,9 +531,48 @@ void AddCommand::BeginWriter(bool update) {
   options.oldMustExist = update;
   options.selfExtracting = run_.options.sfx;
   options.stub = TheEdition.russian ? api::StubEdition::Russian : api::StubEdition::English;
+  // With worker threads the files planned are coded ahead on them.
+  if (run_.workThreads > 1) options.ahead.workers = run_.workThreads;
   if (run_.volumeFree != NoVolumeSize) options.volumeSize = run_.volumeFree;
   const std::string_view name = run_.archiveFile.name.view();
   Require(update ? writer_->UpdateCp866(name, options) : writer_->CreateCp866(name, options));
+}
+
+// The plans are what the walks will add, looked at ahead: the writer codes
+// a planned file ahead only when it is added in its turn under the name
+// planned, so a plan that comes out otherwise costs time, never bytes.
+void AddCommand::PlanFresheningByWriter() {
+  if (run_.workThreads < 2) return;
+  api::Reader reader;
+  api::ReadOptions options;
+  options.followVolumes = true;
+  // Unreadable here, the archive fails in its turn, through the writer.
+  if (reader.OpenCp866(run_.archiveFile.name.view(), options) != api::Status::Ok) return;
+  std::vector<api::PlannedFile> planned;
+  api::Entry old;
+  while (reader.Next(old) == api::Status::Ok) {
+    EntryHeader entry;
+    entry.name = ShortString(old.name.bytes);
+    entry.fileTime = old.dosTime;
+    ShortString source = FreshenedFrom(entry);
+    if (!source.empty())
+      planned.push_back({std::string(source.view()), std::string(entry.name.view())});
+    freshenLooked_.emplace_back(entry.name, source);
+  }
+  reader.Close();
+  freshenPlan_ = std::move(planned);
+}
+
+void AddCommand::PlanAddingByWriter() {
+  if (run_.workThreads < 2) return;
+  std::vector<api::PlannedFile> planned;
+  planned.reserve(size_t(run_.fileList.Count()));
+  for (int i = 0; i < run_.fileList.Count(); ++i) {
+    const std::string_view source = run_.fileList.At(i)->Name();
+    planned.push_back({std::string(source), std::string(StripDrive(source))});
+  }
+  // A name the writer would refuse is refused again when its file is added.
+  writer_->PlanCp866(planned);
 }
 
 // SettleOldEntries through the writer: a file that is added again replaces
@@ -530,13 +594,20 @@ void AddCommand::SettleOldEntriesByWriter(AddStep step) {
 // FreshenEntries through the writer: an entry whose disk file is newer is
 // coded anew from it in its place, under its own name; the others are kept.
 void AddCommand::FreshenEntriesByWriter() {
+  if (!freshenPlan_.empty()) writer_->PlanCp866(freshenPlan_);
+  freshenPlan_.clear();
   api::Entry old;
   api::Status status;
+  size_t index = 0;
   while ((status = writer_->NextOld(old)) == api::Status::Ok) {
     EntryHeader entry;
     entry.name = ShortString(old.name.bytes);
     entry.fileTime = old.dosTime;
-    ShortString source = FreshenedFrom(entry);
+    // The answer looked at for the plan, where the walk meets the same
+    // entry in the same place (it always does, the archive being held).
+    const bool looked = index < freshenLooked_.size() && freshenLooked_[index].first == entry.name;
+    ShortString source = looked ? freshenLooked_[index].second : FreshenedFrom(entry);
+    ++index;
     if (source.empty()) {
       Require(writer_->KeepOld());
       continue;
@@ -544,6 +615,7 @@ void AddCommand::FreshenEntriesByWriter() {
     AddSourceByWriter(source, true, entry.name.view());
     ++total_;
   }
+  freshenLooked_.clear();
   if (status != api::Status::End) Require(status);
 }
 
@@ -630,12 +702,13 @@ CommandResult AddCommand::Run() {
   run_.selectedCount = found.selected;
   if (found.leftOut > 0 && adds) result_ = CommandResult::EntriesFailed;
   oldFurtherVolumes_ = OldFurtherVolumes();
-  if (run_.workThreads > 1) parallel_ = std::make_unique<ParallelAdd>(run_.workThreads);
   // A set whose further volumes are there without its first archive keeps
   // its own writing (their entries are kept in the new set).
   volumeSize_ = run_.volumeFree;
   savedVolumeSize_ = volumeSize_;
-  byWriter_ = !parallel_ && (oldFurtherVolumes_.empty() || FileNamed(run_.archiveName));
+  byWriter_ = oldFurtherVolumes_.empty() || FileNamed(run_.archiveName);
+  if (!byWriter_ && run_.workThreads > 1)
+    parallel_ = std::make_unique<ParallelAdd>(run_.workThreads);
   firstName_ = run_.archiveName;
   if (!o.freshen) {
     AddFiles(AddStep{.afterFreshen = false, .newOnly = o.newOnly});
@@ -654,6 +727,7 @@ CommandResult AddCommand::Run() {
 void AddCommand::UpdateFiles() {
   total_ = 0;
   if (byWriter_) {
+    PlanFresheningByWriter();
     BeginWriter(true);
     FreshenEntriesByWriter();
     if (!run_.options.newOnly) WriteCount(CommandsText.updated, total_);
@@ -690,6 +764,7 @@ void AddCommand::AddFiles(AddStep step) {
     }
     savedVolumeSize_ = volumeSize_;
     volumeCount_ = 0;
+    PlanAddingByWriter();
     for (int i = 0; i < run_.fileList.Count(); ++i) {
       AddSourceByWriter(ShortString(run_.fileList.At(i)->Name()), false);
       if (setEnded_) return;

@@ -6,6 +6,7 @@
 #pragma once
 #include "archive/bound_file.h"
 #include "driver/run_context.h"
+#include "kelvo/reader.hpp"
 #include "platform/run_error.h"
 
 namespace kelvo {
@@ -38,6 +39,17 @@ void ListLine(const api::Entry& entry, bool showComment);
 // as it always was over the archives of one run.
 CommandResult ExtractArchive(RunContext& run, BoundFile& archive, EntryDisplay& display,
                              api::Reader* reader = nullptr);
+// The add family's test of the new archive (the volume) a writer goes on
+// writing, read through the library's reader, which `opener` opens on it as
+// it stands (the writer's OpenNewCopy).
+class NewCopyOpener {
+ public:
+  virtual api::Status Open(api::Reader& reader, const api::ReadOptions& options) = 0;
+
+ protected:
+  ~NewCopyOpener() = default;
+};
+CommandResult TestNewCopy(RunContext& run, NewCopyOpener& opener, EntryDisplay& display);
 
 // ---- Delete -----------------------------------------------------------------
 // Rewrites the archive named by run.archiveFile without the entries the

@@ -187,10 +187,12 @@ void ShowCount(bool testing, int32_t count) {
   }
 }
 
-// The archive read through the library's reader (not for the add family's
-// test of its new archive), with worker threads reading ahead when the run
-// has more than one.
-CommandResult ExtractThroughReader(RunContext& run, EntryDisplay& display, api::Reader& reader) {
+// The archive read through the library's reader, with worker threads
+// reading ahead when the run has more than one: run.archiveFile, or with
+// `newCopyOf` the new copy a writer goes on writing (the add family's test
+// of its new archive, which never deletes).
+CommandResult ExtractThroughReader(RunContext& run, EntryDisplay& display, api::Reader& reader,
+                                   NewCopyOpener* newCopyOf = nullptr) {
   const bool testing = run.options.testMode;
   const bool deleting = run.options.deleting && !testing;
   // Every scratch file the reader restores into, on any thread; it goes
@@ -225,7 +227,8 @@ CommandResult ExtractThroughReader(RunContext& run, EntryDisplay& display, api::
       return Prospect(run, e, alwaysYes.load(std::memory_order_relaxed));
     };
   }
-  Require(reader.OpenCp866(run.archiveFile.name.view(), options));
+  Require(newCopyOf != nullptr ? newCopyOf->Open(reader, options)
+                               : reader.OpenCp866(run.archiveFile.name.view(), options));
   ArchiveOpened(run, reader.Archive(), display);
   display.SetVerb(CommandsText.extractVerb[testing]);
   ProgressShown progress(display);
@@ -263,6 +266,11 @@ CommandResult ExtractThroughReader(RunContext& run, EntryDisplay& display, api::
 }
 
 }  // namespace
+
+CommandResult TestNewCopy(RunContext& run, NewCopyOpener& opener, EntryDisplay& display) {
+  api::Reader reader;
+  return ExtractThroughReader(run, display, reader, &opener);
+}
 
 CommandResult ExtractArchive(RunContext& run, BoundFile& archive, EntryDisplay& display,
                              api::Reader* reader) {

@@ -35,6 +35,11 @@ class ObserverBridge : public EntryObserver {
   // The interface tells the program of reading itself, with the whole entry.
   void ReadingStarted(const ShortString&) override {}
   void EntryRead(EntryOutcome, bool) override {}
+  // Told by the coding ahead, after AddingStarted, of the moment its worker
+  // began on the entry (the bridge's own start is then not prepared).
+  void WorkBeganAt(uint32_t clockMs) override {
+    if (observer_ != nullptr) observer_->WorkBeganAt(clockMs);
+  }
   void ProgressStarted(int32_t size) override;
   void ProgressShown(double fraction) override;
 

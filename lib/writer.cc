@@ -13,6 +13,7 @@
 #include "archive/new_copy_name.h"
 #include "archive/safe_name.h"
 #include "kelvo/writer.hpp"
+#include "lib/coding_ahead.h"
 #include "lib/entries.h"
 #include "lib/observer_bridge.h"
 #include "lib/results.h"
@@ -82,6 +83,8 @@ struct Writer::Impl {
   ArchiveHeader newHeader;
   ArchiveInfo info;
   std::unique_ptr<DensedEncoder> encoder;
+  // Coding ahead: the files planned and not yet added.
+  std::unique_ptr<CodingAhead> ahead;
 
   // Volumes.
   ShortString firstName;  // the set's first archive
@@ -137,6 +140,7 @@ struct Writer::Impl {
     if (dos::IdentifyFile(name.view(), id)) held.push_back(id);
   }
   void GiveUp() {
+    ahead.reset();
     archive.Close();
     newCopy.Close();
     old.Close();
@@ -456,27 +460,53 @@ struct Writer::Impl {
     return comment ? Status::Ok : Status::InvalidArgument;
   }
 
-  Status AddFile(std::string_view path, const AddOptions& o) {
-    if (Status s = Usable(); s != Status::Ok) return s;
-    std::optional<ShortString> source = impl::ToDosPath(path);
-    std::optional<ShortString> stored =
-        o.storedName ? StoredNameOf(impl::ToDosPath(*o.storedName), false)
-                     : StoredNameOf(source, true);
-    return AddSource(source, stored, o);
-  }
-
-  Status AddFileCp866(std::string_view path, const AddOptions& o) {
-    if (Status s = Usable(); s != Status::Ok) return s;
-    std::optional<ShortString> source = Cp866Text(path);
-    std::optional<ShortString> stored;
-    if (!o.storedName) {
+  // The source and the stored name of a file AddFile (cp866: AddFileCp866)
+  // is given; either missing when it cannot be used.
+  static void SourceOf(bool cp866, std::string_view path,
+                       const std::optional<std::string>& storedName,
+                       std::optional<ShortString>& source, std::optional<ShortString>& stored) {
+    if (!cp866) {
+      source = impl::ToDosPath(path);
+      stored = storedName ? StoredNameOf(impl::ToDosPath(*storedName), false)
+                          : StoredNameOf(source, true);
+      return;
+    }
+    source = Cp866Text(path);
+    stored.reset();
+    if (!storedName) {
       stored = StoredNameOf(source, true);
-    } else if (std::optional<ShortString> given = Cp866Text(*o.storedName);
+    } else if (std::optional<ShortString> given = Cp866Text(*storedName);
                given && IsSafeEntryName(given->view())) {
       // Taken as given: an old entry's name keeps its letter case.
       stored = given;
     }
+  }
+
+  Status AddFile(bool cp866, std::string_view path, const AddOptions& o) {
+    if (Status s = Usable(); s != Status::Ok) return s;
+    std::optional<ShortString> source, stored;
+    SourceOf(cp866, path, o.storedName, source, stored);
     return AddSource(source, stored, o);
+  }
+
+  Status Plan(bool cp866, const std::vector<PlannedFile>& files) {
+    if (Status s = Usable(); s != Status::Ok) return s;
+    if (options.ahead.workers < 2) return Status::Ok;
+    std::vector<FileToAdd> planned;
+    Status result = Status::Ok;
+    for (const PlannedFile& file : files) {
+      std::optional<ShortString> source, stored;
+      SourceOf(cp866, file.path, file.storedName, source, stored);
+      if (!source || !stored) {
+        result = Status::InvalidArgument;
+        break;
+      }
+      planned.push_back(FileToAdd{*source, *stored});
+    }
+    if (planned.empty()) return result;
+    if (!ahead) ahead = std::make_unique<CodingAhead>(options.ahead.workers);
+    ahead->Plan(planned);
+    return result;
   }
 
   // Adds the disk file `source` under `stored` (either missing: the
@@ -485,6 +515,17 @@ struct Writer::Impl {
                    const std::optional<ShortString>& stored, const AddOptions& o) {
     std::optional<ShortString> comment;
     if (!source || !stored || Comment(o, comment) != Status::Ok) return Status::InvalidArgument;
+    if (ahead && ahead->IsNext(source->view(), stored->view())) {
+      int32_t size = 0;
+      if (ahead->MeasureNext(size) == ArchiveResult::Ok) return AddAhead(size, comment, o);
+      // Not opened: let go of it, and fail as the file opened now fails.
+      EntryHeader unopened;
+      impl::ObserverBridge unheard(nullptr);
+      ahead->AddNext(newCopy.handle, unopened, key, unheard);
+    } else {
+      // The plan was left: its files are coded in their turn.
+      ahead.reset();
+    }
     // The source is opened once: measured for the room in the volume, then
     // coded from the same handle, with its attributes, date and time as they
     // are once any volume question is answered.
@@ -509,6 +550,22 @@ struct Writer::Impl {
     writing = true;
     ArchiveResult r = AddEntryFromHandle(newCopy.handle, file.get(),
                                          SourceDirectoryText(source->view()), entry, how);
+    writing = false;
+    if (r != ArchiveResult::Ok) return Broken(impl::StatusOf(r));
+    Took(entry);
+    return Status::Ok;
+  }
+
+  // Adds the next planned file, of `size` bytes, as its worker coded it.
+  Status AddAhead(int32_t size, const std::optional<ShortString>& comment, const AddOptions& o) {
+    if (Status s = MakeRoom(size, o); s != Status::Ok) return s;
+    impl::ObserverBridge bridge(observer);
+    bridge.PrepareEntry(comment, info.volume, dos::Position(newCopy.handle));
+    // The worker's start is told by the coding itself.
+    bridge.PrepareStart(o.replacing, std::nullopt);
+    EntryHeader entry;
+    writing = true;
+    ArchiveResult r = ahead->AddNext(newCopy.handle, entry, key, bridge);
     writing = false;
     if (r != ArchiveResult::Ok) return Broken(impl::StatusOf(r));
     Took(entry);
@@ -670,11 +727,19 @@ Status Writer::OpenNewCopy(Reader& reader, const ReadOptions& options) const {
 }
 
 Status Writer::AddFile(std::string_view path, const AddOptions& options) {
-  return impl_->Writing([&] { return impl_->AddFile(path, options); });
+  return impl_->Writing([&] { return impl_->AddFile(false, path, options); });
 }
 
 Status Writer::AddFileCp866(std::string_view path, const AddOptions& options) {
-  return impl_->Writing([&] { return impl_->AddFileCp866(path, options); });
+  return impl_->Writing([&] { return impl_->AddFile(true, path, options); });
+}
+
+Status Writer::Plan(const std::vector<PlannedFile>& files) {
+  return impl::Guarded([&] { return impl_->Plan(false, files); });
+}
+
+Status Writer::PlanCp866(const std::vector<PlannedFile>& files) {
+  return impl::Guarded([&] { return impl_->Plan(true, files); });
 }
 
 Status Writer::AddData(const void* data, size_t size, const AddOptions& options) {

@@ -34,6 +34,34 @@ namespace kelvo::api {
 // the English or of the Russian edition of the programs.
 enum class StubEdition : int { English = 0, Russian = 1 };
 
+// Coding ahead: worker threads open, read and code the files the program
+// has planned (Writer::Plan) ahead of their turn, so that a program that
+// adds many files gets them written faster. The archive's bytes, every
+// result and everything the observer hears are what the writer gives
+// without workers: the observer is called only on the program's thread, and
+// in the entry's turn hears the progress the worker made (WorkBeganAt then
+// tells when the worker began). A file of the plan is coded ahead only when
+// the program adds it in its planned turn, by AddFile or AddFileCp866, with
+// the path and stored name it was planned with; adding another file so
+// drops what is left of the plan (its files are then coded in their turn).
+// AddData leaves the plan as it is. A file coded ahead gets the attributes,
+// date and time it had when its worker opened it, which may be before the
+// volume question its turn asks (without workers they are taken after).
+struct WriteAhead {
+  // The threads the program gives the coding (0 or 1: none). From three on,
+  // one fewer code files, as the program's thread writes every entry. A
+  // large file is coded block by block on up to two fewer, one such file at
+  // a time.
+  int workers = 0;
+};
+
+// A file a program will add, as Writer::Plan takes it: the path and the
+// stored name it will give AddFile (or, for PlanCp866, AddFileCp866).
+struct PlannedFile {
+  std::string path;
+  std::optional<std::string> storedName = std::nullopt;
+};
+
 struct WriteOptions {
   // Every entry added is scrambled under this password, as the programs'
   // /g scrambles it (letter case does not matter). A password whose key
@@ -61,6 +89,8 @@ struct WriteOptions {
   // found under the name of its own new copy). Without it, an archive that
   // is not there is one without entries.
   bool oldMustExist = false;
+  // Worker threads that code planned files ahead of their turn.
+  WriteAhead ahead = {};
 };
 
 struct AddOptions {
@@ -189,6 +219,15 @@ class KELVO_API Writer {
   // byte, and for a stored name extraction would refuse (as AddFile's);
   // otherwise AddFile's errors.
   Status AddFileCp866(std::string_view path, const AddOptions& options = {});
+  // With coding ahead (WriteOptions::ahead): the files the program will add
+  // next, in order, after those planned before; their coding begins on the
+  // workers at once. Without workers nothing is planned. InvalidArgument
+  // for a path or stored name AddFile (AddFileCp866) would refuse, with
+  // nothing of the list planned from it on; InvalidArgument also when
+  // nothing is begun. A new Create or Update, Commit and Abandon drop the
+  // plan.
+  Status Plan(const std::vector<PlannedFile>& files);
+  Status PlanCp866(const std::vector<PlannedFile>& files);
   // Adds `size` bytes from memory under options.storedName (required).
   Status AddData(const void* data, size_t size, const AddOptions& options);
 

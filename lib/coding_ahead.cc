@@ -1,7 +1,7 @@
-// Adding files with several threads at work: the workers code the planned
+// Coding ahead: the workers code the planned
 // files into lists of steps, the run's thread takes the steps in order and
 // does them.
-#include "commands/parallel/parallel_add.h"
+#include "lib/coding_ahead.h"
 
 #include <atomic>
 #include <chrono>
@@ -15,8 +15,8 @@
 #include "archive/entry_header.h"
 #include "archive/entry_writer.h"
 #include "archive/file_streams.h"
-#include "commands/parallel/block_runner.h"
-#include "commands/parallel/work_pool.h"
+#include "lib/block_runner.h"
+#include "lib/work_pool.h"
 #include "densed/block_check.h"
 #include "densed/densed.h"
 #include "densed/parallel_encoder.h"
@@ -99,7 +99,7 @@ class Unheard final : public EntryObserver {
 
 // A planned file: filled by the worker that codes it, under the work's
 // lock, and emptied step by step by the run's thread.
-struct ParallelAdd::Coded {
+struct CodingAhead::Coded {
   FileToAdd file;
   size_t index = 0;        // its place among the planned files
   uint32_t startedMs = 0;  // ClockMs when its worker began
@@ -122,7 +122,7 @@ struct ParallelAdd::Coded {
   bool ended = false;
 };
 
-class ParallelAdd::Work {
+class CodingAhead::Work {
  public:
   // One file worker fewer than the run's threads, from three on: the run's
   // thread, which writes every entry, keeps a core (and the memory of one
@@ -163,6 +163,7 @@ class ParallelAdd::Work {
     return f.source.view() == source && f.storedName.view() == storedName;
   }
 
+  ArchiveResult MeasureNext(int32_t& size);
   ArchiveResult AddNext(dos::Handle archive, EntryHeader& entry, uint16_t key,
                         EntryObserver& observer);
 
@@ -246,7 +247,7 @@ class ParallelAdd::Work {
 // steps before a block's code are kept and posted with it, so that the run's
 // thread is woken once a block instead of at every step; Flush posts what
 // is kept at the end.
-class ParallelAdd::Work::Streams final : public DensedStreams {
+class CodingAhead::Work::Streams final : public DensedStreams {
  public:
   Streams(Work& work, Coded& f, dos::Handle source, uint32_t sourceLeft)
       : work_(work), f_(f), reading_(FileStreams::ForEncode(source, sourceLeft, dos::NoHandle, 0, unheard_)) {}
@@ -301,7 +302,7 @@ class ParallelAdd::Work::Streams final : public DensedStreams {
   bool canceled_ = false;
 };
 
-void ParallelAdd::Work::SubmitMore() {
+void CodingAhead::Work::SubmitMore() {
   const size_t ahead = FilesAheadPerWorker * size_t(threads_);
   while (submitted_ < planned_.size() && submitted_ < written_ + ahead) {
     std::shared_ptr<Coded> f = planned_[submitted_++];
@@ -309,20 +310,20 @@ void ParallelAdd::Work::SubmitMore() {
   }
 }
 
-DensedEncoder& ParallelAdd::Work::EncoderOf(int worker) {
+DensedEncoder& CodingAhead::Work::EncoderOf(int worker) {
   std::unique_ptr<DensedEncoder>& e = encoders_[size_t(worker)];
   if (!e) e = std::make_unique<DensedEncoder>();
   return *e;
 }
 
-void ParallelAdd::Work::Settle(const Coded& f) {
+void CodingAhead::Work::Settle(const Coded& f) {
   settled_[f.index] = true;
   const size_t before = unsettled_;
   while (unsettled_ < settled_.size() && settled_[unsettled_]) ++unsettled_;
   if (unsettled_ != before) blocksFreed_.notify_all();
 }
 
-bool ParallelAdd::Work::TakeBlocks(const Coded& f) {
+bool CodingAhead::Work::TakeBlocks(const Coded& f) {
   {
     std::lock_guard<std::mutex> making(blocksMade_);
     if (!blocks_) {
@@ -355,7 +356,7 @@ bool ParallelAdd::Work::TakeBlocks(const Coded& f) {
   return true;
 }
 
-void ParallelAdd::Work::ReleaseBlocks() {
+void CodingAhead::Work::ReleaseBlocks() {
   {
     std::lock_guard<std::mutex> hold(lock_);
     blocksBusy_ = false;
@@ -363,7 +364,7 @@ void ParallelAdd::Work::ReleaseBlocks() {
   blocksFreed_.notify_all();
 }
 
-void ParallelAdd::Work::Post(Coded& f, Step step) {
+void CodingAhead::Work::Post(Coded& f, Step step) {
   bool wake;
   {
     std::lock_guard<std::mutex> hold(lock_);
@@ -373,7 +374,7 @@ void ParallelAdd::Work::Post(Coded& f, Step step) {
   if (wake) progress_.notify_all();
 }
 
-void ParallelAdd::Work::PostAll(Coded& f, std::vector<Step>& steps) {
+void CodingAhead::Work::PostAll(Coded& f, std::vector<Step>& steps) {
   if (steps.empty()) return;
   bool wake;
   {
@@ -385,7 +386,7 @@ void ParallelAdd::Work::PostAll(Coded& f, std::vector<Step>& steps) {
   if (wake) progress_.notify_all();
 }
 
-bool ParallelAdd::Work::PostCode(Coded& f, std::vector<Step>& before, const uint8_t* code,
+bool CodingAhead::Work::PostCode(Coded& f, std::vector<Step>& before, const uint8_t* code,
                                  size_t n) {
   Step step(Step::Kind::Code);
   step.bytes.assign(code, code + n);
@@ -404,7 +405,7 @@ bool ParallelAdd::Work::PostCode(Coded& f, std::vector<Step>& before, const uint
   return !(stopping_ || dos::BreakPending());
 }
 
-void ParallelAdd::Work::Code(const std::shared_ptr<Coded>& f, int worker) {
+void CodingAhead::Work::Code(const std::shared_ptr<Coded>& f, int worker) {
   try {
     CodeFile(f, EncoderOf(worker));
   } catch (const RunErrorSignal& signal) {
@@ -425,7 +426,7 @@ void ParallelAdd::Work::Code(const std::shared_ptr<Coded>& f, int worker) {
 
 // What AddFile does with the source, with the writes and the display left
 // as steps for the run's thread.
-void ParallelAdd::Work::CodeFile(const std::shared_ptr<Coded>& coded, DensedEncoder& encoder) {
+void CodingAhead::Work::CodeFile(const std::shared_ptr<Coded>& coded, DensedEncoder& encoder) {
   Coded& f = *coded;
   const uint32_t started = ClockMs();
   EntrySource source;
@@ -532,7 +533,7 @@ void ParallelAdd::Work::CodeFile(const std::shared_ptr<Coded>& coded, DensedEnco
 }
 
 template <typename Ready>
-void ParallelAdd::Work::WaitFor(std::unique_lock<std::mutex>& hold, const Coded& f, Ready ready) {
+void CodingAhead::Work::WaitFor(std::unique_lock<std::mutex>& hold, const Coded& f, Ready ready) {
   while (!ready() && !f.ended) {
     if (progress_.wait_for(hold, BreakLook) == std::cv_status::timeout) {
       hold.unlock();
@@ -542,7 +543,7 @@ void ParallelAdd::Work::WaitFor(std::unique_lock<std::mutex>& hold, const Coded&
   }
 }
 
-void ParallelAdd::Work::TakeSteps(Coded& f, std::vector<Step>& taken) {
+void CodingAhead::Work::TakeSteps(Coded& f, std::vector<Step>& taken) {
   std::unique_lock<std::mutex> hold(lock_);
   WaitFor(hold, f, [&] { return !f.steps.empty(); });
   // A worker always ends a file with a last step (Done, Failed, Canceled,
@@ -562,7 +563,7 @@ void ParallelAdd::Work::TakeSteps(Coded& f, std::vector<Step>& taken) {
   room_.notify_all();
 }
 
-void ParallelAdd::Work::Raise(const Step& step) {
+void CodingAhead::Work::Raise(const Step& step) {
   if (step.kind == Step::Kind::Thrown) throw step.signal;
   if (step.kind == Step::Kind::OutOfMemory) RunError(RunErrorCode::OutOfMemory);
   // A break: it ends the run here, as it would have on this thread.
@@ -570,14 +571,31 @@ void ParallelAdd::Work::Raise(const Step& step) {
   RunError(RunErrorCode::Canceled);
 }
 
-void ParallelAdd::Work::EndedEarly(Coded& f) {
+void CodingAhead::Work::EndedEarly(Coded& f) {
   std::unique_lock<std::mutex> hold(lock_);
   Step last = f.steps.empty() ? Step(Step::Kind::Canceled) : std::move(f.steps.back());
   hold.unlock();
   Raise(last);
 }
 
-ArchiveResult ParallelAdd::Work::AddNext(dos::Handle archive, EntryHeader& entry, uint16_t key,
+ArchiveResult CodingAhead::Work::MeasureNext(int32_t& size) {
+  dos::CheckBreak();
+  Coded& f = *planned_[written_];
+  std::unique_lock<std::mutex> hold(lock_);
+  // The file waited for is the one to be written next: its worker may keep
+  // all the code it makes meanwhile.
+  current_ = &f;
+  room_.notify_all();
+  WaitFor(hold, f, [&] { return f.opened; });
+  if (!f.opened) {
+    hold.unlock();
+    EndedEarly(f);
+  }
+  size = f.size;
+  return f.openResult;
+}
+
+ArchiveResult CodingAhead::Work::AddNext(dos::Handle archive, EntryHeader& entry, uint16_t key,
                                          EntryObserver& observer) {
   // As the reads of a file coded on this thread would, each turn looks for
   // a break.
@@ -690,17 +708,19 @@ ArchiveResult ParallelAdd::Work::AddNext(dos::Handle archive, EntryHeader& entry
   }
 }
 
-ParallelAdd::ParallelAdd(int threads) : work_(std::make_unique<Work>(threads)) {}
+CodingAhead::CodingAhead(int threads) : work_(std::make_unique<Work>(threads)) {}
 
-ParallelAdd::~ParallelAdd() = default;
+CodingAhead::~CodingAhead() = default;
 
-void ParallelAdd::Plan(const std::vector<FileToAdd>& files) { work_->Plan(files); }
+void CodingAhead::Plan(const std::vector<FileToAdd>& files) { work_->Plan(files); }
 
-bool ParallelAdd::IsNext(std::string_view source, std::string_view storedName) const {
+bool CodingAhead::IsNext(std::string_view source, std::string_view storedName) const {
   return work_->IsNext(source, storedName);
 }
 
-ArchiveResult ParallelAdd::AddNext(dos::Handle archive, EntryHeader& entry, uint16_t key,
+ArchiveResult CodingAhead::MeasureNext(int32_t& size) { return work_->MeasureNext(size); }
+
+ArchiveResult CodingAhead::AddNext(dos::Handle archive, EntryHeader& entry, uint16_t key,
                                    EntryObserver& observer) {
   return work_->AddNext(archive, entry, key, observer);
 }

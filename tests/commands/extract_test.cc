@@ -376,12 +376,12 @@ TEST_F(ExtractTest, GarbledEntryWithoutKeyNeverReplacesAFile) {
 // entry's line gets no verdict, nothing is restored for it, no scratch
 // file stays, and the entry after it is not reached.
 TEST_F(ExtractTest, ABadCodeLengthCodeEndsTheRunAtItsEntry) {
-  testing::EntrySpec spec = testing::BadCodeLengthsEntry("BAD.BIN");
+  testing::EntrySpec made = testing::BadCodeLengthsEntry("BAD.BIN");
   TestEntry bad;
-  bad.name = spec.name;
-  bad.method = spec.method;
-  bad.data.assign(spec.data.begin(), spec.data.end());
-  bad.originalSize = int64_t(spec.contents.size());
+  bad.name = made.name;
+  bad.method = made.method;
+  bad.data.assign(made.data.begin(), made.data.end());
+  bad.originalSize = int64_t(made.contents.size());
   Dir().WriteFile("ARC.KLV", ArchiveBytes({Stored("A.TXT", "a"), bad, Stored("C.TXT", "c")}));
   for (const char* threads : {"1", "3"}) {
     for (const char* command : {"t", "e"}) {
